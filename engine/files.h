@@ -1,0 +1,60 @@
+// The two files of one extraction, opened by UTF-16 path as the platform's native
+// path (wide on Windows, lossless UTF-8 bytes elsewhere). Raw bytes, no newline
+// translation; each handle is closed when its object goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What makes two paths name the same file: device and inode, or volume serial
+// number and file index.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+class SourceFile {
+public:
+    // Nothing when the path cannot be opened for reading or names no regular file.
+    static std::optional<SourceFile> Open(const std::u16string& path);
+
+    SourceFile(SourceFile&& other) noexcept;
+    SourceFile& operator=(SourceFile&&) = delete;
+    ~SourceFile();
+
+    // Seeks to the end, takes the position there and seeks back to the start.
+    std::int64_t MeasureLength();
+    // Reads up to `length` bytes; how many arrived is not needed by the job.
+    void ReadInto(std::uint8_t* buffer, std::size_t length);
+    FileIdentity Identity() const { return identity_; }
+    void Close();
+
+private:
+    SourceFile(std::intptr_t handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+    std::intptr_t handle_;
+    FileIdentity identity_;
+};
+
+class TargetFile {
+public:
+    // Creates the file or truncates it to length 0; nothing when that fails.
+    static std::optional<TargetFile> Open(const std::u16string& path);
+
+    TargetFile(TargetFile&& other) noexcept;
+    TargetFile& operator=(TargetFile&&) = delete;
+    ~TargetFile();
+
+    // Each returns false once anything written or the close has failed.
+    bool Write(const void* bytes, std::size_t length);
+    bool Close();
+
+private:
+    explicit TargetFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_;
+};
+
+// The identity of the existing file that path names (following links), if any.
+std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path);

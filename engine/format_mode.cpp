@@ -1,0 +1,82 @@
+// Format mode: locate and decode the text-box, table and text regions in that order,
+// each behind a section banner and its heading. A document in which no region is
+// found is handed back as its raw bytes.
+#include "format_mode.h"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// LF, 63 "=", LF.
+constexpr std::u16string_view kSectionBanner =
+    u"\n===============================================================\n";
+
+using Locator = void (*)(const BoundedInput&, ScanState&);
+using Decoder = void (*)(const BoundedInput&, ScanState&, UnitWriter&);
+
+struct Region {
+    Locator locate;
+    std::u16string_view heading;
+    Decoder decode;
+};
+
+constexpr Region kRegions[] = {
+    {LocateTextBoxRegion, u"Menk WPS2002 Text Box:\n ", DecodeTextBoxRegion},
+    {LocateTableRegion, u"Menk WPS2002 Table:\n ", DecodeTableRegion},
+    {LocateTextRegion, u"Menk WPS2002 Text:\n ", DecodeTextRegion},
+};
+
+std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
+                          std::span<char16_t> output) {
+    // The bytes stand behind the byte-order mark exactly as in the source; an odd last
+    // byte gets a zero high half, which the zeroed buffer already holds.
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(output.data(), input.data(), static_cast<std::size_t>(dataLength));
+    } else {
+        for (std::int32_t i = 0; i < dataLength; ++i) {
+            output[static_cast<std::size_t>(i / 2)] |=
+                static_cast<char16_t>(input[static_cast<std::size_t>(i)] << (i % 2 * 8));
+        }
+    }
+    return dataLength / 2 + dataLength % 2;
+}
+
+}  // namespace
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output) {
+    const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
+    if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
+        output.size() < 2 * static_cast<std::size_t>(dataLength)) {
+        return 0;
+    }
+    // Reads end with the slack, writes with the 2 x dataLength units that are ours.
+    const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack));
+    UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
+
+    bool anyFound = false;
+    try {
+        for (const Region& region : kRegions) {
+            region.locate(bounded, state);
+            if (state.regionEnd >= state.dataLength) continue;
+            anyFound = true;
+            writer.put(kSectionBanner);
+            writer.put(region.heading);
+            state.cursor = state.position;
+            UnitWriter decoded(writer.rest());
+            try {
+                region.decode(bounded, state, decoded);
+            } catch (const OutsideInput&) {
+                // The region ends where its next read would leave the buffer.
+            }
+            writer.advance(decoded.count());
+        }
+    } catch (const OutputFull&) {
+        return writer.capacity();
+    }
+
+    if (!anyFound) return CopyRawBytes(input, dataLength, output);
+    return writer.count();
+}

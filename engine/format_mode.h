@@ -1,0 +1,18 @@
+// The routines of format mode. Each locator leaves its region's bounds in the
+// ScanState; the region is found when regionEnd < dataLength. Each decoder starts at
+// the region's start marker (state.position), appends its units through `region`,
+// whose count is the region count, and may throw: OutsideInput when its next read
+// would leave the input buffer, OutputFull when its next unit would not fit.
+#pragma once
+
+#include "bounded_input.h"
+#include "extraction.h"
+#include "unit_writer.h"
+
+void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
+void LocateTableRegion(const BoundedInput& input, ScanState& state);
+void LocateTextRegion(const BoundedInput& input, ScanState& state);
+
+void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);

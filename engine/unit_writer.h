@@ -1,0 +1,41 @@
+// Appends UTF-16 code units to a fixed stretch of the output buffer. A unit that would
+// not fit throws OutputFull: format mode then ends with the buffer full.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+struct OutputFull {};
+
+class UnitWriter {
+public:
+    explicit UnitWriter(std::span<char16_t> room) : room_(room) {}
+
+    // Units written so far: a region decoder's region count.
+    std::int32_t count() const { return count_; }
+    std::int32_t capacity() const { return static_cast<std::int32_t>(room_.size()); }
+    std::span<char16_t> rest() const { return room_.subspan(static_cast<std::size_t>(count_)); }
+
+    void put(char16_t unit) {
+        if (count_ >= capacity()) throw OutputFull{};
+        room_[static_cast<std::size_t>(count_)] = unit;
+        ++count_;
+    }
+
+    void put(std::u16string_view units) {
+        for (char16_t unit : units) put(unit);
+    }
+
+    // Takes over units that a writer over rest() has put.
+    void advance(std::int32_t units) { count_ += units; }
+
+    void putLineEnd() {
+        put(u'\r');
+        put(u'\n');
+    }
+
+private:
+    std::span<char16_t> room_;
+    std::int32_t count_ = 0;
+};
