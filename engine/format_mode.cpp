@@ -32,6 +32,7 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
                           std::span<char16_t> output) {
     // The bytes stand behind the byte-order mark exactly as in the source; an odd last
     // byte gets a zero high half, which the zeroed buffer already holds.
+    if (dataLength == 0) return 0;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(output.data(), input.data(), static_cast<std::size_t>(dataLength));
     } else {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native suites, the same suites under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target,
+# and the Windows program's builds and tests under Wine. Installs what it needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
+
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev \
+    clang-14 libclang-rt-14-dev
+jobs=$(nproc)
+fuzz_seconds=${QANDOR_FUZZ_SECONDS:-30}
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Native build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQANDOR_TESTS=ON -DQANDOR_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+step "Fuzz targets, ${fuzz_seconds} s each"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQANDOR_FUZZ=ON -DQANDOR_SANITIZE=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer
+tools/run-fuzzers.sh "$fuzz_seconds"
+
+if [ -x tools/windows-tests.sh ]; then
+    step "Windows program: cross builds and tests under Wine"
+    tools/windows-tests.sh
+fi
+
+step "All tests passed"
