@@ -148,6 +148,8 @@ Position PositionBetween(char16_t above, char16_t below) {
     return bottom ? Position::Final : Position::Medial;
 }
 
+// `written` is the chunk's output so far, a view into `out`: it is read before anything is
+// appended.
 void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& out,
                 std::u16string_view written) {
     const std::uint16_t rules = GlyphOf(glyph).rules;
@@ -210,9 +212,9 @@ void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& 
             EmitMedial(glyph, above, below, out, written);
             return;
         case Position::Final: {
-            // A final G is marked FVS1 in a word whose only vowels are I (the font could
-            // not tell its shape otherwise); the second final G glyph is marked FVS2 in a
-            // masculine word.
+            // A final G is marked FVS1 in a word without a masculine or feminine vowel
+            // (only I, or none), where a font could not tell its shape; the second final G
+            // glyph is marked FVS2 in a masculine word.
             const Gender gender =
                 (entry.rules & kRuleGaGenderFinal) ? GenderOf(written) : Gender::Unknown;
             out += entry.final.View();
