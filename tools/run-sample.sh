@@ -19,4 +19,4 @@ echo "The rescued text (UTF-16LE with byte-order mark) went to:"
 echo "  $(pwd)/out/sample.txt          (format mode)"
 echo "  $(pwd)/out/sample-charset.txt  (character-range mode)"
 echo "Its first lines, in UTF-8 (Menksoft glyph codes need a Menksoft font to show):"
-iconv -f UTF-16 -t UTF-8 out/sample.txt | head -n 8
+iconv -f UTF-16 -t UTF-8 out/sample.txt | sed -n 1,8p
