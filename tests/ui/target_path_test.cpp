@@ -17,6 +17,7 @@ struct Proposal {
 
 // Names the case by its source path in the test log.
 void PrintTo(const Proposal& proposal, std::ostream* out) {
+    if (proposal.source.empty()) *out << "(empty)";
     for (const char16_t unit : proposal.source) {
         if (unit < 0x80) {
             *out << static_cast<char>(unit);
