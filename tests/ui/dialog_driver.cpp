@@ -58,31 +58,32 @@ PROCESS_INFORMATION StartProcess(const std::wstring& program, const std::vector<
     return process;
 }
 
-struct PopupSearch {
+struct WindowSearch {
     DWORD processId;
     HWND exclude;
+    std::wstring className;
     std::vector<HWND> found;
 };
 
-BOOL CALLBACK CollectPopup(HWND window, LPARAM parameter) {
-    auto& search = *reinterpret_cast<PopupSearch*>(parameter);
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == search.processId && window != search.exclude && IsWindowVisible(window) &&
-        ClassOf(window) == L"#32770") {
+        ClassOf(window) == search.className) {
         search.found.push_back(window);
     }
     return TRUE;
 }
 
-std::vector<HWND> DialogWindowsOf(DWORD processId, HWND exclude) {
-    PopupSearch search{processId, exclude, {}};
-    EnumWindows(&CollectPopup, reinterpret_cast<LPARAM>(&search));
+std::vector<HWND> TopLevelWindowsOf(DWORD processId, HWND exclude, const std::wstring& className) {
+    WindowSearch search{processId, exclude, className, {}};
+    EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 HWND FindDialogWindow(DWORD processId, HWND exclude, const std::wstring& caption) {
-    for (const HWND window : DialogWindowsOf(processId, exclude)) {
+    for (const HWND window : TopLevelWindowsOf(processId, exclude, L"#32770")) {
         if (WindowText(window) == caption) return window;
     }
     return nullptr;
@@ -174,7 +175,9 @@ HWND QandorProcess::WaitForPopup(const std::wstring& caption) const {
     return popup;
 }
 
-std::vector<HWND> QandorProcess::Popups() const { return DialogWindowsOf(process_.dwProcessId, dialog_); }
+std::vector<HWND> QandorProcess::TopLevelWindows(const std::wstring& className) const {
+    return TopLevelWindowsOf(process_.dwProcessId, dialog_, className);
+}
 
 bool QandorProcess::IsRunning() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 

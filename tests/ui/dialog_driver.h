@@ -71,7 +71,10 @@ public:
     // than the main dialog; throws when none appears in time.
     HWND WaitForPopup(const std::wstring& caption) const;
     // All such windows now, whatever their caption.
-    std::vector<HWND> Popups() const;
+    std::vector<HWND> Popups() const { return TopLevelWindows(L"#32770"); }
+    // The visible top-level windows of this process of a class ("#32768": menus),
+    // other than the main dialog.
+    std::vector<HWND> TopLevelWindows(const std::wstring& className) const;
 
     bool IsRunning() const;
     // Waits for the process to end and returns its exit code; throws on timeout.
