@@ -14,7 +14,7 @@
 static_assert((IDM_ABOUT & 0xFFF0) == IDM_ABOUT && IDM_ABOUT < 0xF000);
 
 CQandorDlg::CQandorDlg()
-    : CDialog(IDD_MAIN), icon_(LoadIconW(CWinApp::Current()->Instance(), MAKEINTRESOURCEW(IDI_MAIN))) {}
+    : CDialog(IDD_MAIN), icon_(LoadIconW(ResourceModule(), MAKEINTRESOURCEW(IDI_MAIN))) {}
 
 bool CQandorDlg::OnInitDialog() {
     CDialog::OnInitDialog();

@@ -13,32 +13,23 @@ CDialog::~CDialog() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
-HWND CDialog::ModalOwner() const {
-    if (parent_ != nullptr) return parent_->Handle();
-    const CWinApp* app = CWinApp::Current();
-    const CDialog* main = app != nullptr ? app->MainWindow() : nullptr;
-    if (main == nullptr || main == this) return nullptr;
-    return main->Handle() != nullptr ? GetLastActivePopup(main->Handle()) : nullptr;
-}
-
 INT_PTR CDialog::DoModal() {
-    const CWinApp* app = CWinApp::Current();
-    const HINSTANCE module = app != nullptr ? app->Instance() : GetModuleHandleW(nullptr);
-    const HWND owner = ModalOwner();
+    const HWND owner = parent_ != nullptr ? parent_->Handle() : ActiveOwnerWindow();
 
-    ending_ = false;
-    result_ = IDCANCEL;
-    if (CreateDialogParamW(module, MAKEINTRESOURCEW(templateId_), owner, &CDialog::DialogProcedure,
-                           reinterpret_cast<LPARAM>(this)) == nullptr) {
-        return -1;
-    }
-    // The dialog may have ended inside OnInitDialog already.
+    // The owner takes no input from before the dialog exists until it has gone.
     const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
-    if (!ending_ && window_ != nullptr) {
+
+    ending_ = false;
+    result_ = -1;
+    const HWND created = CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(templateId_), owner,
+                                            &CDialog::DialogProcedure, reinterpret_cast<LPARAM>(this));
+    // OnInitDialog may have ended the dialog already.
+    if (created != nullptr && !ending_ && window_ != nullptr) {
         if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNORMAL);
         RunModalLoop();
     }
+
     // Enabled again before the dialog goes, so that activation returns to the owner.
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     if (window_ != nullptr) {

@@ -13,8 +13,8 @@
 
 class CDialog {
 public:
-    // With no parent the dialog belongs to the application's main window, if that
-    // is another dialog that is up.
+    // With no parent the dialog belongs to ActiveOwnerWindow(): the main dialog for
+    // a nested one, nothing for the main dialog itself.
     explicit CDialog(int templateId, CDialog* parent = nullptr);
     virtual ~CDialog();
     CDialog(const CDialog&) = delete;
@@ -22,7 +22,7 @@ public:
 
     // Shows the dialog with its owner disabled and returns the result passed to
     // EndDialog (IDOK, IDCANCEL, ...) once it has closed; -1 when it could not be
-    // created.
+    // created or was destroyed without EndDialog.
     INT_PTR DoModal();
     void EndDialog(INT_PTR result);
 
@@ -50,12 +50,11 @@ protected:
 private:
     static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    HWND ModalOwner() const;
     void RunModalLoop();
 
     int templateId_;
     CDialog* parent_;
     HWND window_ = nullptr;
     bool ending_ = false;
-    INT_PTR result_ = IDCANCEL;
+    INT_PTR result_ = -1;
 };

@@ -1,22 +1,14 @@
 #include "message_box.h"
 
-#include "dialog.h"
 #include "wide_text.h"
 #include "win_app.h"
 
 namespace {
 
-HWND MessageBoxOwner(const CWinApp* app) {
-    const CDialog* main = app != nullptr ? app->MainWindow() : nullptr;
-    if (main == nullptr || main->Handle() == nullptr) return nullptr;
-    // A box raised while a nested dialog (the About box) is up belongs to that one.
-    return GetLastActivePopup(main->Handle());
-}
-
 int ShowMessageBox(const wchar_t* text, UINT type) {
     const CWinApp* app = CWinApp::Current();
     const wchar_t* caption = app != nullptr ? Wide(app->AppName()) : nullptr;
-    return MessageBoxW(MessageBoxOwner(app), text, caption, type);
+    return MessageBoxW(ActiveOwnerWindow(), text, caption, type);
 }
 
 }  // namespace

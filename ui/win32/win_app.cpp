@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "dialog.h"
 #include "message_box.h"
 #include "wide_text.h"
 
@@ -61,6 +62,18 @@ int StartApplication(HINSTANCE instance) {
         ReportOutOfMemory();
         return 1;
     }
+}
+
+HINSTANCE ResourceModule() {
+    const CWinApp* app = CWinApp::Current();
+    return app != nullptr && app->Instance() != nullptr ? app->Instance() : GetModuleHandleW(nullptr);
+}
+
+HWND ActiveOwnerWindow() {
+    const CWinApp* app = CWinApp::Current();
+    const CDialog* main = app != nullptr ? app->MainWindow() : nullptr;
+    if (main == nullptr || main->Handle() == nullptr) return nullptr;
+    return GetLastActivePopup(main->Handle());
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return StartApplication(instance); }

@@ -55,3 +55,11 @@ private:
 // Called by wWinMain: names the application, runs InitInstance and, when that asks
 // for it, the message loop. Returns the process's exit code.
 int StartApplication(HINSTANCE instance);
+
+// The module that holds the program's resources.
+HINSTANCE ResourceModule();
+
+// The window that a new message box or modal dialog belongs to: the popup last
+// active over the application's main window (an open About box), or the main
+// window itself; null while no main window is up.
+HWND ActiveOwnerWindow();
