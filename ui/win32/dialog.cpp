@@ -1,5 +1,6 @@
 #include "dialog.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -82,6 +83,26 @@ bool CDialog::OnButtonClicked(int controlId) {
 
 bool CDialog::OnSysCommand(UINT, LPARAM) { return false; }
 
+void CDialog::CenterWindow() {
+    const HWND owner = GetWindow(window_, GW_OWNER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT area = monitor.rcWork;
+    RECT over = area;
+    if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &over);
+
+    RECT dialog{};
+    GetWindowRect(window_, &dialog);
+    const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+    int left = (over.left + over.right - width) / 2;
+    int top = (over.top + over.bottom - height) / 2;
+    // Wholly on the screen where it fits, its top-left corner visible where it does not.
+    left = std::max(static_cast<int>(area.left), std::min(left, static_cast<int>(area.right) - width));
+    top = std::max(static_cast<int>(area.top), std::min(top, static_cast<int>(area.bottom) - height));
+    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 std::u16string CDialog::ItemText(int controlId) const {
     const HWND item = Item(controlId);
     std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(item)), u'\0');
@@ -129,8 +150,16 @@ INT_PTR CALLBACK CDialog::DialogProcedure(HWND window, UINT message, WPARAM wPar
 
 INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog() ? TRUE : FALSE;
+    case WM_INITDIALOG: {
+        RECT before{}, after{};
+        GetWindowRect(window_, &before);
+        const bool focusFirstTabStop = OnInitDialog();
+        GetWindowRect(window_, &after);
+        // Unless OnInitDialog placed it, the dialog is centred as users expect, not
+        // left where the template's position puts it (the screen's corner).
+        if (EqualRect(&before, &after)) CenterWindow();
+        return focusFirstTabStop ? TRUE : FALSE;
+    }
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED) return FALSE;
         return OnButtonClicked(LOWORD(wParam)) ? TRUE : FALSE;

@@ -41,6 +41,9 @@ protected:
     // Sees each message of the modal loop first; true consumes it.
     virtual bool PreTranslateMessage(const MSG& message);
 
+    // Centres the dialog over its owner, or on the screen when it has none.
+    void CenterWindow();
+
     HWND Item(int controlId) const { return GetDlgItem(window_, controlId); }
     std::u16string ItemText(int controlId) const;
     void SetItemText(int controlId, const std::u16string& text);
