@@ -17,14 +17,6 @@ std::string Narrow(const std::wstring& text) {
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
-LRESULT SendOrFail(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD_PTR result = 0;
-    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeout, &result) == 0) {
-        Fail("message " + std::to_string(message) + " was not answered");
-    }
-    return static_cast<LRESULT>(result);
-}
-
 // The build hands us Unix paths of the programs under test; under Wine they are
 // turned into the Windows paths that name the same files.
 std::wstring WindowsPathOfBuildFile(const char* path) {
@@ -98,6 +90,14 @@ HANDLE OpenOrFail(const std::wstring& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
+LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeout, &result) == 0) {
+        Fail("message " + std::to_string(message) + " was not answered");
+    }
+    return static_cast<LRESULT>(result);
+}
+
 bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds) {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
     for (;;) {
@@ -109,17 +109,17 @@ bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds) {
 
 std::wstring WindowText(HWND window) {
     if (window == nullptr) Fail("no such window");
-    const auto length = static_cast<std::size_t>(SendOrFail(window, WM_GETTEXTLENGTH, 0, 0));
+    const auto length = static_cast<std::size_t>(SendTo(window, WM_GETTEXTLENGTH, 0, 0));
     std::wstring text(length + 1, L'\0');
     const auto copied = static_cast<std::size_t>(
-        SendOrFail(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+        SendTo(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
     text.resize(copied);
     return text;
 }
 
 void SetWindowTextOf(HWND window, const std::wstring& text) {
     if (window == nullptr) Fail("no such window");
-    SendOrFail(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendTo(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 std::wstring ClassOf(HWND window) {
@@ -163,9 +163,9 @@ QandorProcess::~QandorProcess() {
     CloseHandle(process_.hProcess);
 }
 
-bool QandorProcess::IsChecked(int id) const { return SendOrFail(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool QandorProcess::IsChecked(int id) const { return SendTo(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-void QandorProcess::Click(int id) const { SendOrFail(Control(id), BM_CLICK, 0, 0); }
+void QandorProcess::Click(int id) const { SendTo(Control(id), BM_CLICK, 0, 0); }
 
 HWND QandorProcess::WaitForPopup(const std::wstring& caption) const {
     HWND popup = nullptr;

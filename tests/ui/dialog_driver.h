@@ -35,6 +35,8 @@ inline constexpr DWORD kPatience = 10000;
 // Polls `condition` until it holds or `milliseconds` have passed.
 bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = kPatience);
 
+// Sends a message to a window of another process; throws when it gets no answer.
+LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 std::wstring WindowText(HWND window);
 void SetWindowTextOf(HWND window, const std::wstring& text);
 std::wstring ClassOf(HWND window);

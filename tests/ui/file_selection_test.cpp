@@ -19,12 +19,10 @@ const std::wstring kWrongSourceMessage = L"错误：您选择的文件不正确�
 std::vector<std::wstring> FileTypes(HWND fileDialog) {
     const HWND list = GetDlgItem(fileDialog, kFileTypeList);
     std::vector<std::wstring> types;
-    DWORD_PTR count = 0;
-    SendMessageTimeoutW(list, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+    const auto count = static_cast<WPARAM>(SendTo(list, CB_GETCOUNT, 0, 0));
     for (WPARAM i = 0; i < count; ++i) {
         wchar_t text[256] = {};
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored);
+        SendTo(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
         types.emplace_back(text);
     }
     return types;
