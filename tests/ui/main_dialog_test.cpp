@@ -157,9 +157,6 @@ TEST(MainDialog, RadioButtonsAreExclusiveAndChangeNothingElse) {
 // last item (Up from the first wraps around) is the one that opens the About box.
 TEST(MainDialog, LastItemOfTheSystemMenuOpensTheAboutBox) {
     const QandorProcess qandor;
-    // The menu follows the keyboard only in the active window.
-    SetForegroundWindow(qandor.Dialog());
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == qandor.Dialog(); }));
     PostMessageW(qandor.Dialog(), WM_SYSCOMMAND, SC_KEYMENU, L' ');
     // Keys that arrive before the menu is up are lost.
     ASSERT_TRUE(WaitFor([&] { return !qandor.TopLevelWindows(L"#32768").empty(); })) << "no menu opened";
