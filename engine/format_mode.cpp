@@ -20,12 +20,13 @@ struct Region {
     Locator locate;
     std::u16string_view heading;
     Decoder decode;
+    bool FormatRegions::*found;
 };
 
 constexpr Region kRegions[] = {
-    {LocateTextBoxRegion, u"Menk WPS2002 Text Box:\n ", DecodeTextBoxRegion},
-    {LocateTableRegion, u"Menk WPS2002 Table:\n ", DecodeTableRegion},
-    {LocateTextRegion, u"Menk WPS2002 Text:\n ", DecodeTextRegion},
+    {LocateTextBoxRegion, u"Menk WPS2002 Text Box:\n ", DecodeTextBoxRegion, &FormatRegions::textBox},
+    {LocateTableRegion, u"Menk WPS2002 Table:\n ", DecodeTableRegion, &FormatRegions::table},
+    {LocateTextRegion, u"Menk WPS2002 Text:\n ", DecodeTextRegion, &FormatRegions::text},
 };
 
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
@@ -47,7 +48,10 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 }  // namespace
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output) {
+                           std::span<char16_t> output, FormatRegions* found) {
+    FormatRegions unused;
+    FormatRegions& regions = found != nullptr ? *found : unused;
+    regions = {};
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -57,12 +61,11 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
     const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack));
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
-    bool anyFound = false;
     try {
         for (const Region& region : kRegions) {
             region.locate(bounded, state);
             if (state.regionEnd >= state.dataLength) continue;
-            anyFound = true;
+            regions.*region.found = true;
             writer.put(kSectionBanner);
             writer.put(region.heading);
             state.cursor = state.position;
@@ -78,6 +81,6 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
         return writer.capacity();
     }
 
-    if (!anyFound) return CopyRawBytes(input, dataLength, output);
+    if (!regions.any()) return CopyRawBytes(input, dataLength, output);
     return writer.count();
 }

@@ -1,11 +1,12 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
 // read the source whole, run the selected modes, write their units in one go.
-#include <bit>
 #include <new>
 
 #include "extraction.h"
 #include "files.h"
+#include "job_options.h"
 #include "messages.h"
+#include "target_encoding.h"
 #include "zeroed_buffer.h"
 
 namespace {
@@ -16,39 +17,40 @@ ExtractionOutcome Alert(std::u16string_view message, std::u16string_view path = 
     return {OutcomeKind::Alert, std::move(text)};
 }
 
-// Units go to the file little-endian whatever the host's byte order.
-void ToLittleEndian(std::span<char16_t> units) {
-    if constexpr (std::endian::native == std::endian::big) {
-        for (char16_t& unit : units) unit = static_cast<char16_t>(unit >> 8 | unit << 8);
-    }
-}
-
 }  // namespace
 
 ExtractionOutcome RunExtraction(const ExtractionRequest& request) {
+    JobReport report;
+    return RunExtraction(request, JobOptions{}, report);
+}
+
+ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options,
+                                JobReport& report) {
+    report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
     std::optional<SourceFile> source = SourceFile::Open(request.sourcePath);
     if (!source) return Alert(messages::kCannotOpenSource, request.sourcePath);
 
-    if (request.targetPath.empty()) return Alert(messages::kNoTarget);
+    if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
 
     // Opening the target truncates it: a target that is the source itself (by any
     // spelling or link) would destroy the source before it is read.
-    if (IdentityOfExistingFile(request.targetPath) == source->Identity()) {
-        return Alert(messages::kSameFile);
-    }
+    const std::optional<FileIdentity> targetIdentity =
+        options.toStandardOutput ? IdentityOfStandardOutput() : IdentityOfExistingFile(request.targetPath);
+    if (targetIdentity == source->Identity()) return Alert(messages::kSameFile);
 
-    std::optional<TargetFile> target = TargetFile::Open(request.targetPath);
+    std::optional<TargetFile> target =
+        options.toStandardOutput ? TargetFile::StandardOutput() : TargetFile::Open(request.targetPath);
     if (!target) return Alert(messages::kCannotOpenTarget, request.targetPath);
 
-    char16_t byteOrderMark[] = {0xFEFF};
-    ToLittleEndian(byteOrderMark);
-    bool written = target->Write(byteOrderMark, sizeof byteOrderMark);
+    const std::span<const std::uint8_t> byteOrderMark = ByteOrderMark(options.encoding);
+    bool written = target->Write(byteOrderMark.data(), byteOrderMark.size());
 
     const std::int64_t length = source->MeasureLength();
     // The output buffer's 4 x dataLength bytes must fit a 32-bit size.
     if (length < 0 || length >= kMaxSourceLength) throw std::bad_alloc();
+    report.sourceLength = length;
 
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(length);
@@ -59,14 +61,24 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request) {
     ZeroedBuffer<char16_t> output(2 * dataLength);
 
     std::int32_t outputCount = 0;
-    if (request.formatMode) outputCount = ExtractFormat(input.span(), state, output.span());
-    if (request.charRangeMode) outputCount = ExtractCharRange(input.span(), state, output.span());
-
-    if (outputCount > 0) {
-        const std::span<char16_t> units = output.span().first(static_cast<std::size_t>(outputCount));
-        ToLittleEndian(units);
-        written = target->Write(units.data(), units.size_bytes()) && written;
+    FormatRegions regions;
+    if (request.formatMode) {
+        outputCount = ExtractFormat(input.span(), state, output.span(), &regions);
+        report.mode = ModeUsed::Format;
+        report.regions = regions;
     }
+    // Where format mode found nothing to decode, character-range mode is the way out
+    // that the help text recommends.
+    const bool fallBack = request.formatMode && options.charRangeWhenNoRegion && !regions.any();
+    if (request.charRangeMode || fallBack) {
+        outputCount = ExtractCharRange(input.span(), state, output.span());
+        report.mode = ModeUsed::CharRange;
+    }
+    report.units = outputCount;
+
+    // Transforms of the extracted text belong here, between the modes and the encoding.
+    const std::span<char16_t> units = output.span().first(static_cast<std::size_t>(outputCount));
+    written = WriteUnits(*target, options.encoding, units, report.replacedUnits) && written;
 
     input.Free();
     output.Free();
