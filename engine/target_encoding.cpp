@@ -3,13 +3,12 @@
 #include <bit>
 #include <vector>
 
+#include "utf8.h"
+
 namespace {
 
 constexpr std::uint8_t kUtf16ByteOrderMark[] = {0xFF, 0xFE};
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
@@ -23,31 +22,14 @@ std::size_t EncodeUtf8(std::u16string_view units, char* out, std::int64_t& repla
     const std::size_t count = units.size();
     for (std::size_t i = 0; i < count; ++i) {
         char32_t code = units[i];
-        if (code < 0x80) {
-            *out++ = static_cast<char>(code);
-            continue;
-        }
         if (IsHighSurrogate(units[i]) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-            code = 0x10000 + ((code - 0xD800) << 10 | (units[i + 1] - 0xDC00));
+            code = CombineSurrogates(units[i], units[i + 1]);
             ++i;
-            *out++ = static_cast<char>(0xF0 | code >> 18);
-            *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
-            continue;
-        }
-        if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+        } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
             code = kReplacement;
             ++replaced;
         }
-        if (code < 0x800) {
-            *out++ = static_cast<char>(0xC0 | code >> 6);
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xE0 | code >> 12);
-            *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
-        }
+        out = PutUtf8(code, out);
     }
     return static_cast<std::size_t>(out - start);
 }
