@@ -23,6 +23,7 @@ int RunBatchCommand(const CommandLine& line) {
     BatchSettings settings;
     settings.mode = line.mode;
     settings.encoding = line.encoding;
+    settings.unicode = line.unicode;
     settings.force = line.force;
     settings.makeFolders = line.outFolder.has_value();
 

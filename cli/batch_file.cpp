@@ -30,6 +30,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     FileResult result;
     result.source = file.source;
     result.target = file.target;
+    if (settings.unicode) result.convertedUnits = 0;
     if (!file.problem.empty()) return Failed(result, file.problem);
 
     // A source that cannot be read fails in the job, before the target is looked at.
@@ -48,7 +49,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     }
 
     const ExtractionRequest request = RequestFor(settings.mode, file.source, file.target);
-    const JobOptions options = OptionsFor(settings.mode, settings.encoding);
+    const JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
 
     JobReport report;
     try {
@@ -64,6 +65,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     result.regions = report.regions;
     result.units = report.units;
     result.replacedUnits = report.replacedUnits;
+    if (settings.unicode) result.convertedUnits = report.convertedUnits;
     result.sourceLength = report.sourceLength;
     return result;
 }

@@ -3,9 +3,10 @@
 #include "lossless_utf8.h"
 
 const char kUsage[] =
-    "Usage: qandor-extract [--mode=format|charset|auto] [--encoding=E] SOURCE TARGET\n"
-    "       qandor-extract [--mode=format|charset|auto] [--encoding=E] [--out DIR]\n"
-    "                      [--force] [--json] --batch PATH...\n"
+    "Usage: qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"
+    "                      SOURCE TARGET\n"
+    "       qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"
+    "                      [--out DIR] [--force] [--json] --batch PATH...\n"
     "\n"
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
     "a UTF-16LE text file with a byte-order mark. A TARGET of \"-\" is standard\n"
@@ -26,12 +27,16 @@ const char kUsage[] =
     "  --encoding=utf-8  UTF-8 without byte-order mark; units that are no valid UTF-16\n"
     "                    (lone surrogates from damaged bytes) become U+FFFD\n"
     "  --encoding E      the same as --encoding=E\n"
+    "  --unicode         convert the Menksoft glyph codes (U+E234..U+E34F) of the text\n"
+    "                    to standard Unicode Mongolian, which any Mongolian font shows;\n"
+    "                    all other text is kept; the report counts the units converted\n"
     "  --batch           extract every PATH (options may then follow the paths too)\n"
     "  --out DIR         write the targets under DIR: a folder PATH's documents at\n"
     "                    their paths relative to it, a file PATH as DIR/name.txt\n"
     "  --force           overwrite existing targets\n"
     "  --json            instead of the summary, one JSON object per file and line:\n"
-    "                    source, target, status, mode, regions, units, replaced, message\n"
+    "                    source, target, status, mode, regions, units, replaced,\n"
+    "                    converted (with --unicode only), message\n"
     "  --help            show this text\n"
     "  --                end of options: the arguments after it are paths\n"
     "\n"
@@ -136,6 +141,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
             line.json = true;
             continue;
         }
+        if (argument == u"--unicode") {
+            line.unicode = true;
+            continue;
+        }
         bool known = false;
         for (const ValuedOption& option : kValuedOptions) {
             const std::u16string name(option.name);
@@ -190,9 +199,10 @@ ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, cons
     return request;
 }
 
-JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding) {
+JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode) {
     JobOptions options;
     options.charRangeWhenNoRegion = mode == ModeChoice::Auto;
     options.encoding = encoding;
+    options.convertToUnicode = convertToUnicode;
     return options;
 }

@@ -20,6 +20,7 @@ struct CommandLine {
     bool showHelp = false;
     ModeChoice mode = ModeChoice::Format;
     TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
+    bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
 
     // One extraction. A target of "-" is standard output.
     std::u16string source;
@@ -39,6 +40,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
 
 extern const char kUsage[];
 
-// The job that runs `mode` from source to target with the given encoding.
+// The job that runs `mode` from source to target with the given encoding, converting
+// the text to Unicode Mongolian when asked.
 ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, const std::u16string& target);
-JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding);
+JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode);

@@ -17,6 +17,7 @@ struct FileResult {
     std::optional<FormatRegions> regions;  // when format mode ran
     std::int32_t units = 0;
     std::int64_t replacedUnits = 0;
+    std::optional<std::int64_t> convertedUnits;  // with --unicode: Menksoft units converted
     std::int64_t sourceLength = 0;  // bytes read, for the progress line
     std::u16string message;         // why it was skipped or failed
 };

@@ -85,6 +85,7 @@ std::string JsonLine(const FileResult& result) {
     }
     line += ",\"units\":" + std::to_string(result.units);
     line += ",\"replaced\":" + std::to_string(result.replacedUnits);
+    if (result.convertedUnits) line += ",\"converted\":" + std::to_string(*result.convertedUnits);
     line += ",\"message\":";
     line += result.message.empty() ? "null" : JsonString(result.message);
     line += "}\n";

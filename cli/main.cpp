@@ -30,7 +30,7 @@ void Print(std::FILE* stream, const std::string& bytes) {
 
 int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.mode, line.source, line.target);
-    JobOptions options = OptionsFor(line.mode, line.encoding);
+    JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode);
     options.toStandardOutput = line.target == kStandardOutput;
     JobReport report;
 
@@ -38,7 +38,11 @@ int RunOneFile(const CommandLine& line) {
         const ExtractionOutcome outcome = RunExtraction(request, options, report);
         const bool refused = outcome.kind == OutcomeKind::Alert;
         const bool toStderr = refused || options.toStandardOutput;
-        Print(toStderr ? stderr : stdout, LosslessUtf8FromUtf16(outcome.text) + "\n");
+        std::string text = LosslessUtf8FromUtf16(outcome.text) + "\n";
+        if (!refused && options.convertToUnicode) {
+            text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
+        }
+        Print(toStderr ? stderr : stdout, text);
         return refused ? kRefused : kExtracted;
     } catch (const std::bad_alloc&) {
         Print(stderr, "Out of memory.\n");

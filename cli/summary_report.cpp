@@ -41,6 +41,9 @@ std::string ExtractedLine(const FileResult& result) {
     if (result.replacedUnits > 0) {
         line += ", " + std::to_string(result.replacedUnits) + " replaced by U+FFFD";
     }
+    if (result.convertedUnits) {
+        line += ", " + std::to_string(*result.convertedUnits) + " converted to Unicode";
+    }
     return line + "\n";
 }
 

@@ -18,6 +18,9 @@ struct JobOptions {
     // Write to standard output instead of a file: the request's targetPath is then
     // only the name shown in the outcome's text.
     bool toStandardOutput = false;
+    // Convert the Menksoft glyph codes of the extracted text (U+E234..U+E34F) to
+    // standard Unicode Mongolian before it is encoded; everything else is kept.
+    bool convertToUnicode = false;
 };
 
 enum class ModeUsed { None, Format, CharRange };
@@ -30,6 +33,7 @@ struct JobReport {
     std::optional<FormatRegions> regions;  // when format mode ran
     std::int32_t units = 0;        // UTF-16 code units the mode produced
     std::int64_t replacedUnits = 0;  // units written as U+FFFD (UTF-8 only)
+    std::int64_t convertedUnits = 0;  // Menksoft units converted (convertToUnicode only)
 };
 
 ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options,

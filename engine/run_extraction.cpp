@@ -1,10 +1,13 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
-// read the source whole, run the selected modes, write their units in one go.
+// read the source whole, run the selected modes, write their units (converted to Unicode
+// Mongolian when asked).
+#include <algorithm>
 #include <new>
 
 #include "extraction.h"
 #include "files.h"
 #include "job_options.h"
+#include "menksoft_to_unicode.h"
 #include "messages.h"
 #include "target_encoding.h"
 #include "zeroed_buffer.h"
@@ -15,6 +18,29 @@ ExtractionOutcome Alert(std::u16string_view message, std::u16string_view path = 
     std::u16string text(message);
     text += path;
     return {OutcomeKind::Alert, std::move(text)};
+}
+
+// Units converted at a time: the converted text is longer than the units it comes from,
+// and only one piece of it is held at once, however large the document.
+constexpr std::size_t kConversionPieceUnits = 64 * 1024;
+
+// Converts the units to Unicode Mongolian and writes them in the encoding, a piece at a
+// time, each piece ending where the conversion allows a cut. False when a write failed.
+bool WriteConverted(TargetFile& target, TargetEncoding encoding, std::span<const char16_t> units,
+                    JobReport& report) {
+    const std::u16string_view text(units.data(), units.size());
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end =
+            NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
+        MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, end - begin));
+        report.convertedUnits += static_cast<std::int64_t>(piece.glyphsConverted);
+        if (!WriteUnits(target, encoding, std::span<char16_t>(piece.text), report.replacedUnits)) {
+            return false;
+        }
+        begin = end;
+    }
+    return true;
 }
 
 }  // namespace
@@ -78,7 +104,10 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     // Transforms of the extracted text belong here, between the modes and the encoding.
     const std::span<char16_t> units = output.span().first(static_cast<std::size_t>(outputCount));
-    written = WriteUnits(*target, options.encoding, units, report.replacedUnits) && written;
+    const bool unitsWritten = options.convertToUnicode
+                                  ? WriteConverted(*target, options.encoding, units, report)
+                                  : WriteUnits(*target, options.encoding, units, report.replacedUnits);
+    written = unitsWritten && written;
 
     input.Free();
     output.Free();

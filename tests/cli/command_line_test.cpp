@@ -17,6 +17,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
                        : line->mode == ModeChoice::CharRange ? "charset"
                                                              : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
+    if (line->unicode) text += " unicode";
     const auto add = [&text](const char* prefix, const std::u16string& value) {
         text += prefix;
         text += LosslessUtf8FromUtf16(value);
@@ -53,6 +54,9 @@ TEST(CommandLine, Forms) {
         {{"--batch", "d", "--", "--json", "-"}, "format utf-16 batch d --json -"},
         {{"--batch", "--help"}, "help"},
         {{"--batch"}, "error"},
+        {{"--unicode", "a.wps", "a.txt"}, "format utf-16 unicode a.wps -> a.txt"},
+        {{"--batch", "d", "--unicode", "--encoding=utf-8"}, "format utf-8 unicode batch d"},
+        {{"a.wps", "--unicode", "a.txt"}, "error"},
         {{"--mode=auto", "a.wps", "a.txt"}, "auto utf-16 a.wps -> a.txt"},
         {{"--json", "a.wps", "a.txt"}, "error"},
         {{"--force", "a.wps", "a.txt"}, "error"},

@@ -44,6 +44,13 @@ TEST(JsonReport, OneLineAFile) {
               R"("regions":{"textBox":false,"table":false,"text":false},"units":1234,"replaced":3,)"
               R"("message":null})" "\n");
 
+    FileResult converted = extracted;
+    converted.convertedUnits = 1100;
+    EXPECT_EQ(JsonLine(converted),
+              R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
+              R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
+              R"("converted":1100,"message":null})" "\n");
+
     FileResult skipped;
     skipped.source = u"d/b.wps";
     skipped.target = u"d/b.txt";

@@ -23,6 +23,7 @@ TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     fellBack.regions = FormatRegions{};
     fellBack.units = 8;
     fellBack.replacedUnits = 2;
+    fellBack.convertedUnits = 5;
     FileResult raw = Result(u"d/c.wps", FileStatus::Extracted);
     raw.mode = ModeUsed::Format;
     raw.regions = FormatRegions{};
@@ -43,7 +44,7 @@ TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     EXPECT_EQ(Summary(results),
               "Extracted:\n"
               "  d/a.wps -> d/a.txt: format mode (regions: text box, text), 120 units\n"
-              "  d/b.wps -> d/b.txt: charset mode, as format mode found no region, 8 units, 2 replaced by U+FFFD\n"
+              "  d/b.wps -> d/b.txt: charset mode, as format mode found no region, 8 units, 2 replaced by U+FFFD, 5 converted to Unicode\n"
               "  d/c.wps -> d/c.txt: format mode, no region found: raw bytes, 4 units\n"
               "  d/d.wps -> d/d.txt: charset mode, 0 units\n"
               "Skipped:\n"

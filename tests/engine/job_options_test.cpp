@@ -1,8 +1,13 @@
-// The job with its options: auto mode, the target's encoding, and the report.
+// The job with its options: auto mode, the target's encoding, the conversion to Unicode
+// Mongolian, and the report.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 #include "job_options.h"
 #include "lossless_utf8.h"
+#include "menksoft_to_unicode.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
@@ -66,6 +71,7 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
     EXPECT_EQ(report.units, static_cast<std::int32_t>(expected.size() / 2 - 1));
     EXPECT_EQ(report.sourceLength, static_cast<std::int64_t>(document.size()));
     EXPECT_EQ(report.replacedUnits, 0);
+    EXPECT_EQ(report.convertedUnits, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,6 +126,68 @@ TEST_F(JobWithOptions, OutOfMemoryLeavesWhatWasWrittenBeforeTheSourceWasRead) {
         JobReport report;
         EXPECT_THROW(RunExtraction(Request(true, false), options, report), std::bad_alloc);
         EXPECT_EQ(ReadBytes(target), content);
+    }
+}
+
+// A document without a region whose raw units are Menksoft words between ASCII, spaces,
+// emoji and ornamental birgas (whose conversion is a surrogate pair): several of the
+// pieces in which the job converts, with words across the places where a piece could end.
+std::vector<std::uint8_t> MenksoftRawDocument() {
+    std::mt19937 rng(2002);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&bytes](char16_t unit) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    };
+    while (bytes.size() < 600 * 1024) {
+        const std::uint32_t letters = 1 + rng() % 7;
+        for (std::uint32_t i = 0; i < letters; ++i) put(static_cast<char16_t>(0xE264 + rng() % (0xE34F - 0xE264 + 1)));
+        switch (rng() % 6) {
+            case 0: put(u' '); put(u'a'); put(u'b'); put(u' '); break;
+            case 1: put(0xD83D); put(0xDE00); break;
+            case 2: put(static_cast<char16_t>(0xE23F + rng() % 4)); put(0xE262); break;
+            case 3: put(0xE263); break;
+            default: put(0xE262); break;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
+    WriteBytes(source, MenksoftRawDocument());
+    const std::vector<std::uint8_t> plain = PlainTarget(true, false);
+    std::u16string units(plain.size() / 2 - 1, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(plain[2 + 2 * i] | plain[3 + 2 * i] << 8);
+    }
+    const MenksoftConversion converted = ConvertMenksoftToUnicodeCounted(units);
+    ASSERT_GT(converted.glyphsConverted, units.size() / 2);
+    ASSERT_GT(converted.text.size(), units.size());
+
+    std::vector<std::uint8_t> utf16 = {0xFF, 0xFE};
+    for (char16_t unit : converted.text) {
+        utf16.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    std::string utf8(converted.text.size() * kMaxUtf8BytesPerUnit, '\0');
+    std::int64_t replaced = 0;
+    utf8.resize(EncodeUtf8(converted.text, utf8.data(), replaced));
+    ASSERT_EQ(replaced, 0);
+
+    for (const auto& [encoding, expected] :
+         {std::pair{TargetEncoding::Utf16LittleEndian, utf16},
+          std::pair{TargetEncoding::Utf8, std::vector<std::uint8_t>(utf8.begin(), utf8.end())}}) {
+        JobOptions options;
+        options.encoding = encoding;
+        options.convertToUnicode = true;
+        JobReport report;
+        EXPECT_EQ(RunExtraction(Request(true, false), options, report).kind, OutcomeKind::Result);
+        const std::vector<std::uint8_t> target = ReadBytes(this->target);
+        EXPECT_TRUE(target == expected) << "the target differs; sizes " << target.size() << " and "
+                                        << expected.size();
+        EXPECT_EQ(report.units, static_cast<std::int32_t>(units.size()));
+        EXPECT_EQ(report.convertedUnits, static_cast<std::int64_t>(converted.glyphsConverted));
+        EXPECT_EQ(report.replacedUnits, 0);
     }
 }
 
