@@ -13,19 +13,11 @@ namespace {
 constexpr std::u16string_view kSectionBanner =
     u"\n===============================================================\n";
 
-using Locator = void (*)(const BoundedInput&, ScanState&);
-using Decoder = void (*)(const BoundedInput&, ScanState&, UnitWriter&);
-
-struct Region {
-    Locator locate;
-    std::u16string_view heading;
-    Decoder decode;
-};
-
-constexpr Region kRegions[] = {
-    {LocateTextBoxRegion, u"Menk WPS2002 Text Box:\n ", DecodeTextBoxRegion},
-    {LocateTableRegion, u"Menk WPS2002 Table:\n ", DecodeTableRegion},
-    {LocateTextRegion, u"Menk WPS2002 Text:\n ", DecodeTextRegion},
+// In the order in which they are located and written.
+constexpr std::u16string_view kHeadings[] = {
+    u"Menk WPS2002 Text Box:\n ",
+    u"Menk WPS2002 Table:\n ",
+    u"Menk WPS2002 Text:\n ",
 };
 
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
@@ -46,8 +38,8 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 }  // namespace
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output) {
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
+                            std::span<char16_t> output, const FormatRoutines& routines) {
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -59,12 +51,13 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 
     bool anyFound = false;
     try {
-        for (const Region& region : kRegions) {
+        for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
+            const RegionRoutines& region = routines.regions[r];
             region.locate(bounded, state);
             if (state.regionEnd >= state.dataLength) continue;
             anyFound = true;
             writer.put(kSectionBanner);
-            writer.put(region.heading);
+            writer.put(kHeadings[r]);
             state.cursor = state.position;
             UnitWriter decoded(writer.rest());
             try {
@@ -80,4 +73,14 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 
     if (!anyFound) return CopyRawBytes(input, dataLength, output);
     return writer.count();
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output) {
+    static constexpr FormatRoutines kFast = {{
+        {LocateTextBoxRegion, DecodeTextBoxRegion},
+        {LocateTableRegion, DecodeTableRegion},
+        {LocateTextRegion, DecodeTextRegion},
+    }};
+    return AssembleFormat(input, state, output, kFast);
 }

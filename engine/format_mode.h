@@ -16,3 +16,19 @@ void LocateTextRegion(const BoundedInput& input, ScanState& state);
 void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
 void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
 void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+
+// Locator and decoder of one region.
+struct RegionRoutines {
+    void (*locate)(const BoundedInput&, ScanState&);
+    void (*decode)(const BoundedInput&, ScanState&, UnitWriter&);
+};
+
+// The routines for the text-box, table and text regions, in that order.
+struct FormatRoutines {
+    RegionRoutines regions[3];
+};
+
+// Format mode over the given routines: ExtractFormat runs it with the ones above,
+// reference::ExtractFormat with the plain ones.
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
+                            std::span<char16_t> output, const FormatRoutines& routines);
