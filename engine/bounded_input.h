@@ -3,10 +3,13 @@
 // region decoder catches it and ends that region there.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <span>
+
+#include "byte_scan.h"
 
 struct OutsideInput {};
 
@@ -48,11 +51,60 @@ public:
         return true;
     }
 
+    // The bytes [offset, offset + length), which must lie inside the buffer.
+    std::span<const std::uint8_t> view(std::int64_t offset, std::int64_t length) const {
+        if (!holds(offset, length)) throw OutsideInput{};
+        return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+
+    // How many whole cells lie inside the buffer from offset on.
+    std::int64_t cellsInside(std::int64_t offset) const {
+        return offset < 0 || offset > size() ? 0 : (size() - offset) / 4;
+    }
+
+    // Skips for the forward searches of format mode. Each returns the first offset in
+    // [from, last] at which a cell-by-cell search could stop, or `last` when none
+    // before it could. Only offsets at which matches() or cell() would have answered
+    // "no" without leaving the buffer are passed over, so a search loop that goes on
+    // from the returned offset gives the result, reads and throws of one that started
+    // at `from`. (An offset at which the comparison would leave the buffer is never
+    // passed over: the returned offset is at or before it.)
+
+    // For an 8-byte marker.
+    std::int64_t skipToMarker(std::int64_t from, std::int64_t last, const CellPattern<2>& marker) const {
+        const std::int64_t safeLast = std::min(last, size() - 8);
+        if (from < 0 || from > safeLast) return from;
+        const std::uint64_t pattern = std::uint64_t{marker[0]} | std::uint64_t{marker[1]} << 32;
+        const auto hit = static_cast<std::int64_t>(byte_scan::FindEightBytes(
+            bytes_.data(), static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1, pattern));
+        return Landing(hit, safeLast, last);
+    }
+
+    // For a cell that equals `first` or `second`.
+    std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t first,
+                            std::uint32_t second) const {
+        const std::int64_t safeLast = std::min(last, size() - 4);
+        if (from < 0 || from > safeLast) return from;
+        const auto hit = static_cast<std::int64_t>(byte_scan::FindCell(
+            bytes_.data(), static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1, first, second));
+        return Landing(hit, safeLast, last);
+    }
+
+    std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t value) const {
+        return skipToCell(from, last, value, value);
+    }
+
     static std::uint32_t LoadCell(const std::uint8_t* at) {
         return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
                std::uint32_t{at[3]} << 24;
     }
 
 private:
+    // Where a skip over [from, safeLast] that found `hit` (or safeLast + 1) lands.
+    static std::int64_t Landing(std::int64_t hit, std::int64_t safeLast, std::int64_t last) {
+        if (hit <= safeLast) return hit;
+        return safeLast < last ? safeLast + 1 : last;
+    }
+
     std::span<const std::uint8_t> bytes_;
 };

@@ -17,6 +17,7 @@ inline constexpr CellPattern<2> kClosingStart = {0x00000050, 0x00000000};
 // The cell 16 bytes before the region's first separator cell, or 0 without one.
 std::uint32_t ReadBlockCount(const BoundedInput& input, const ScanState& state) {
     for (std::int32_t q = state.position; q < state.regionEnd; ++q) {
+        q = static_cast<std::int32_t>(input.skipToCell(q, state.regionEnd - 1, kSeparatorCell));
         if (input.cell(q) == kSeparatorCell) return input.cell(q - 16);
     }
     return 0;
@@ -39,6 +40,8 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         // Block search; empty blocks on the way count as blocks.
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
+            state.position = static_cast<std::int32_t>(
+                input.skipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) != kSeparatorCell) {
                 ++state.position;
@@ -64,6 +67,9 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         if (runCount > 0) {
             std::uint32_t runIndex = 0;
             do {
+                if (copiedCount < runLength) {
+                    copiedCount += CopyCharacterCells(input, state.position, runLength - copiedCount, region);
+                }
                 for (; copiedCount < runLength; ++copiedCount) {
                     region.put(CharacterUnit(input.cell(state.position)));
                     state.position += 4;

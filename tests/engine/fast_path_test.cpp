@@ -9,6 +9,8 @@
 
 #include <random>
 
+#include "byte_scan.h"
+#include "format_cells.h"
 #include "format_mode.h"
 #include "reference/reference.h"
 
@@ -308,6 +310,79 @@ TEST(FastPath, OutputRoomRunsOutAtEveryUnit) {
             ExpectSameRegions(source, room);
         }
         if (HasFailure()) return;
+    }
+}
+
+// The bulk searches on their own, against the obvious loops, with the patterns planted
+// at every offset near the ends of the 64- and 16-offset rounds.
+TEST(FastPath, SearchesFindTheFirstOffset) {
+    DocumentMaker maker(61);
+    const std::uint64_t marker = 0x6F666E4965676150;  // "PageInfo"
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(200 + 8);
+        for (auto& byte : bytes) byte = maker.Below(4) == 0 ? 0xFF : static_cast<std::uint8_t>(maker.Below(3) + 0x4F);
+        const std::size_t from = maker.Below(100);
+        const std::size_t end = from + maker.Below(101);
+        if (maker.Below(2) == 0) {
+            const std::size_t at = from + maker.Below(101);
+            for (int i = 0; i < 8; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(marker >> (8 * i));
+        }
+        std::size_t expected = end;
+        for (std::size_t q = from; q < end && expected == end; ++q) {
+            if (BoundedInput::LoadCell(&bytes[q]) == static_cast<std::uint32_t>(marker) &&
+                BoundedInput::LoadCell(&bytes[q + 4]) == marker >> 32) {
+                expected = q;
+            }
+        }
+        ASSERT_EQ(byte_scan::FindEightBytes(bytes.data(), from, end, marker), expected);
+
+        const std::uint32_t first = 0xFFFFFFFF, second = round % 2 == 0 ? first : 0x4F4F50FF;
+        expected = end;
+        for (std::size_t q = from; q < end && expected == end; ++q) {
+            const std::uint32_t cell = BoundedInput::LoadCell(&bytes[q]);
+            if (cell == first || cell == second) expected = q;
+        }
+        ASSERT_EQ(byte_scan::FindCell(bytes.data(), from, end, first, second), expected);
+    }
+}
+
+// A skip passes over an offset only where the cell-by-cell search would have read its
+// cells inside the buffer and gone on; ranges that reach past the buffer's end stop
+// before the first offset whose comparison would leave it.
+TEST(FastPath, SkipsPassOverNoOffsetThatCouldStopASearch) {
+    DocumentMaker maker(81);
+    const CellPattern<2> marker = TextPattern("PageInfo");
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(maker.Below(120));
+        for (auto& byte : bytes) byte = maker.Below(3) == 0 ? 0xFF : static_cast<std::uint8_t>("PageInfo"[maker.Below(8)]);
+        const BoundedInput input(bytes);
+        const std::int64_t from = maker.Below(130), last = from + maker.Below(40);
+        const std::int64_t toMarker = input.skipToMarker(from, last, marker);
+        const std::int64_t toCell = input.skipToCell(from, last, kSeparatorCell);
+        ASSERT_GE(toMarker, from);
+        ASSERT_LE(toMarker, last);
+        ASSERT_GE(toCell, from);
+        ASSERT_LE(toCell, last);
+        for (std::int64_t q = from; q < toMarker; ++q) {
+            ASSERT_TRUE(input.holds(q, 8) && !input.matches(q, marker)) << q;
+        }
+        for (std::int64_t q = from; q < toCell; ++q) {
+            ASSERT_TRUE(input.holds(q, 4) && input.cell(q) != kSeparatorCell) << q;
+        }
+    }
+}
+
+TEST(FastPath, UnitsFromCellsKeepsEveryLowHalf) {
+    DocumentMaker maker(71);
+    for (std::size_t count = 0; count < 40; ++count) {
+        Bytes cells(4 * count);
+        for (auto& byte : cells) byte = static_cast<std::uint8_t>(maker.Below(256));
+        std::u16string units(count + 1, kUntouched);
+        byte_scan::UnitsFromCells(cells.data(), count, units.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(units[i], static_cast<char16_t>(cells[4 * i] | cells[4 * i + 1] << 8)) << count;
+        }
+        EXPECT_EQ(units[count], kUntouched);
     }
 }
 
