@@ -1,0 +1,95 @@
+// Random mixes of glyphs, spaces and other text (fixed seed): the conversion always
+// completes, leaves no glyph code behind, keeps every unit that is neither a glyph nor a
+// space, in order, and converts the stretches between such units independently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "menksoft_test_util.h"
+#include "menksoft_to_unicode.h"
+
+namespace {
+
+bool IsGlyph(char16_t unit) { return unit >= 0xE234 && unit <= 0xE34F; }
+bool IsSpaceClass(char16_t unit) { return unit == 0x0020 || unit == 0xE262 || unit == 0xE263; }
+bool IsChunkUnit(char16_t unit) { return IsGlyph(unit) || unit == 0x0020; }
+
+// Glyphs whose output depends on their surroundings, or that change their neighbours'.
+constexpr char16_t kContextGlyphs[] = {
+    0xE264, 0xE266, 0xE268, 0xE26A, 0xE26C, 0xE274, 0xE277, 0xE27B, 0xE27E, 0xE27F, 0xE280,
+    0xE281, 0xE282, 0xE285, 0xE289, 0xE28D, 0xE291, 0xE296, 0xE2A3, 0xE2A9, 0xE2AB, 0xE2AD,
+    0xE2B0, 0xE2B5, 0xE2B7, 0xE2B9, 0xE2BA, 0xE2C1, 0xE2D8, 0xE2DF, 0xE2E7, 0xE2E8, 0xE2EF,
+    0xE2F1, 0xE2F5, 0xE2FD, 0xE30E, 0xE310, 0xE313, 0xE319, 0xE320, 0xE321, 0xE329, 0xE32C,
+    0xE345, 0xE236, 0xE23F,
+};
+constexpr char16_t kSpaces[] = {0x0020, 0xE262, 0xE263};
+// Latin, CJK, an emoji's surrogates (also alone), Unicode Mongolian, controls, the
+// neighbours of the glyph range.
+constexpr char16_t kOtherUnits[] = {
+    u'a', u'中', 0xD83D, 0xDE00, 0x1820, 0x202F, 0x200D, 0x180B, 0x0000, 0xE233, 0xE350,
+};
+
+template <std::size_t N>
+char16_t Pick(std::mt19937& rng, const char16_t (&units)[N]) {
+    return units[rng() % N];
+}
+
+std::u16string RandomText(std::mt19937& rng) {
+    std::u16string text(rng() % 25, u'\0');
+    for (char16_t& unit : text) {
+        const std::uint32_t kind = rng() % 20;
+        if (kind < 8) {
+            unit = Pick(rng, kContextGlyphs);
+        } else if (kind < 14) {
+            unit = static_cast<char16_t>(0xE234 + rng() % (0xE34F - 0xE234 + 1));
+        } else if (kind < 17) {
+            unit = Pick(rng, kSpaces);
+        } else {
+            unit = Pick(rng, kOtherUnits);
+        }
+    }
+    return text;
+}
+
+TEST(MenksoftRandom, KeepsOtherTextAndConvertsEachStretchAlone) {
+    std::mt19937 rng(20020611);
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = RandomText(rng);
+        SCOPED_TRACE(Hex(text));
+        const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text);
+
+        const auto glyphs = std::count_if(text.begin(), text.end(), IsGlyph);
+        ASSERT_EQ(whole.glyphsConverted, static_cast<std::size_t>(glyphs));
+        ASSERT_TRUE(std::none_of(whole.text.begin(), whole.text.end(), IsGlyph)) << Hex(whole.text);
+
+        // Rebuild the output from the stretches of glyphs and spaces, each converted on
+        // its own, with the other units put back between them.
+        std::u16string rebuilt;
+        std::u16string stretch;
+        const auto flush = [&] {
+            const std::u16string converted = ConvertMenksoftToUnicode(stretch);
+            const auto spacesIn = std::count_if(stretch.begin(), stretch.end(), IsSpaceClass);
+            const auto spacesOut = std::count_if(converted.begin(), converted.end(),
+                                                 [](char16_t u) { return u == 0x0020 || u == 0x202F; });
+            EXPECT_GE(spacesOut, spacesIn) << Hex(stretch) << " -> " << Hex(converted);
+            EXPECT_EQ(converted.empty(), stretch.empty()) << Hex(stretch);
+            rebuilt += converted;
+            stretch.clear();
+        };
+        for (char16_t unit : text) {
+            if (IsChunkUnit(unit)) {
+                stretch += unit;
+            } else {
+                flush();
+                rebuilt += unit;
+            }
+        }
+        flush();
+        ASSERT_EQ(Hex(whole.text), Hex(rebuilt));
+    }
+}
+
+}  // namespace
