@@ -5,6 +5,9 @@
 // two must agree on the output count, on every unit of the output buffer (also those
 // behind the count, which neither may touch), on the ScanState and on how a region
 // decoder stopped.
+//
+// This file is built twice: against the engine as it is, and against the engine built
+// with QANDOR_PLAIN_SCAN, where the plain loops stand in for the vector code.
 #include <gtest/gtest.h>
 
 #include <random>
