@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suites, the same suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target,
-# and the Windows program's builds and tests under Wine. Installs what it needs.
+# Builds everything and runs every test: the native suites, a smoke run of the
+# benchmark, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# short run of each fuzz target, and the Windows program's builds and tests under
+# Wine. Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
@@ -14,9 +15,12 @@ fuzz_seconds=${QANDOR_FUZZ_SECONDS:-30}
 step() { printf '\n=== %s\n' "$*"; }
 
 step "Native build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON -DQANDOR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "Benchmark smoke run (1 MiB sources; the figures are not judged)"
+QANDOR_BENCH_BUILD=build tools/benchmark.sh --smoke
 
 step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQANDOR_TESTS=ON -DQANDOR_SANITIZE=ON >/dev/null
