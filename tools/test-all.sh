@@ -30,7 +30,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure 
 step "Fuzz targets, ${fuzz_seconds} s each"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQANDOR_FUZZ=ON -DQANDOR_SANITIZE=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer
+cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer differential_fuzzer
 tools/run-fuzzers.sh "$fuzz_seconds"
 
 if [ -x tools/windows-tests.sh ]; then
