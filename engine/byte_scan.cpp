@@ -148,7 +148,29 @@ std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t en
 #endif
 }
 
+#if QANDOR_AVX512
+// Sixteen cells a round, each narrowed to its low half in a register (the narrowing
+// store straight to memory is slow on some processors); the last round takes only the
+// cells that are left, reading and writing nothing past them.
+QANDOR_AVX512_TARGET void UnitsFromCellsAvx512(const std::uint8_t* cells, std::size_t count, char16_t* units) {
+    for (; count >= 16; count -= 16, cells += 64, units += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units),
+                            _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_loadu_si512(cells)));
+    }
+    if (count > 0) {
+        const auto lanes = static_cast<__mmask16>((1u << count) - 1);
+        _mm256_mask_storeu_epi16(units, lanes, _mm512_maskz_cvtepi32_epi16(lanes, _mm512_maskz_loadu_epi32(lanes, cells)));
+    }
+}
+#endif
+
 void UnitsFromCells(const std::uint8_t* cells, std::size_t count, char16_t* units) {
+#if QANDOR_AVX512
+    if (simd::HasAvx512()) {
+        UnitsFromCellsAvx512(cells, count, units);
+        return;
+    }
+#endif
     std::size_t i = 0;
 #if QANDOR_SSE2
     // Eight cells a round: keep each cell's low half, sign-extended so that the

@@ -6,8 +6,9 @@
 // behind the count, which neither may touch), on the ScanState and on how a region
 // decoder stopped.
 //
-// This file is built twice: against the engine as it is, and against the engine built
-// with QANDOR_PLAIN_SCAN, where the plain loops stand in for the vector code.
+// This file is built three times: against the engine as it is (on a processor with
+// AVX-512 it takes those paths), against the engine built with QANDOR_SSE2_ONLY, and
+// against the one built with QANDOR_PLAIN_SCAN, where plain loops stand in for them.
 #include <gtest/gtest.h>
 
 #include <random>
