@@ -67,6 +67,33 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         if (runCount > 0) {
             std::uint32_t runIndex = 0;
             do {
+                // A run that lies inside the input together with the 12 bytes behind it
+                // (a paragraph mark and the next run length, or a closing record), and
+                // fits the output with a line end, goes without a test per cell.
+                const std::int64_t reach = std::int64_t{4} * (runLength - copiedCount) + 12;
+                if (copiedCount <= runLength && input.holds(state.position, reach) &&
+                    region.room() - std::int64_t{runLength - copiedCount} >= 2) {
+                    const std::uint32_t cells = runLength - copiedCount;
+                    const std::uint8_t* at = input.view(state.position, reach).data();
+                    byte_scan::UnitsFromCells(at, cells, region.claim(static_cast<std::int32_t>(cells)).data());
+                    at += 4 * std::size_t{cells};
+                    state.position += static_cast<std::int32_t>(4 * cells);
+                    copiedCount = runLength;
+                    const std::uint32_t behind = BoundedInput::LoadCell(at);
+                    if (behind == kParagraphMark[0] && BoundedInput::LoadCell(at + 4) == kParagraphMark[1]) {
+                        region.putLineEnd();
+                        state.position += 8;
+                        at += 8;
+                    } else if (behind == kClosingRecord[0] && BoundedInput::LoadCell(at + 4) == kClosingRecord[1] &&
+                               BoundedInput::LoadCell(at + 8) == kClosingRecord[2]) {
+                        break;
+                    }
+                    runLength = BoundedInput::LoadCell(at);
+                    state.position += 4;
+                    copiedCount = 0;
+                    ++runIndex;
+                    continue;
+                }
                 if (copiedCount < runLength) {
                     copiedCount += CopyCharacterCells(input, state.position, runLength - copiedCount, region);
                 }
