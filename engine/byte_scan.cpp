@@ -103,6 +103,71 @@ std::size_t FindByTwoBytes(const std::uint8_t* bytes, std::size_t from, std::siz
 
 }  // namespace
 
+#if QANDOR_AVX512
+// 64 offsets a round: for each pattern, its first byte here and its last byte 7
+// further on, both compared into masks; candidates are then compared whole.
+QANDOR_AVX512_TARGET void FindFirstOfEachAvx512(const std::uint8_t* bytes, std::size_t end,
+                                                const std::uint64_t* patterns, std::size_t count,
+                                                std::size_t* firsts) {
+    constexpr std::size_t kMost = 8;
+    __m512i first[kMost], last[kMost];
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        first[i] = _mm512_set1_epi8(static_cast<char>(patterns[i]));
+        last[i] = _mm512_set1_epi8(static_cast<char>(patterns[i] >> 56));
+        firsts[i] = end;
+        ++missing;
+    }
+    std::size_t q = 0;
+    for (; end - q >= 64 && missing > 0; q += 64) {
+        const __m512i here = _mm512_loadu_si512(bytes + q);
+        const __m512i further = _mm512_loadu_si512(bytes + q + 7);
+        __mmask64 candidates = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            candidates |= _mm512_cmpeq_epi8_mask(here, first[i]) & _mm512_cmpeq_epi8_mask(further, last[i]);
+        }
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = q + static_cast<std::size_t>(std::countr_zero(candidates));
+            const std::uint64_t found = LoadLittle64(bytes + at);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (found == patterns[i] && firsts[i] == end) {
+                    firsts[i] = at;
+                    --missing;
+                }
+            }
+        }
+    }
+    for (; q < end && missing > 0; ++q) {
+        const std::uint64_t found = LoadLittle64(bytes + q);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (found == patterns[i] && firsts[i] == end) {
+                firsts[i] = q;
+                --missing;
+            }
+        }
+    }
+}
+#endif
+
+bool FindsPatternsTogether() {
+#if QANDOR_AVX512
+    return simd::HasAvx512();
+#else
+    return false;
+#endif
+}
+
+void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint64_t* patterns,
+                     std::size_t count, std::size_t* firsts) {
+#if QANDOR_AVX512
+    if (simd::HasAvx512() && count <= 8) {
+        FindFirstOfEachAvx512(bytes, end, patterns, count, firsts);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) firsts[i] = FindEightBytes(bytes, 0, end, patterns[i]);
+}
+
 std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
                            std::uint64_t pattern) {
     if (from >= end) return end;

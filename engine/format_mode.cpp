@@ -46,7 +46,10 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
         return 0;
     }
     // Reads end with the slack, writes with the 2 x dataLength units that are ours.
-    const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack));
+    const std::span<const std::uint8_t> buffer = input.first(static_cast<std::size_t>(dataLength) + kInputSlack);
+    MarkerIndex markers;
+    if (routines.indexMarkers != nullptr) routines.indexMarkers(buffer, dataLength, markers);
+    const BoundedInput bounded(buffer, &markers);
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
     bool anyFound = false;
@@ -81,6 +84,6 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
         {LocateTextBoxRegion, DecodeTextBoxRegion},
         {LocateTableRegion, DecodeTableRegion},
         {LocateTextRegion, DecodeTextRegion},
-    }};
+    }, IndexRegionMarkers};
     return AssembleFormat(input, state, output, kFast);
 }

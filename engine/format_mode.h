@@ -23,10 +23,17 @@ struct RegionRoutines {
     void (*decode)(const BoundedInput&, ScanState&, UnitWriter&);
 };
 
-// The routines for the text-box, table and text regions, in that order.
+// The routines for the text-box, table and text regions, in that order, and what
+// prepares the searches (nothing, for the plain routines).
 struct FormatRoutines {
     RegionRoutines regions[3];
+    void (*indexMarkers)(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index);
 };
+
+// Finds the first offsets of the region markers in one pass, where that costs about
+// what one locator's search does (it leaves the index empty otherwise), so that the
+// locators' searches can answer from it.
+void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index);
 
 // Format mode over the given routines: ExtractFormat runs it with the ones above,
 // reference::ExtractFormat with the plain ones.

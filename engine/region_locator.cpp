@@ -37,6 +37,13 @@ void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern
 
 }  // namespace
 
+void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index) {
+    if (!byte_scan::FindsPatternsTogether() || dataLength <= 0) return;
+    static constexpr CellPattern<2> kMarkers[] = {kFrameTextMarker, kWps2002Marker, kTableElementMarker,
+                                                  kWpsTextMarker, kPageInfoMarker};
+    index.Build(input, dataLength, kMarkers);
+}
+
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) {
     LocateRegion(input, state, kFrameTextMarker, kWps2002Marker);
 }

@@ -79,9 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 {reference::LocateTextRegion, reference::DecodeTextRegion}};
     // Room for every unit a decoder may write, or a little, so that OutputFull comes.
     const std::size_t room = size >= 2 && data[0] % 2 == 0 ? data[1] : 4 * size + 64;
-    const BoundedInput bounded(input);
+    MarkerIndex markers;
+    IndexRegionMarkers(input, dataLength, markers);
+    const BoundedInput indexed(input, &markers), bounded(input);
     for (int r = 0; r < 3; ++r) {
-        const RegionResult fast = RunRegion(kFast[r], bounded, dataLength, room);
+        const RegionResult fast = RunRegion(kFast[r], indexed, dataLength, room);
         const RegionResult plain = RunRegion(kPlain[r], bounded, dataLength, room);
         if (fast.units != plain.units || !SameState(fast.state, plain.state) || fast.stop != plain.stop) {
             std::abort();

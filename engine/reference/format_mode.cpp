@@ -9,7 +9,7 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
         {LocateTextBoxRegion, DecodeTextBoxRegion},
         {LocateTableRegion, DecodeTableRegion},
         {LocateTextRegion, DecodeTextRegion},
-    }};
+    }, nullptr};
     return AssembleFormat(input, state, output, kPlain);
 }
 

@@ -65,18 +65,21 @@ constexpr FormatRoutines kReferenceRoutines = {{
     {reference::LocateTextBoxRegion, reference::DecodeTextBoxRegion},
     {reference::LocateTableRegion, reference::DecodeTableRegion},
     {reference::LocateTextRegion, reference::DecodeTextRegion},
-}};
+}, nullptr};
 constexpr FormatRoutines kFastRoutines = {{
     {LocateTextBoxRegion, DecodeTextBoxRegion},
     {LocateTableRegion, DecodeTableRegion},
     {LocateTextRegion, DecodeTextRegion},
-}};
+}, IndexRegionMarkers};
 
 // One region located and decoded into `room` units, as format mode runs it.
-RegionResult RunRegion(const RegionRoutines& routines, const Bytes& source, std::int32_t room) {
+RegionResult RunRegion(const FormatRoutines& format, int region, const Bytes& source, std::int32_t room) {
+    const RegionRoutines& routines = format.regions[region];
     Bytes buffer = source;
     buffer.resize(source.size() + kInputSlack, 0);
-    const BoundedInput input(buffer);
+    MarkerIndex markers;
+    if (format.indexMarkers != nullptr) format.indexMarkers(buffer, static_cast<std::int32_t>(source.size()), markers);
+    const BoundedInput input(buffer, &markers);
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(source.size());
     RegionResult result;
@@ -232,8 +235,7 @@ void ExpectSameModes(const Bytes& source) {
 
 void ExpectSameRegions(const Bytes& source, std::int32_t room) {
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(RunRegion(kFastRoutines.regions[r], source, room),
-                  RunRegion(kReferenceRoutines.regions[r], source, room))
+        EXPECT_EQ(RunRegion(kFastRoutines, r, source, room), RunRegion(kReferenceRoutines, r, source, room))
             << "region " << r << ", room " << room << ", source " << Hex(source);
     }
 }
@@ -309,7 +311,7 @@ TEST(FastPath, OutputRoomRunsOutAtEveryUnit) {
     DocumentMaker maker(51);
     for (int round = 0; round < 40; ++round) {
         const Bytes source = maker.Document(25);
-        const RegionResult roomy = RunRegion(kFastRoutines.regions[round % 3], source, 1 << 16);
+        const RegionResult roomy = RunRegion(kFastRoutines, round % 3, source, 1 << 16);
         for (std::int32_t room = 0; room <= static_cast<std::int32_t>(roomy.units.size()) + 1; ++room) {
             ExpectSameRegions(source, room);
         }
@@ -359,7 +361,10 @@ TEST(FastPath, SkipsPassOverNoOffsetThatCouldStopASearch) {
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes(maker.Below(120));
         for (auto& byte : bytes) byte = maker.Below(3) == 0 ? 0xFF : static_cast<std::uint8_t>("PageInfo"[maker.Below(8)]);
-        const BoundedInput input(bytes);
+        // With an index of the marker's first offset over part of the bytes, or without.
+        MarkerIndex markers;
+        markers.Build(bytes, maker.Below(130), std::span(&marker, 1));
+        const BoundedInput input(bytes, round % 2 == 0 ? &markers : nullptr);
         const std::int64_t from = maker.Below(130), last = from + maker.Below(40);
         const std::int64_t toMarker = input.skipToMarker(from, last, marker);
         const std::int64_t toCell = input.skipToCell(from, last, kSeparatorCell);
