@@ -252,7 +252,10 @@ inline Shape ShapeOf(const WindowMasks& masks, int& first) {
 // before dataLength: their masks read up to offset position + 66, at most
 // dataLength + 2. Returns the offset at which the scan stands. One loop per
 // instruction set, so that the masks and the copies are inlined into it.
-std::int32_t ScanWindows(const std::uint8_t* bytes, std::int32_t dataLength, UnitSink& sink) {
+std::int32_t ScanWindows(const std::uint8_t* bytes, std::int32_t dataLength, UnitSink& result) {
+    // A copy of its own, which the stores to the output cannot be taken to change, so
+    // that its count stays in a register.
+    UnitSink sink = result;
     std::int32_t position = 0;
     while (dataLength - position >= kWindow) {
         const std::uint8_t* at = bytes + position;
@@ -269,6 +272,7 @@ std::int32_t ScanWindows(const std::uint8_t* bytes, std::int32_t dataLength, Uni
             case Shape::Other: position += ScanWindow(at, masks, sink); break;
         }
     }
+    result = sink;
     return position;
 }
 
@@ -290,7 +294,8 @@ QANDOR_AVX512_TARGET inline void PutStopsAvx512(const std::uint8_t* at, std::uin
 // the stretches between paragraph ends written out again, so that all of it is
 // compiled for these instructions.
 QANDOR_AVX512_TARGET std::int32_t ScanWindowsAvx512(const std::uint8_t* bytes, std::int32_t dataLength,
-                                                    UnitSink& sink) {
+                                                    UnitSink& result) {
+    UnitSink sink = result;
     std::int32_t position = 0;
     while (dataLength - position >= kWindow) {
         const std::uint8_t* at = bytes + position;
@@ -339,6 +344,7 @@ QANDOR_AVX512_TARGET std::int32_t ScanWindowsAvx512(const std::uint8_t* bytes, s
         }
         position += offset;
     }
+    result = sink;
     return position;
 }
 #endif
