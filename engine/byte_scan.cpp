@@ -213,32 +213,6 @@ std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t en
 #endif
 }
 
-#if QANDOR_AVX512
-// Sixteen cells a round, each narrowed to its low half in a register; the last round
-// takes only the cells that are left, reading and writing nothing past them. (A
-// narrowing store straight to memory, which a compiler may make of a narrowing under
-// a mask followed by a store under the same mask, is slow on some processors: the last
-// round gathers the low halves with a word permutation instead.)
-QANDOR_AVX512_TARGET inline void SixteenOrFewer(const std::uint8_t* cells, unsigned count, char16_t* units) {
-    const auto lanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, count));
-    const __m512i lowHalves = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                               30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i gathered = _mm512_permutexvar_epi16(lowHalves, _mm512_maskz_loadu_epi32(lanes, cells));
-    _mm256_mask_storeu_epi16(units, lanes, _mm512_maskz_extracti64x4_epi64(0xF, gathered, 0));
-}
-
-// Up to 32 cells without a branch on their number (runs are mostly that short and
-// their lengths vary), more in rounds of sixteen before that.
-QANDOR_AVX512_TARGET void UnitsFromCellsAvx512(const std::uint8_t* cells, std::size_t count, char16_t* units) {
-    for (; count > 32; count -= 16, cells += 64, units += 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units),
-                            _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_loadu_si512(cells)));
-    }
-    const auto rest = static_cast<unsigned>(count);
-    SixteenOrFewer(cells, rest, units);
-    SixteenOrFewer(cells + 64, rest > 16 ? rest - 16 : 0, units + 16);
-}
-#endif
 
 void UnitsFromCells(const std::uint8_t* cells, std::size_t count, char16_t* units) {
 #if QANDOR_AVX512
