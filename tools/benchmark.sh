@@ -13,6 +13,9 @@
 #   tools/benchmark.sh [--smoke] [--runs N] [--size BYTES] [--folder DIR]
 #
 # --smoke: 1 MiB sources, two runs, short measurements: seconds, to show that it works.
+# --folder: where the sources and targets go. By default a scratch folder in /dev/shm
+#   (tmpfs), so that the writeback of one run's 64 MiB target to the disk does not
+#   fall into the next run's time; give a folder on a disk to measure with it.
 # QANDOR_BENCH_BUILD names the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,13 +44,16 @@ cmake --build "$build" -j2 --target qandor-extract qandor-floor qandor-bench-fil
     qandor-process-bench qandor-engine-bench >/dev/null
 
 if [ -z "$folder" ]; then
-    folder=$(mktemp -d)
+    scratch_parent=/dev/shm
+    [ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent=${TMPDIR:-/tmp}
+    folder=$(mktemp -d "$scratch_parent/qandor-bench.XXXXXX")
     trap 'rm -rf "$folder"' EXIT
 fi
 mkdir -p "$folder"
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
      "load average $(cut -d' ' -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Files in $folder ($(df --output=fstype "$folder" | tail -1))"
 "$build/bench/qandor-bench-files" --size "$size" "$folder"
 "$build/bench/qandor-process-bench" --folder "$folder" --extract "$build/cli/qandor-extract" \
     --floor "$build/bench/qandor-floor" --runs "$runs"
