@@ -2,8 +2,10 @@
 // both modes, against the floor program, cp and `strings -a -el`, on the files that
 // qandor-bench-files wrote. All commands run in the same session, in turns (round after
 // round, each round in a shifted order), so that other load on the machine falls on all
-// of them alike; the tables give medians and their ratios, and the goals they are held
-// to. Each target is removed before a run, outside the measured time.
+// of them alike. The tables give the medians, and as ratios the medians of the ratios
+// within each round: a run is compared with runs made moments before or after it, which
+// keeps load that comes and goes out of the ratios better than a ratio of medians
+// would. Each target is removed before a run, outside the measured time.
 //
 //   qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]
 #include <fcntl.h>
@@ -152,8 +154,18 @@ int main(int argc, char** argv) {
         for (const Sample& s : samples[file][label]) values.push_back(memory ? s.peakMiB : s.milliseconds);
         return Median(values);
     };
+    // The median of a / b over the rounds.
+    const auto ratio = [&](const std::string& file, const std::string& a, const std::string& b) {
+        std::vector<double> values;
+        for (int r = 0; r < runs; ++r) {
+            values.push_back(samples[file][a][static_cast<std::size_t>(r)].milliseconds /
+                             samples[file][b][static_cast<std::size_t>(r)].milliseconds);
+        }
+        return Median(values);
+    };
 
-    std::printf("\nWhole-process wall time, medians of %d runs in turns (ms); ratios of the medians\n\n", runs);
+    std::printf("\nWhole-process wall time, medians of %d runs in turns (ms); ratios: medians of the\n"
+                "ratios within each round\n\n", runs);
     std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %14s\n", "file", "mode", "extract", "floor", "cp",
                 "strings", "/floor", "/cp", "strings/extr.");
     int timeGoals = 0, speedGoals = 0, memoryGoals = 0, cases = 0;
@@ -161,12 +173,12 @@ int main(int argc, char** argv) {
         for (const char* mode : kModes) {
             const double extractMs = median(file, mode, false), floorMs = median(file, "floor", false);
             const double cpMs = median(file, "cp", false), stringsMs = median(file, "strings", false);
-            const double vsFloor = extractMs / floorMs, faster = stringsMs / extractMs;
+            const double vsFloor = ratio(file, mode, "floor"), faster = ratio(file, "strings", mode);
             timeGoals += vsFloor <= 1.5;
             speedGoals += faster >= 10;
             ++cases;
             std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %13.1fx\n", file, mode, extractMs,
-                        floorMs, cpMs, stringsMs, vsFloor, extractMs / cpMs, faster);
+                        floorMs, cpMs, stringsMs, vsFloor, ratio(file, mode, "cp"), faster);
         }
     }
 
