@@ -3,10 +3,13 @@
 // region decoder catches it and ends that region there.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <span>
+
+#include "byte_scan.h"
 
 struct OutsideInput {};
 
@@ -23,9 +26,49 @@ constexpr CellPattern<2> TextPattern(const char (&text)[9]) {
     return cells;
 }
 
+// The first offsets at which some 8-byte markers stand in the input, found together in
+// one pass before the searches for them begin (see BoundedInput::skipToMarker).
+class MarkerIndex {
+public:
+    // Searches offsets 0 to end - 1 of `bytes` (reading up to end + 6) for each marker.
+    void Build(std::span<const std::uint8_t> bytes, std::int64_t end, std::span<const CellPattern<2>> markers) {
+        count_ = std::min(markers.size(), kMost);
+        const std::int64_t searchable = std::max<std::int64_t>(0, static_cast<std::int64_t>(bytes.size()) - 7);
+        end_ = std::clamp<std::int64_t>(end, 0, searchable);
+        std::size_t firsts[kMost];
+        for (std::size_t i = 0; i < count_; ++i) patterns_[i] = Pattern(markers[i]);
+        byte_scan::FindFirstOfEach(bytes.data(), static_cast<std::size_t>(end_), patterns_, count_, firsts);
+        for (std::size_t i = 0; i < count_; ++i) firsts_[i] = static_cast<std::int64_t>(firsts[i]);
+    }
+
+    // Offsets below end() were all searched.
+    std::int64_t end() const { return end_; }
+
+    // The marker's first offset, or end() when it does not stand before end(); -1 when
+    // the index does not hold the marker.
+    std::int64_t first(const CellPattern<2>& marker) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (patterns_[i] == Pattern(marker)) return firsts_[i];
+        }
+        return -1;
+    }
+
+    static std::uint64_t Pattern(const CellPattern<2>& marker) {
+        return std::uint64_t{marker[0]} | std::uint64_t{marker[1]} << 32;
+    }
+
+private:
+    static constexpr std::size_t kMost = 8;
+    std::uint64_t patterns_[kMost] = {};
+    std::int64_t firsts_[kMost] = {};
+    std::size_t count_ = 0;
+    std::int64_t end_ = 0;
+};
+
 class BoundedInput {
 public:
-    explicit BoundedInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit BoundedInput(std::span<const std::uint8_t> bytes, const MarkerIndex* markers = nullptr)
+        : bytes_(bytes), markers_(markers) {}
 
     std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
 
@@ -48,11 +91,68 @@ public:
         return true;
     }
 
+    // The bytes [offset, offset + length), which must lie inside the buffer.
+    std::span<const std::uint8_t> view(std::int64_t offset, std::int64_t length) const {
+        if (!holds(offset, length)) throw OutsideInput{};
+        return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+
+    // How many whole cells lie inside the buffer from offset on.
+    std::int64_t cellsInside(std::int64_t offset) const {
+        return offset < 0 || offset > size() ? 0 : (size() - offset) / 4;
+    }
+
+    // Skips for the forward searches of format mode. Each returns the first offset in
+    // [from, last] at which a cell-by-cell search could stop, or `last` when none
+    // before it could. Only offsets at which matches() or cell() would have answered
+    // "no" without leaving the buffer are passed over, so a search loop that goes on
+    // from the returned offset gives the result, reads and throws of one that started
+    // at `from`. (An offset at which the comparison would leave the buffer is never
+    // passed over: the returned offset is at or before it.)
+
+    // For an 8-byte marker. Where a marker index holds the marker and its first offset
+    // lies at or after `from`, nothing before that offset can match.
+    std::int64_t skipToMarker(std::int64_t from, std::int64_t last, const CellPattern<2>& marker) const {
+        if (const std::int64_t first = markers_ != nullptr ? markers_->first(marker) : -1;
+            from >= 0 && first >= from && markers_->end() <= size() - 7) {
+            const std::int64_t known = std::min(first, markers_->end());
+            if (first < markers_->end() || known > last) return std::min(known, last);
+            from = known;  // the index saw nothing of the rest
+        }
+        const std::int64_t safeLast = std::min(last, size() - 8);
+        if (from < 0 || from > safeLast) return from;
+        const std::uint64_t pattern = MarkerIndex::Pattern(marker);
+        const auto hit = static_cast<std::int64_t>(byte_scan::FindEightBytes(
+            bytes_.data(), static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1, pattern));
+        return Landing(hit, safeLast, last);
+    }
+
+    // For a cell that equals `first` or `second`.
+    std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t first,
+                            std::uint32_t second) const {
+        const std::int64_t safeLast = std::min(last, size() - 4);
+        if (from < 0 || from > safeLast) return from;
+        const auto hit = static_cast<std::int64_t>(byte_scan::FindCell(
+            bytes_.data(), static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1, first, second));
+        return Landing(hit, safeLast, last);
+    }
+
+    std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t value) const {
+        return skipToCell(from, last, value, value);
+    }
+
     static std::uint32_t LoadCell(const std::uint8_t* at) {
         return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
                std::uint32_t{at[3]} << 24;
     }
 
 private:
+    // Where a skip over [from, safeLast] that found `hit` (or safeLast + 1) lands.
+    static std::int64_t Landing(std::int64_t hit, std::int64_t safeLast, std::int64_t last) {
+        if (hit <= safeLast) return hit;
+        return safeLast < last ? safeLast + 1 : last;
+    }
+
     std::span<const std::uint8_t> bytes_;
+    const MarkerIndex* markers_;
 };

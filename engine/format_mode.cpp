@@ -13,20 +13,16 @@ namespace {
 constexpr std::u16string_view kSectionBanner =
     u"\n===============================================================\n";
 
-using Locator = void (*)(const BoundedInput&, ScanState&);
-using Decoder = void (*)(const BoundedInput&, ScanState&, UnitWriter&);
-
-struct Region {
-    Locator locate;
-    std::u16string_view heading;
-    Decoder decode;
-    bool FormatRegions::*found;
+// In the order in which they are located and written.
+constexpr std::u16string_view kHeadings[] = {
+    u"Menk WPS2002 Text Box:\n ",
+    u"Menk WPS2002 Table:\n ",
+    u"Menk WPS2002 Text:\n ",
 };
-
-constexpr Region kRegions[] = {
-    {LocateTextBoxRegion, u"Menk WPS2002 Text Box:\n ", DecodeTextBoxRegion, &FormatRegions::textBox},
-    {LocateTableRegion, u"Menk WPS2002 Table:\n ", DecodeTableRegion, &FormatRegions::table},
-    {LocateTextRegion, u"Menk WPS2002 Text:\n ", DecodeTextRegion, &FormatRegions::text},
+constexpr bool FormatRegions::*kFoundFlags[] = {
+    &FormatRegions::textBox,
+    &FormatRegions::table,
+    &FormatRegions::text,
 };
 
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
@@ -47,8 +43,9 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 }  // namespace
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions* found) {
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
+                            std::span<char16_t> output, const FormatRoutines& routines,
+                            FormatRegions* found) {
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
@@ -58,16 +55,20 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
         return 0;
     }
     // Reads end with the slack, writes with the 2 x dataLength units that are ours.
-    const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack));
+    const std::span<const std::uint8_t> buffer = input.first(static_cast<std::size_t>(dataLength) + kInputSlack);
+    MarkerIndex markers;
+    if (routines.indexMarkers != nullptr) routines.indexMarkers(buffer, dataLength, markers);
+    const BoundedInput bounded(buffer, &markers);
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
     try {
-        for (const Region& region : kRegions) {
+        for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
+            const RegionRoutines& region = routines.regions[r];
             region.locate(bounded, state);
             if (state.regionEnd >= state.dataLength) continue;
-            regions.*region.found = true;
+            regions.*kFoundFlags[r] = true;
             writer.put(kSectionBanner);
-            writer.put(region.heading);
+            writer.put(kHeadings[r]);
             state.cursor = state.position;
             UnitWriter decoded(writer.rest());
             try {
@@ -83,4 +84,20 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 
     if (!regions.any()) return CopyRawBytes(input, dataLength, output);
     return writer.count();
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output, FormatRegions& found) {
+    static constexpr FormatRoutines kFast = {{
+        {LocateTextBoxRegion, DecodeTextBoxRegion},
+        {LocateTableRegion, DecodeTableRegion},
+        {LocateTextRegion, DecodeTextRegion},
+    }, IndexRegionMarkers};
+    return AssembleFormat(input, state, output, kFast, &found);
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output) {
+    FormatRegions unused;
+    return ExtractFormat(input, state, output, unused);
 }

@@ -1,6 +1,7 @@
 // Finds a region by its two 8-byte markers: the first start marker in the file, and
 // the first end marker at or after it (the search for the end begins on the start
-// marker itself). Both searches step one byte at a time from offset 0.
+// marker itself). Both searches go through the offsets in order; the stretches where
+// the marker cannot stand are passed over in bulk.
 #include "format_mode.h"
 
 namespace {
@@ -15,7 +16,7 @@ inline constexpr CellPattern<2> kPageInfoMarker = TextPattern("PageInfo");
 // marker matches, or position to dataLength (cursor on its last cell) when none does.
 void SearchMarker(const BoundedInput& input, ScanState& state, std::int32_t from,
                   const CellPattern<2>& marker, std::int32_t& found) {
-    found = from;
+    found = static_cast<std::int32_t>(input.skipToMarker(from, state.dataLength - 1, marker));
     do {
         state.cursor = found;
         if (input.matches(found, marker)) return;
@@ -35,6 +36,13 @@ void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern
 }
 
 }  // namespace
+
+void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index) {
+    if (!byte_scan::FindsPatternsTogether() || dataLength <= 0) return;
+    static constexpr CellPattern<2> kMarkers[] = {kFrameTextMarker, kWps2002Marker, kTableElementMarker,
+                                                  kWpsTextMarker, kPageInfoMarker};
+    index.Build(input, dataLength, kMarkers);
+}
 
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) {
     LocateRegion(input, state, kFrameTextMarker, kWps2002Marker);

@@ -89,7 +89,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     std::int32_t outputCount = 0;
     FormatRegions regions;
     if (request.formatMode) {
-        outputCount = ExtractFormat(input.span(), state, output.span(), &regions);
+        outputCount = ExtractFormat(input.span(), state, output.span(), regions);
         report.mode = ModeUsed::Format;
         report.regions = regions;
     }

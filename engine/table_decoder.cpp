@@ -22,6 +22,7 @@ std::uint32_t CountEntries(const BoundedInput& input, ScanState& state) {
     std::uint32_t entryCount = 0;
     std::int32_t i = state.position;
     while (i < state.regionEnd) {
+        i = static_cast<std::int32_t>(input.skipToCell(i, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));
         state.cursor = i;
         if (input.matches(i, kSingleRunMarker)) {
             ++entryCount;
@@ -47,7 +48,10 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
     std::uint32_t runsDone = 0;
 
     for (std::uint32_t entry = 0; entry < entryCount; ++entry) {
-        while (state.position < state.regionEnd && !BeginsEntry(input, state.position)) {
+        while (state.position < state.regionEnd) {
+            state.position = static_cast<std::int32_t>(
+                input.skipToCell(state.position, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));
+            if (BeginsEntry(input, state.position)) break;
             ++state.position;
         }
 
@@ -74,7 +78,8 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
 
         runsDone = 0;
         while (runsDone < runLimit) {
-            for (std::uint32_t k = 0; k < runLength; ++k) {
+            for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region);
+                 k < runLength; ++k) {
                 region.put(CharacterUnit(input.cell(state.position)));
                 state.position += 4;
             }

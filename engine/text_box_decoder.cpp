@@ -22,6 +22,7 @@ std::uint32_t CountTextBoxTags(const BoundedInput& input, ScanState& state) {
     std::uint32_t tagCount = 0;
     std::int32_t i = state.position;
     while (i < state.regionEnd) {
+        i = static_cast<std::int32_t>(input.skipToMarker(i, state.regionEnd - 1, kTextBoxTag));
         state.cursor = i;
         if (input.matches(i, kTextBoxTag)) {
             ++tagCount;
@@ -47,6 +48,8 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
     for (std::uint32_t box = 0; box < tagCount; ++box) {
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
+            state.position = static_cast<std::int32_t>(
+                input.skipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) == kSeparatorCell) break;
             ++state.position;
@@ -72,7 +75,8 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
 
         for (;;) {
             while (runsDone < runLimit) {
-                for (std::uint32_t k = 0; k < runLength; ++k) {
+                for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region);
+                     k < runLength; ++k) {
                     region.put(CharacterUnit(input.cell(state.position)));
                     state.position += 4;
                 }

@@ -17,9 +17,71 @@ inline constexpr CellPattern<2> kClosingStart = {0x00000050, 0x00000000};
 // The cell 16 bytes before the region's first separator cell, or 0 without one.
 std::uint32_t ReadBlockCount(const BoundedInput& input, const ScanState& state) {
     for (std::int32_t q = state.position; q < state.regionEnd; ++q) {
+        q = static_cast<std::int32_t>(input.skipToCell(q, state.regionEnd - 1, kSeparatorCell));
         if (input.cell(q) == kSeparatorCell) return input.cell(q - 16);
     }
     return 0;
+}
+
+enum class RunsEnd { ClosingRecord, RunCount, NearABound };
+
+// The steps of the run loop (in DecodeTextRegion) for runs that lie inside the input together with the 12 bytes
+// behind them (a paragraph mark and the next run length, or a closing record) and fit
+// the output with a line end: the same steps without a test per cell. It stops at a
+// closing record, when the run count is reached, or before a run near a bound, which
+// the run loop then takes cell by cell. Runs once at least: runIndex < runCount.
+template <typename CellCopy>
+RunsEnd CopyRunsWith(CellCopy copyCells, const BoundedInput& input, std::int32_t& position,
+                     std::uint32_t& runLength, std::uint32_t& copiedCount, std::uint32_t& runIndex,
+                     std::uint32_t runCount, UnitWriter& region) {
+    for (;;) {
+        const std::int64_t reach = std::int64_t{4} * (runLength - copiedCount) + 12;
+        if (copiedCount > runLength || !input.holds(position, reach) ||
+            region.room() - std::int64_t{runLength - copiedCount} < 2) {
+            return RunsEnd::NearABound;
+        }
+        const std::uint32_t cells = runLength - copiedCount;
+        const std::uint8_t* at = input.view(position, reach).data();
+        copyCells(at, cells, region.claim(static_cast<std::int32_t>(cells)).data());
+        at += 4 * std::size_t{cells};
+        position += static_cast<std::int32_t>(4 * cells);
+        copiedCount = runLength;
+        const std::uint32_t behind = BoundedInput::LoadCell(at);
+        if (behind == kParagraphMark[0] && BoundedInput::LoadCell(at + 4) == kParagraphMark[1]) {
+            region.putLineEnd();
+            position += 8;
+            at += 8;
+        } else if (behind == kClosingRecord[0] && BoundedInput::LoadCell(at + 4) == kClosingRecord[1] &&
+                   BoundedInput::LoadCell(at + 8) == kClosingRecord[2]) {
+            return RunsEnd::ClosingRecord;
+        }
+        runLength = BoundedInput::LoadCell(at);
+        position += 4;
+        copiedCount = 0;
+        if (++runIndex >= runCount) return RunsEnd::RunCount;
+    }
+}
+
+#if QANDOR_AVX512
+QANDOR_AVX512_TARGET RunsEnd CopyRunsAvx512(const BoundedInput& input, std::int32_t& position,
+                                            std::uint32_t& runLength, std::uint32_t& copiedCount,
+                                            std::uint32_t& runIndex, std::uint32_t runCount, UnitWriter& region) {
+    return CopyRunsWith(
+        [](const std::uint8_t* cells, std::uint32_t count, char16_t* units)
+            QANDOR_AVX512_TARGET { byte_scan::UnitsFromCellsAvx512(cells, count, units); },
+        input, position, runLength, copiedCount, runIndex, runCount, region);
+}
+#endif
+
+RunsEnd CopyRuns(const BoundedInput& input, std::int32_t& position, std::uint32_t& runLength,
+                 std::uint32_t& copiedCount, std::uint32_t& runIndex, std::uint32_t runCount, UnitWriter& region) {
+#if QANDOR_AVX512
+    if (simd::HasAvx512()) {
+        return CopyRunsAvx512(input, position, runLength, copiedCount, runIndex, runCount, region);
+    }
+#endif
+    return CopyRunsWith(byte_scan::UnitsFromCells, input, position, runLength, copiedCount, runIndex, runCount,
+                        region);
 }
 
 }  // namespace
@@ -39,6 +101,8 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         // Block search; empty blocks on the way count as blocks.
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
+            state.position = static_cast<std::int32_t>(
+                input.skipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) != kSeparatorCell) {
                 ++state.position;
@@ -62,8 +126,13 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         }
 
         if (runCount > 0) {
+            // Runs well inside both buffers in bulk, one near a bound cell by cell.
             std::uint32_t runIndex = 0;
-            do {
+            while (CopyRuns(input, state.position, runLength, copiedCount, runIndex, runCount, region) ==
+                   RunsEnd::NearABound) {
+                if (copiedCount < runLength) {
+                    copiedCount += CopyCharacterCells(input, state.position, runLength - copiedCount, region);
+                }
                 for (; copiedCount < runLength; ++copiedCount) {
                     region.put(CharacterUnit(input.cell(state.position)));
                     state.position += 4;
@@ -77,8 +146,8 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
                 runLength = input.cell(state.position);
                 state.position += 4;
                 copiedCount = 0;
-                ++runIndex;
-            } while (runIndex < runCount);
+                if (++runIndex >= runCount) break;
+            }
         }
 
         // A pass that consumed nothing changed nothing but the block index; every

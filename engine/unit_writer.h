@@ -16,6 +16,8 @@ public:
     std::int32_t count() const { return count_; }
     std::int32_t capacity() const { return static_cast<std::int32_t>(room_.size()); }
     std::span<char16_t> rest() const { return room_.subspan(static_cast<std::size_t>(count_)); }
+    // Units that still fit.
+    std::int32_t room() const { return capacity() - count_; }
 
     void put(char16_t unit) {
         if (count_ >= capacity()) throw OutputFull{};
@@ -25,6 +27,15 @@ public:
 
     void put(std::u16string_view units) {
         for (char16_t unit : units) put(unit);
+    }
+
+    // The next `units` places, taken as written; they must fit (see room()).
+    std::span<char16_t> claim(std::int32_t units) {
+        if (units < 0 || units > room()) throw OutputFull{};
+        const std::span<char16_t> claimed =
+            room_.subspan(static_cast<std::size_t>(count_), static_cast<std::size_t>(units));
+        count_ += units;
+        return claimed;
     }
 
     // Takes over units that a writer over rest() has put.

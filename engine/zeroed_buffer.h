@@ -1,5 +1,6 @@
 // A block of zeroed elements that is freed when the object goes. Allocation failure
-// throws std::bad_alloc: the allocator never hands back an empty block.
+// throws std::bad_alloc: the allocator never hands back an empty block. Large blocks
+// are mappings of their own (see zeroed_buffer.cpp).
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,11 @@ class ZeroedBlock {
 public:
     ZeroedBlock() = default;
     explicit ZeroedBlock(std::size_t bytes);
-    ZeroedBlock(ZeroedBlock&& other) noexcept : data_(other.data_), bytes_(other.bytes_) {
+    ZeroedBlock(ZeroedBlock&& other) noexcept
+        : data_(other.data_), bytes_(other.bytes_), mapped_(other.mapped_) {
         other.data_ = nullptr;
         other.bytes_ = 0;
+        other.mapped_ = 0;
     }
     ZeroedBlock& operator=(ZeroedBlock&& other) noexcept;
     ~ZeroedBlock() { Free(); }
@@ -24,6 +27,7 @@ public:
 private:
     void* data_ = nullptr;
     std::size_t bytes_ = 0;
+    std::size_t mapped_ = 0;  // length of the mapping; 0 for a block from calloc
 };
 
 template <typename Element>

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of build-fuzz for the given number of seconds (default 600),
 # starting from the committed seed corpus. Findings are written to build-fuzz/findings.
+#   tools/run-fuzzers.sh [SECONDS [TARGET...]]   (default: every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
+targets=("${@:2}")
+[ ${#targets[@]} -gt 0 ] || targets=(format_mode_fuzzer char_range_fuzzer differential_fuzzer)
 mkdir -p build-fuzz/findings
-for target in format_mode_fuzzer char_range_fuzzer; do
+for target in "${targets[@]}"; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
     cp -n fuzz/corpus/format/* "$corpus"/

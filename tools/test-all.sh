@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suites, the same suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target,
-# and the Windows program's builds and tests under Wine. Installs what it needs.
+# Builds everything and runs every test: the native suites, a smoke run of the
+# benchmark, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# short run of each fuzz target, and the Windows program's builds and tests under
+# Wine. Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
@@ -15,9 +16,12 @@ fuzz_seconds=${QANDOR_FUZZ_SECONDS:-30}
 step() { printf '\n=== %s\n' "$*"; }
 
 step "Native build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON -DQANDOR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "Benchmark smoke run (1 MiB sources; the figures are not judged)"
+QANDOR_BENCH_BUILD=build tools/benchmark.sh --smoke
 
 step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQANDOR_TESTS=ON -DQANDOR_SANITIZE=ON >/dev/null
@@ -27,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure 
 step "Fuzz targets, ${fuzz_seconds} s each"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQANDOR_FUZZ=ON -DQANDOR_SANITIZE=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer
+cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer differential_fuzzer
 tools/run-fuzzers.sh "$fuzz_seconds"
 
 if [ -x tools/windows-tests.sh ]; then

@@ -112,7 +112,7 @@ TEST(FormatMode, TellsWhichRegionsItFound) {
         ScanState state;
         state.dataLength = static_cast<std::int32_t>(source.size());
         FormatRegions found{true, true, true};
-        ExtractFormat(input, state, output, &found);
+        ExtractFormat(input, state, output, found);
         EXPECT_EQ(found, c.found) << c.document;
     }
 }

@@ -1,0 +1,206 @@
+// qandor-process-bench: whole-process wall time and peak memory of qandor-extract in
+// both modes, against the floor program, cp and `strings -a -el`, on the files that
+// qandor-bench-files wrote. All commands run in the same session, in turns (round after
+// round, each round in a shifted order), so that other load on the machine falls on all
+// of them alike. The tables give the medians, and as ratios the medians of the ratios
+// within each round: a run is compared with runs made moments before or after it, which
+// keeps load that comes and goes out of the ratios better than a ratio of medians
+// would. Each target is removed before a run, outside the measured time.
+//
+//   qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kFiles[] = {"structured.wps", "random.bin", "menksoft-utf16.txt"};
+const char* const kModes[] = {"format", "charset"};
+
+struct Sample {
+    double milliseconds = 0;
+    double peakMiB = 0;
+};
+
+struct Command {
+    std::string label;  // "format", "charset", "floor", "cp", "strings"
+    std::vector<std::string> arguments;
+    std::string target;  // removed before each run; empty for none
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "qandor-process-bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+// Runs the command with stdout on /dev/null; wall time from spawn to exit, and the
+// child's peak resident set.
+Sample Run(const Command& command) {
+    if (!command.target.empty()) ::unlink(command.target.c_str());
+    std::vector<char*> argv;
+    for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        Fail("cannot start " + command.arguments[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) Fail("lost " + command.arguments[0]);
+    const auto end = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(command.label + " failed: " + command.arguments[0]);
+    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Compared a piece at a time: a child's peak memory as the kernel reports it is at
+// least this process's at the time of the spawn, so this one stays small.
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() ||
+            !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
+            return false;
+        }
+    }
+    return !first && !second;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder, extract, floorProgram;
+    int runs = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--folder") folder = value;
+        else if (option == "--extract") extract = value;
+        else if (option == "--floor") floorProgram = value;
+        else if (option == "--runs") runs = std::max(1, std::atoi(value.c_str()));
+        else Fail("unknown option " + option);
+    }
+    if (folder.empty() || extract.empty() || floorProgram.empty()) {
+        Fail("usage: qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]");
+    }
+
+    const std::string textTarget = folder + "/target.txt", copyTarget = folder + "/target.bin";
+    // samples[file][label]
+    std::map<std::string, std::map<std::string, std::vector<Sample>>> samples;
+    std::map<std::string, std::vector<Command>> commands;
+    std::map<std::string, double> sourceMiB;
+    for (const char* file : kFiles) {
+        const std::string source = folder + "/" + file;
+        struct stat status {};
+        if (::stat(source.c_str(), &status) != 0) Fail("no " + source + " (run qandor-bench-files)");
+        sourceMiB[file] = static_cast<double>(status.st_size) / (1 << 20);
+        std::vector<Command>& list = commands[file];
+        for (const char* mode : kModes) {
+            list.push_back({mode, {extract, std::string("--mode=") + mode, source, textTarget}, textTarget});
+        }
+        list.push_back({"floor", {floorProgram, source, copyTarget}, copyTarget});
+        list.push_back({"cp", {"cp", source, copyTarget}, copyTarget});
+        list.push_back({"strings", {"strings", "-a", "-el", source}, ""});
+        for (const Command& command : list) Run(command);  // warm-up: page cache, and a check
+    }
+
+    // The rescue must be right, not just fast.
+    const std::string structured = folder + "/structured.wps";
+    if (std::ifstream(structured + ".expected")) {
+        Run(commands["structured.wps"][0]);
+        if (!SameBytes(textTarget, structured + ".expected")) {
+            Fail("format mode's target differs from " + structured + ".expected");
+        }
+    }
+
+    for (int round = 0; round < runs; ++round) {
+        for (const char* file : kFiles) {
+            const std::vector<Command>& list = commands[file];
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const Command& command = list[(k + static_cast<std::size_t>(round)) % list.size()];
+                samples[file][command.label].push_back(Run(command));
+            }
+        }
+    }
+
+    const auto median = [&](const std::string& file, const std::string& label, bool memory) {
+        std::vector<double> values;
+        for (const Sample& s : samples[file][label]) values.push_back(memory ? s.peakMiB : s.milliseconds);
+        return Median(values);
+    };
+    // The median of a / b over the rounds.
+    const auto ratio = [&](const std::string& file, const std::string& a, const std::string& b) {
+        std::vector<double> values;
+        for (int r = 0; r < runs; ++r) {
+            values.push_back(samples[file][a][static_cast<std::size_t>(r)].milliseconds /
+                             samples[file][b][static_cast<std::size_t>(r)].milliseconds);
+        }
+        return Median(values);
+    };
+
+    std::printf("\nWhole-process wall time, medians of %d runs in turns (ms); ratios: medians of the\n"
+                "ratios within each round\n\n", runs);
+    std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %14s\n", "file", "mode", "extract", "floor", "cp",
+                "strings", "/floor", "/cp", "strings/extr.");
+    int timeGoals = 0, speedGoals = 0, memoryGoals = 0, cases = 0;
+    for (const char* file : kFiles) {
+        for (const char* mode : kModes) {
+            const double extractMs = median(file, mode, false), floorMs = median(file, "floor", false);
+            const double cpMs = median(file, "cp", false), stringsMs = median(file, "strings", false);
+            const double vsFloor = ratio(file, mode, "floor"), faster = ratio(file, "strings", mode);
+            timeGoals += vsFloor <= 1.5;
+            speedGoals += faster >= 10;
+            ++cases;
+            std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %13.1fx\n", file, mode, extractMs,
+                        floorMs, cpMs, stringsMs, vsFloor, ratio(file, mode, "cp"), faster);
+        }
+    }
+
+    std::printf("\nPeak resident memory, medians (MiB); the limit is 5 x source + 16 MiB. The kernel counts\n"
+                "a child's peak from its spawn, when it still shares this process's few MiB.\n\n");
+    std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %9s | %7s\n", "file", "mode", "extract", "floor", "cp",
+                "strings", "/floor", "/cp", "/strings", "limit");
+    for (const char* file : kFiles) {
+        for (const char* mode : kModes) {
+            const double extractMiB = median(file, mode, true), floorMiB = median(file, "floor", true);
+            const double cpMiB = median(file, "cp", true), stringsMiB = median(file, "strings", true);
+            const double limit = 5 * sourceMiB[file] + 16;
+            memoryGoals += extractMiB <= limit;
+            std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %8.2fx | %7.1f\n", file, mode,
+                        extractMiB, floorMiB, cpMiB, stringsMiB, extractMiB / floorMiB, extractMiB / cpMiB,
+                        extractMiB / stringsMiB, limit);
+        }
+    }
+
+    std::printf("\nGoals, of %d file and mode pairs:\n", cases);
+    std::printf("  time <= 1.5 x floor program     %d met\n", timeGoals);
+    std::printf("  >= 10 x faster than strings     %d met\n", speedGoals);
+    std::printf("  peak <= 5 x source + 16 MiB     %d met\n", memoryGoals);
+    return 0;
+}

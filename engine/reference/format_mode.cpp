@@ -1,0 +1,16 @@
+#include "format_mode.h"
+#include "reference/reference.h"
+
+namespace reference {
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output) {
+    static constexpr FormatRoutines kPlain = {{
+        {LocateTextBoxRegion, DecodeTextBoxRegion},
+        {LocateTableRegion, DecodeTableRegion},
+        {LocateTextRegion, DecodeTextRegion},
+    }, nullptr};
+    return AssembleFormat(input, state, output, kPlain);
+}
+
+}  // namespace reference

@@ -1,0 +1,93 @@
+// The job's routines against the plain reference routines on arbitrary bytes. Both
+// modes must give the same output count, the same output buffer (units behind the
+// count untouched alike) and the same ScanState; each region's locator and decoder,
+// given output room chosen from the input's first bytes, must write the same units,
+// leave the same ScanState and stop the same way. Any difference aborts.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format_mode.h"
+#include "reference/reference.h"
+
+namespace {
+
+using Mode = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>);
+
+constexpr char16_t kUntouched = 0xBEEF;
+
+bool SameState(const ScanState& a, const ScanState& b) {
+    return a.dataLength == b.dataLength && a.cursor == b.cursor && a.position == b.position &&
+           a.regionEnd == b.regionEnd;
+}
+
+void CompareModes(Mode fast, Mode plain, const std::vector<std::uint8_t>& input, std::int32_t dataLength) {
+    std::u16string fastOutput(2 * static_cast<std::size_t>(dataLength), kUntouched);
+    std::u16string plainOutput = fastOutput;
+    ScanState fastState, plainState;
+    fastState.dataLength = plainState.dataLength = dataLength;
+    const std::int32_t fastCount = fast(input, fastState, {fastOutput.data(), fastOutput.size()});
+    const std::int32_t plainCount = plain(input, plainState, {plainOutput.data(), plainOutput.size()});
+    if (fastCount != plainCount || fastOutput != plainOutput || !SameState(fastState, plainState)) std::abort();
+}
+
+enum class Stop { Returned, OutsideInput, OutputFull };
+
+struct RegionResult {
+    std::u16string units;
+    ScanState state;
+    Stop stop = Stop::Returned;
+};
+
+RegionResult RunRegion(const RegionRoutines& routines, const BoundedInput& input, std::int32_t dataLength,
+                       std::size_t room) {
+    RegionResult result;
+    result.state.dataLength = dataLength;
+    routines.locate(input, result.state);
+    if (result.state.regionEnd >= dataLength) return result;
+    result.units.assign(room, kUntouched);
+    UnitWriter writer({result.units.data(), result.units.size()});
+    result.state.cursor = result.state.position;
+    try {
+        routines.decode(input, result.state, writer);
+    } catch (const OutsideInput&) {
+        result.stop = Stop::OutsideInput;
+    } catch (const OutputFull&) {
+        result.stop = Stop::OutputFull;
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
+    std::vector<std::uint8_t> input(data, data + size);
+    input.resize(size + kInputSlack, 0);
+    const auto dataLength = static_cast<std::int32_t>(size);
+
+    CompareModes(ExtractCharRange, reference::ExtractCharRange, input, dataLength);
+    CompareModes(ExtractFormat, reference::ExtractFormat, input, dataLength);
+
+    static constexpr RegionRoutines kFast[] = {{LocateTextBoxRegion, DecodeTextBoxRegion},
+                                               {LocateTableRegion, DecodeTableRegion},
+                                               {LocateTextRegion, DecodeTextRegion}};
+    static constexpr RegionRoutines kPlain[] = {{reference::LocateTextBoxRegion, reference::DecodeTextBoxRegion},
+                                                {reference::LocateTableRegion, reference::DecodeTableRegion},
+                                                {reference::LocateTextRegion, reference::DecodeTextRegion}};
+    // Room for every unit a decoder may write, or a little, so that OutputFull comes.
+    const std::size_t room = size >= 2 && data[0] % 2 == 0 ? data[1] : 4 * size + 64;
+    MarkerIndex markers;
+    IndexRegionMarkers(input, dataLength, markers);
+    const BoundedInput indexed(input, &markers), bounded(input);
+    for (int r = 0; r < 3; ++r) {
+        const RegionResult fast = RunRegion(kFast[r], indexed, dataLength, room);
+        const RegionResult plain = RunRegion(kPlain[r], bounded, dataLength, room);
+        if (fast.units != plain.units || !SameState(fast.state, plain.state) || fast.stop != plain.stop) {
+            std::abort();
+        }
+    }
+    return 0;
+}
