@@ -3,33 +3,105 @@
 #include "lossless_utf8.h"
 
 const char kUsage[] =
-    "Usage: qandor-extract [--mode=format|charset] SOURCE TARGET\n"
+    "Usage: qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"
+    "                      SOURCE TARGET\n"
+    "       qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"
+    "                      [--out DIR] [--force] [--json] --batch PATH...\n"
     "\n"
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
-    "a UTF-16LE text file with a byte-order mark.\n"
+    "a UTF-16LE text file with a byte-order mark. A TARGET of \"-\" is standard\n"
+    "output, and the message then goes to stderr (./- names a file \"-\").\n"
     "\n"
-    "  --mode=format   find the text-box, table and body-text regions by their markers\n"
-    "                  and decode them (the default)\n"
-    "  --mode=charset  keep every ASCII and Menksoft code unit at any offset\n"
-    "  --mode MODE     the same as --mode=MODE\n"
-    "  --help          show this text\n"
-    "  --              end of options: the next two arguments are paths\n"
+    "With --batch, rescues every PATH: a file, whatever its name, or a folder, searched\n"
+    "recursively for names ending in \".wps\" in any letter case. Each target is the\n"
+    "source's path with its last extension replaced by \".txt\". Existing targets are\n"
+    "skipped; a failed file never stops the others. A summary follows on stdout.\n"
+    "\n"
+    "  --mode=format     find the text-box, table and body-text regions by their\n"
+    "                    markers and decode them (the default)\n"
+    "  --mode=charset    keep every ASCII and Menksoft code unit at any offset\n"
+    "  --mode=auto       format mode, and charset mode for a document in which it\n"
+    "                    finds no region\n"
+    "  --mode MODE       the same as --mode=MODE\n"
+    "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"
+    "  --encoding=utf-8  UTF-8 without byte-order mark; units that are no valid UTF-16\n"
+    "                    (lone surrogates from damaged bytes) become U+FFFD\n"
+    "  --encoding E      the same as --encoding=E\n"
+    "  --unicode         convert the Menksoft glyph codes (U+E234..U+E34F) of the text\n"
+    "                    to standard Unicode Mongolian, which any Mongolian font shows;\n"
+    "                    all other text is kept; the report counts the units converted\n"
+    "  --batch           extract every PATH (options may then follow the paths too)\n"
+    "  --out DIR         write the targets under DIR: a folder PATH's documents at\n"
+    "                    their paths relative to it, a file PATH as DIR/name.txt\n"
+    "  --force           overwrite existing targets\n"
+    "  --json            instead of the summary, one JSON object per file and line:\n"
+    "                    source, target, status, mode, regions, units, replaced,\n"
+    "                    converted (with --unicode only), message\n"
+    "  --help            show this text\n"
+    "  --                end of options: the arguments after it are paths\n"
+    "\n"
+    "On a terminal, --batch shows its progress on stderr.\n"
     "\n"
     "Exit status: 0 extracted, 1 refused (the message is on stderr), 2 bad usage,\n"
-    "3 out of memory.\n";
+    "3 out of memory. With --batch: 0 when no file failed (skipped files are no\n"
+    "failure), 1 when any failed, 2 bad usage.\n";
 
 namespace {
 
 bool SetMode(const std::u16string& mode, CommandLine& line, std::string& error) {
     if (mode == u"format") {
-        line.formatMode = true;
+        line.mode = ModeChoice::Format;
     } else if (mode == u"charset") {
-        line.formatMode = false;
+        line.mode = ModeChoice::CharRange;
+    } else if (mode == u"auto") {
+        line.mode = ModeChoice::Auto;
     } else {
-        error = "unknown mode '" + LosslessUtf8FromUtf16(mode) + "' (format or charset)";
+        error = "unknown mode '" + LosslessUtf8FromUtf16(mode) + "' (format, charset or auto)";
         return false;
     }
     return true;
+}
+
+bool SetEncoding(const std::u16string& encoding, CommandLine& line, std::string& error) {
+    if (encoding == u"utf-16") {
+        line.encoding = TargetEncoding::Utf16LittleEndian;
+    } else if (encoding == u"utf-8") {
+        line.encoding = TargetEncoding::Utf8;
+    } else {
+        error = "unknown encoding '" + LosslessUtf8FromUtf16(encoding) + "' (utf-16 or utf-8)";
+        return false;
+    }
+    return true;
+}
+
+bool SetOutFolder(const std::u16string& folder, CommandLine& line, std::string& error) {
+    if (folder.empty()) {
+        error = "--out needs a folder";
+        return false;
+    }
+    line.outFolder = folder;
+    return true;
+}
+
+using Setter = bool (*)(const std::u16string&, CommandLine&, std::string&);
+
+struct ValuedOption {
+    std::u16string_view name;
+    Setter set;
+};
+
+constexpr ValuedOption kValuedOptions[] = {
+    {u"--mode", SetMode},
+    {u"--encoding", SetEncoding},
+    {u"--out", SetOutFolder},
+};
+
+// Options that only the batch form knows.
+std::string BatchOnly(const CommandLine& line) {
+    if (line.outFolder) return "--out";
+    if (line.force) return "--force";
+    if (line.json) return "--json";
+    return {};
 }
 
 }  // namespace
@@ -41,28 +113,72 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::u16string& argument = arguments[i];
-        // Options come before the paths; "" and "-" are paths, never options.
-        const bool isOption = !optionsEnded && paths.empty() && argument.size() > 1 &&
-                              argument[0] == u'-';
+        // Options come before the paths (with --batch also after them); "" and "-" are
+        // paths, never options.
+        const bool isOption = !optionsEnded && (paths.empty() || line.batch) &&
+                              argument.size() > 1 && argument[0] == u'-';
         if (!isOption) {
             paths.push_back(argument);
-        } else if (argument == u"--") {
+            continue;
+        }
+        if (argument == u"--") {
             optionsEnded = true;
-        } else if (argument == u"--help" || argument == u"-h") {
+            continue;
+        }
+        if (argument == u"--help" || argument == u"-h") {
             line.showHelp = true;
             return line;
-        } else if (argument.starts_with(u"--mode=")) {
-            if (!SetMode(argument.substr(7), line, error)) return std::nullopt;
-        } else if (argument == u"--mode") {
-            if (i + 1 >= arguments.size()) {
-                error = "--mode needs a value (format or charset)";
-                return std::nullopt;
+        }
+        if (argument == u"--batch") {
+            line.batch = true;
+            continue;
+        }
+        if (argument == u"--force") {
+            line.force = true;
+            continue;
+        }
+        if (argument == u"--json") {
+            line.json = true;
+            continue;
+        }
+        if (argument == u"--unicode") {
+            line.unicode = true;
+            continue;
+        }
+        bool known = false;
+        for (const ValuedOption& option : kValuedOptions) {
+            const std::u16string name(option.name);
+            if (argument.starts_with(name + u"=")) {
+                if (!option.set(argument.substr(name.size() + 1), line, error)) return std::nullopt;
+            } else if (argument == name) {
+                if (i + 1 >= arguments.size()) {
+                    error = LosslessUtf8FromUtf16(name) + " needs a value";
+                    return std::nullopt;
+                }
+                if (!option.set(arguments[++i], line, error)) return std::nullopt;
+            } else {
+                continue;
             }
-            if (!SetMode(arguments[++i], line, error)) return std::nullopt;
-        } else {
+            known = true;
+            break;
+        }
+        if (!known) {
             error = "unknown option '" + LosslessUtf8FromUtf16(argument) + "'";
             return std::nullopt;
         }
+    }
+
+    if (line.batch) {
+        if (paths.empty()) {
+            error = "--batch needs at least one PATH";
+            return std::nullopt;
+        }
+        line.paths = std::move(paths);
+        return line;
+    }
+    if (const std::string option = BatchOnly(line); !option.empty()) {
+        error = option + " works with --batch only";
+        return std::nullopt;
     }
     if (paths.size() != 2) {
         error = paths.size() < 2 ? "SOURCE and TARGET are needed" : "too many arguments";
@@ -71,4 +187,22 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     line.source = paths[0];
     line.target = paths[1];
     return line;
+}
+
+ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, const std::u16string& target) {
+    ExtractionRequest request;
+    request.sourcePath = source;
+    request.targetPath = target;
+    // Auto mode is format mode, with character-range mode when no region is found.
+    request.formatMode = mode != ModeChoice::CharRange;
+    request.charRangeMode = mode == ModeChoice::CharRange;
+    return request;
+}
+
+JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode) {
+    JobOptions options;
+    options.charRangeWhenNoRegion = mode == ModeChoice::Auto;
+    options.encoding = encoding;
+    options.convertToUnicode = convertToUnicode;
+    return options;
 }

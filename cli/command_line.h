@@ -1,15 +1,37 @@
 // What the command line asks for, parsed from arguments already turned into UTF-16.
+// Two forms: one extraction (SOURCE TARGET), or --batch over files and folders.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "extraction.h"
+#include "job_options.h"
+#include "target_encoding.h"
+
+enum class ModeChoice {
+    Format,     // --mode=format, the default
+    CharRange,  // --mode=charset
+    Auto,       // --mode=auto: format mode, charset mode where it finds no region
+};
+
 struct CommandLine {
     bool showHelp = false;
-    bool formatMode = true;  // --mode=format (the default) or --mode=charset
+    ModeChoice mode = ModeChoice::Format;
+    TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
+    bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
+
+    // One extraction. A target of "-" is standard output.
     std::u16string source;
     std::u16string target;
+
+    // --batch PATH...
+    bool batch = false;
+    std::vector<std::u16string> paths;
+    std::optional<std::u16string> outFolder;  // --out DIR
+    bool force = false;                       // overwrite existing targets
+    bool json = false;                        // JSON lines instead of the summary
 };
 
 // Nothing when the arguments are not a valid use; `error` then says why.
@@ -17,3 +39,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
                                             std::string& error);
 
 extern const char kUsage[];
+
+// The job that runs `mode` from source to target with the given encoding, converting
+// the text to Unicode Mongolian when asked.
+ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, const std::u16string& target);
+JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode);

@@ -1,12 +1,14 @@
 // qandor-extract: one extraction from the command line, exactly as the dialog's
-// button runs it. Texts are printed in UTF-8 as they are, CR LF pairs included.
+// button runs it, or a batch of them (batch_command.h). Texts are printed in UTF-8 as
+// they are, CR LF pairs included.
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "batch_command.h"
 #include "command_line.h"
-#include "extraction.h"
+#include "job_options.h"
 #include "lossless_utf8.h"
 
 #ifdef _WIN32
@@ -18,9 +20,34 @@ namespace {
 
 enum ExitCode { kExtracted = 0, kRefused = 1, kBadUsage = 2, kOutOfMemory = 3 };
 
+// The target "-": the target's bytes go to stdout, every message to stderr.
+constexpr std::u16string_view kStandardOutput = u"-";
+
 void Print(std::FILE* stream, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
+}
+
+int RunOneFile(const CommandLine& line) {
+    const ExtractionRequest request = RequestFor(line.mode, line.source, line.target);
+    JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode);
+    options.toStandardOutput = line.target == kStandardOutput;
+    JobReport report;
+
+    try {
+        const ExtractionOutcome outcome = RunExtraction(request, options, report);
+        const bool refused = outcome.kind == OutcomeKind::Alert;
+        const bool toStderr = refused || options.toStandardOutput;
+        std::string text = LosslessUtf8FromUtf16(outcome.text) + "\n";
+        if (!refused && options.convertToUnicode) {
+            text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
+        }
+        Print(toStderr ? stderr : stdout, text);
+        return refused ? kRefused : kExtracted;
+    } catch (const std::bad_alloc&) {
+        Print(stderr, "Out of memory.\n");
+        return kOutOfMemory;
+    }
 }
 
 int Run(const std::vector<std::u16string>& arguments) {
@@ -34,22 +61,7 @@ int Run(const std::vector<std::u16string>& arguments) {
         Print(stdout, kUsage);
         return kExtracted;
     }
-
-    ExtractionRequest request;
-    request.sourcePath = line->source;
-    request.targetPath = line->target;
-    request.formatMode = line->formatMode;
-    request.charRangeMode = !line->formatMode;
-
-    try {
-        const ExtractionOutcome outcome = RunExtraction(request);
-        const bool refused = outcome.kind == OutcomeKind::Alert;
-        Print(refused ? stderr : stdout, LosslessUtf8FromUtf16(outcome.text) + "\n");
-        return refused ? kRefused : kExtracted;
-    } catch (const std::bad_alloc&) {
-        Print(stderr, "Out of memory.\n");
-        return kOutOfMemory;
-    }
+    return line->batch ? RunBatchCommand(*line) : RunOneFile(*line);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "format_regions.h"
+
 enum class OutcomeKind { Alert, Result };
 
 struct ExtractionRequest {
@@ -44,13 +46,15 @@ inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 // The two modes. `input` holds state.dataLength bytes of file data followed by
 // kInputSlack zero bytes; `output` has room for 2 x state.dataLength units and is
 // zero on entry. Each returns the number of units written from output[0] on.
+// ExtractFormat also tells, through `found` when given, which regions it found.
 std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
                               std::span<char16_t> output);
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output);
+                           std::span<char16_t> output, FormatRegions* found = nullptr);
 
 // Reads the source, runs the selected modes and writes the target. Returns an Alert
 // for a missing path or a file that cannot be opened or written, otherwise the
 // success text. Throws std::bad_alloc when a buffer cannot be had (the target then
-// holds the byte-order mark alone and both files are closed).
+// holds the byte-order mark alone and both files are closed). The job with its
+// default options: see job_options.h for the others and for its report.
 ExtractionOutcome RunExtraction(const ExtractionRequest& request);

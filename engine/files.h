@@ -42,6 +42,8 @@ class TargetFile {
 public:
     // Creates the file or truncates it to length 0; nothing when that fails.
     static std::optional<TargetFile> Open(const std::u16string& path);
+    // The process's standard output, as it stands; closing it leaves it open.
+    static TargetFile StandardOutput();
 
     TargetFile(TargetFile&& other) noexcept;
     TargetFile& operator=(TargetFile&&) = delete;
@@ -52,9 +54,12 @@ public:
     bool Close();
 
 private:
-    explicit TargetFile(std::intptr_t handle) : handle_(handle) {}
+    TargetFile(std::intptr_t handle, bool owned) : handle_(handle), owned_(owned) {}
     std::intptr_t handle_;
+    bool owned_;
 };
 
 // The identity of the existing file that path names (following links), if any.
 std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path);
+// The identity of the file that standard output writes to, when that is a regular file.
+std::optional<FileIdentity> IdentityOfStandardOutput();

@@ -73,10 +73,12 @@ void SourceFile::Close() {
 std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
     const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return std::nullopt;
-    return TargetFile(fd);
+    return TargetFile(fd, true);
 }
 
-TargetFile::TargetFile(TargetFile&& other) noexcept : handle_(other.handle_) {
+TargetFile TargetFile::StandardOutput() { return TargetFile(STDOUT_FILENO, false); }
+
+TargetFile::TargetFile(TargetFile&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
     other.handle_ = kClosed;
 }
 
@@ -96,7 +98,7 @@ bool TargetFile::Write(const void* bytes, std::size_t length) {
 
 bool TargetFile::Close() {
     if (handle_ == kClosed) return true;
-    const int result = ::close(Descriptor(handle_));
+    const int result = owned_ ? ::close(Descriptor(handle_)) : 0;
     handle_ = kClosed;
     return result == 0;
 }
@@ -105,5 +107,11 @@ std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path) {
     struct stat status {};
     if (path.find(u'\0') != std::u16string::npos) return std::nullopt;
     if (::stat(LosslessUtf8FromUtf16(path).c_str(), &status) != 0) return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<FileIdentity> IdentityOfStandardOutput() {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return IdentityOf(status);
 }

@@ -77,10 +77,14 @@ std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
     HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    return TargetFile(reinterpret_cast<std::intptr_t>(handle));
+    return TargetFile(reinterpret_cast<std::intptr_t>(handle), true);
 }
 
-TargetFile::TargetFile(TargetFile&& other) noexcept : handle_(other.handle_) {
+TargetFile TargetFile::StandardOutput() {
+    return TargetFile(reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE)), false);
+}
+
+TargetFile::TargetFile(TargetFile&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
     other.handle_ = kClosed;
 }
 
@@ -100,7 +104,7 @@ bool TargetFile::Write(const void* bytes, std::size_t length) {
 
 bool TargetFile::Close() {
     if (handle_ == kClosed) return true;
-    const BOOL closed = CloseHandle(Handle(handle_));
+    const BOOL closed = owned_ ? CloseHandle(Handle(handle_)) : TRUE;
     handle_ = kClosed;
     return closed != 0;
 }
@@ -113,4 +117,12 @@ std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path) {
     const std::optional<FileIdentity> identity = IdentityOf(handle);
     CloseHandle(handle);
     return identity;
+}
+
+std::optional<FileIdentity> IdentityOfStandardOutput() {
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetFileType(handle) != FILE_TYPE_DISK) {
+        return std::nullopt;
+    }
+    return IdentityOf(handle);
 }

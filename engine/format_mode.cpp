@@ -39,7 +39,11 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 }  // namespace
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
-                            std::span<char16_t> output, const FormatRoutines& routines) {
+                            std::span<char16_t> output, const FormatRoutines& routines,
+                            FormatRegions* found) {
+    FormatRegions unused;
+    FormatRegions& regions = found != nullptr ? *found : unused;
+    regions = {};
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -52,13 +56,15 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     const BoundedInput bounded(buffer, &markers);
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
-    bool anyFound = false;
+    // Which member of FormatRegions each region sets.
+    static constexpr bool FormatRegions::*kFound[] = {&FormatRegions::textBox, &FormatRegions::table,
+                                                      &FormatRegions::text};
     try {
         for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
             const RegionRoutines& region = routines.regions[r];
             region.locate(bounded, state);
             if (state.regionEnd >= state.dataLength) continue;
-            anyFound = true;
+            regions.*kFound[r] = true;
             writer.put(kSectionBanner);
             writer.put(kHeadings[r]);
             state.cursor = state.position;
@@ -74,16 +80,16 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
         return writer.capacity();
     }
 
-    if (!anyFound) return CopyRawBytes(input, dataLength, output);
+    if (!regions.any()) return CopyRawBytes(input, dataLength, output);
     return writer.count();
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output) {
+                           std::span<char16_t> output, FormatRegions* found) {
     static constexpr FormatRoutines kFast = {{
         {LocateTextBoxRegion, DecodeTextBoxRegion},
         {LocateTableRegion, DecodeTableRegion},
         {LocateTextRegion, DecodeTextRegion},
     }, IndexRegionMarkers};
-    return AssembleFormat(input, state, output, kFast);
+    return AssembleFormat(input, state, output, kFast, found);
 }

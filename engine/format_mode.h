@@ -38,4 +38,5 @@ void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLe
 // Format mode over the given routines: ExtractFormat runs it with the ones above,
 // reference::ExtractFormat with the plain ones.
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
-                            std::span<char16_t> output, const FormatRoutines& routines);
+                            std::span<char16_t> output, const FormatRoutines& routines,
+                            FormatRegions* found = nullptr);

@@ -292,3 +292,16 @@ MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text) {
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text) {
     return ConvertMenksoftToUnicodeCounted(text).text;
 }
+
+std::size_t NextMenksoftCut(std::u16string_view text, std::size_t from) {
+    if (from == 0) return 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        // Inside a chunk, a glyph depends on its neighbours; a space starts a new chunk.
+        const bool continuesChunk = IsGlyph(unit) && !IsSpaceClass(unit);
+        // Written out on its own, a low surrogate would part from its high surrogate.
+        const bool endsPair = InRange(unit, 0xDC00, 0xDFFF);
+        if (!continuesChunk && !endsPair) return i;
+    }
+    return text.size();
+}

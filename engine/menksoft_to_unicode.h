@@ -22,3 +22,10 @@ struct MenksoftConversion {
 MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text);
 
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text);
+
+// The first index at or after `from` (clamped to the end) where `text` may be cut for
+// converting it a piece at a time: converting text[0, i) and text[i, end) one after the
+// other gives exactly what converting the whole gives. Such a cut lies before any unit
+// that neither belongs to a word's run of glyphs nor ends a surrogate pair; the start
+// and the end of the text are always cuts.
+std::size_t NextMenksoftCut(std::u16string_view text, std::size_t from);

@@ -1,11 +1,15 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
-// read the source whole, run the selected modes, write their units in one go.
-#include <bit>
+// read the source whole, run the selected modes, write their units (converted to Unicode
+// Mongolian when asked).
+#include <algorithm>
 #include <new>
 
 #include "extraction.h"
 #include "files.h"
+#include "job_options.h"
+#include "menksoft_to_unicode.h"
 #include "messages.h"
+#include "target_encoding.h"
 #include "zeroed_buffer.h"
 
 namespace {
@@ -16,39 +20,63 @@ ExtractionOutcome Alert(std::u16string_view message, std::u16string_view path = 
     return {OutcomeKind::Alert, std::move(text)};
 }
 
-// Units go to the file little-endian whatever the host's byte order.
-void ToLittleEndian(std::span<char16_t> units) {
-    if constexpr (std::endian::native == std::endian::big) {
-        for (char16_t& unit : units) unit = static_cast<char16_t>(unit >> 8 | unit << 8);
+// Units converted at a time: the converted text is longer than the units it comes from,
+// and only one piece of it is held at once, however large the document.
+constexpr std::size_t kConversionPieceUnits = 64 * 1024;
+
+// Converts the units to Unicode Mongolian and writes them in the encoding, a piece at a
+// time, each piece ending where the conversion allows a cut. False when a write failed.
+bool WriteConverted(TargetFile& target, TargetEncoding encoding, std::span<const char16_t> units,
+                    JobReport& report) {
+    const std::u16string_view text(units.data(), units.size());
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end =
+            NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
+        MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, end - begin));
+        report.convertedUnits += static_cast<std::int64_t>(piece.glyphsConverted);
+        if (!WriteUnits(target, encoding, std::span<char16_t>(piece.text), report.replacedUnits)) {
+            return false;
+        }
+        begin = end;
     }
+    return true;
 }
 
 }  // namespace
 
 ExtractionOutcome RunExtraction(const ExtractionRequest& request) {
+    JobReport report;
+    return RunExtraction(request, JobOptions{}, report);
+}
+
+ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options,
+                                JobReport& report) {
+    report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
     std::optional<SourceFile> source = SourceFile::Open(request.sourcePath);
     if (!source) return Alert(messages::kCannotOpenSource, request.sourcePath);
 
-    if (request.targetPath.empty()) return Alert(messages::kNoTarget);
+    if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
 
     // Opening the target truncates it: a target that is the source itself (by any
     // spelling or link) would destroy the source before it is read.
-    if (IdentityOfExistingFile(request.targetPath) == source->Identity()) {
-        return Alert(messages::kSameFile);
-    }
+    const std::optional<FileIdentity> targetIdentity =
+        options.toStandardOutput ? IdentityOfStandardOutput() : IdentityOfExistingFile(request.targetPath);
+    if (targetIdentity == source->Identity()) return Alert(messages::kSameFile);
 
-    std::optional<TargetFile> target = TargetFile::Open(request.targetPath);
+    std::optional<TargetFile> target =
+        options.toStandardOutput ? TargetFile::StandardOutput() : TargetFile::Open(request.targetPath);
     if (!target) return Alert(messages::kCannotOpenTarget, request.targetPath);
 
-    char16_t byteOrderMark[] = {0xFEFF};
-    ToLittleEndian(byteOrderMark);
-    bool written = target->Write(byteOrderMark, sizeof byteOrderMark);
+    const std::span<const std::uint8_t> byteOrderMark = ByteOrderMark(options.encoding);
+    bool written = target->Write(byteOrderMark.data(), byteOrderMark.size());
 
     const std::int64_t length = source->MeasureLength();
     // The output buffer's 4 x dataLength bytes must fit a 32-bit size.
     if (length < 0 || length >= kMaxSourceLength) throw std::bad_alloc();
+    report.sourceLength = length;
 
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(length);
@@ -59,14 +87,27 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request) {
     ZeroedBuffer<char16_t> output(2 * dataLength);
 
     std::int32_t outputCount = 0;
-    if (request.formatMode) outputCount = ExtractFormat(input.span(), state, output.span());
-    if (request.charRangeMode) outputCount = ExtractCharRange(input.span(), state, output.span());
-
-    if (outputCount > 0) {
-        const std::span<char16_t> units = output.span().first(static_cast<std::size_t>(outputCount));
-        ToLittleEndian(units);
-        written = target->Write(units.data(), units.size_bytes()) && written;
+    FormatRegions regions;
+    if (request.formatMode) {
+        outputCount = ExtractFormat(input.span(), state, output.span(), &regions);
+        report.mode = ModeUsed::Format;
+        report.regions = regions;
     }
+    // Where format mode found nothing to decode, character-range mode is the way out
+    // that the help text recommends.
+    const bool fallBack = request.formatMode && options.charRangeWhenNoRegion && !regions.any();
+    if (request.charRangeMode || fallBack) {
+        outputCount = ExtractCharRange(input.span(), state, output.span());
+        report.mode = ModeUsed::CharRange;
+    }
+    report.units = outputCount;
+
+    // Transforms of the extracted text belong here, between the modes and the encoding.
+    const std::span<char16_t> units = output.span().first(static_cast<std::size_t>(outputCount));
+    const bool unitsWritten = options.convertToUnicode
+                                  ? WriteConverted(*target, options.encoding, units, report)
+                                  : WriteUnits(*target, options.encoding, units, report.replacedUnits);
+    written = unitsWritten && written;
 
     input.Free();
     output.Free();

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
 ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev \
+    libharfbuzz-bin fonts-noto-core \
     clang-14 libclang-rt-14-dev
 jobs=$(nproc)
 fuzz_seconds=${QANDOR_FUZZ_SECONDS:-30}

@@ -88,4 +88,33 @@ TEST(FormatMode, RegionThatLeavesTheBufferEndsAndTheNextGoesOn) {
     EXPECT_EQ(units.substr(units.size() - kTableHeading.size() - 1), kTableHeading + u"B");
 }
 
+TEST(FormatMode, TellsWhichRegionsItFound) {
+    const struct {
+        const char* document;
+        FormatRegions found;
+    } cases[] = {
+        {"<41 42 43>", {}},
+        {"zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64", {false, false, true}},
+        {"\"CTableElement\" R 1 'B' \"[WPSText]\" zeros:64", {false, true, false}},
+        {"\"CFrameText\" zeros:4 \"WPS2002\" <AE> \"CTableElement\" zeros:4 \"[WPSText]\" zeros:4 "
+         "\"PageInfo\" zeros:80",
+         {true, true, true}},
+        // Room for the text box's heading only: the output is full before the text region
+        // is looked for.
+        {"\"CFrameText\" zeros:4 \"WPS2002\" <AE> \"CTableElement\" zeros:4 \"[WPSText]\" zeros:4 "
+         "\"PageInfo\"",
+         {true, true, false}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> source = Fixture(c.document);
+        std::vector<std::uint8_t> input = WithSlack(source);
+        std::vector<char16_t> output(2 * source.size());
+        ScanState state;
+        state.dataLength = static_cast<std::int32_t>(source.size());
+        FormatRegions found{true, true, true};
+        ExtractFormat(input, state, output, &found);
+        EXPECT_EQ(found, c.found) << c.document;
+    }
+}
+
 }  // namespace

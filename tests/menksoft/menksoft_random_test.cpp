@@ -93,3 +93,45 @@ TEST(MenksoftRandom, KeepsOtherTextAndConvertsEachStretchAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenksoftCut, FirstPlaceAtOrAfterWhereNoChunkOrPairIsSplit) {
+    const struct {
+        const char* text;
+        std::size_t from;
+        std::size_t cut;
+    } cases[] = {
+        {"E264 E266", 0, 0},                 // the start is always a cut
+        {"E264 E266 E268 0061", 1, 3},       // not inside a word's glyphs
+        {"E264 E266 0020 E268", 1, 2},       // before a space: it starts a chunk
+        {"E264 E262 E268", 1, 1},
+        {"E264 E263 E268", 2, 3},
+        {"E264 D83D DE00 0061", 2, 3},       // not inside a surrogate pair
+        {"E264 E266", 1, 2},                 // the end
+        {"0061", 5, 1},                      // past the end: the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NextMenksoftCut(Units(c.text), c.from), c.cut) << c.text << " from " << c.from;
+    }
+}
+
+TEST(MenksoftCut, ConvertingThePiecesGivesTheWhole) {
+    std::mt19937 rng(2002);
+    for (int round = 0; round < 5000; ++round) {
+        const std::u16string text = RandomText(rng);
+        SCOPED_TRACE(Hex(text));
+        const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text);
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+            const std::size_t cut = NextMenksoftCut(text, from);
+            ASSERT_GE(cut, from);
+            ASSERT_LE(cut, text.size());
+            const MenksoftConversion head = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(0, cut));
+            const MenksoftConversion tail = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(cut));
+            ASSERT_EQ(Hex(head.text + tail.text), Hex(whole.text)) << "cut at " << cut;
+            ASSERT_EQ(head.glyphsConverted + tail.glyphsConverted, whole.glyphsConverted);
+        }
+    }
+}
+
+}  // namespace

@@ -40,7 +40,11 @@ std::u16string Run(Mode mode, std::span<const std::uint8_t> bytes) {
     return std::u16string(output.data(), units);
 }
 
-std::u16string RunFormat(std::span<const std::uint8_t> bytes) { return Run(ExtractFormat, bytes); }
+std::u16string RunFormat(std::span<const std::uint8_t> bytes) {
+    return Run([](std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
+        return ExtractFormat(input, state, output);
+    }, bytes);
+}
 std::u16string RunCharRange(std::span<const std::uint8_t> bytes) {
     return Run(ExtractCharRange, bytes);
 }

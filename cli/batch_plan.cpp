@@ -1,0 +1,158 @@
+#include "batch_plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "lossless_utf8.h"
+#include "native_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char16_t LowerAscii(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+bool IsSeparator(char16_t unit) {
+#ifdef _WIN32
+    return unit == u'/' || unit == u'\\';
+#else
+    return unit == u'/';
+#endif
+}
+
+// The path with the last extension of its file name replaced, spelled as given.
+std::u16string WithTargetName(std::u16string_view path) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !IsSeparator(path[nameStart - 1])) --nameStart;
+    std::u16string target(path.substr(0, nameStart));
+    target += TargetName(path.substr(nameStart));
+    return target;
+}
+
+// What two paths are compared by: absolute and lexically normal, and on Windows
+// without regard to letter case.
+std::u16string PathKey(const std::u16string& text) {
+    std::error_code ignored;
+    fs::path path = fs::absolute(NativePath(text), ignored);
+    std::u16string key = PathText(path.lexically_normal());
+#ifdef _WIN32
+    std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
+#endif
+    return key;
+}
+
+class Planner {
+public:
+    explicit Planner(const std::optional<std::u16string>& outFolder) : outFolder_(outFolder) {}
+
+    void AddPath(const std::u16string& path) {
+        std::error_code error;
+        const fs::path native = NativePath(path);
+        if (!path.empty() && fs::is_directory(native, error)) {
+            Walk(native, fs::path());
+            return;
+        }
+        // Anything else is a file; one that cannot be read fails when it is opened.
+        std::u16string target;
+        if (outFolder_) {
+            target = PathText(NativePath(*outFolder_) / NativePath(TargetName(PathText(native.filename()))));
+        } else {
+            target = WithTargetName(path);
+        }
+        files_.push_back({path, std::move(target), {}});
+    }
+
+    std::vector<PlannedFile> Finish() {
+        std::set<std::u16string> sources;
+        for (const PlannedFile& file : files_) {
+            if (!file.target.empty()) sources.insert(PathKey(file.source));
+        }
+        std::map<std::u16string, std::u16string> targets;  // key -> first source
+        for (PlannedFile& file : files_) {
+            if (!file.problem.empty()) continue;
+            const std::u16string key = PathKey(file.target);
+            if (const auto earlier = targets.find(key); earlier != targets.end()) {
+                file.problem = u"same target as " + earlier->second + u": not written twice";
+            } else if (sources.contains(key) && key != PathKey(file.source)) {
+                file.problem = u"the target is another source of this batch: not overwritten";
+            } else {
+                targets.emplace(key, file.source);
+            }
+        }
+        return std::move(files_);
+    }
+
+private:
+    // `relative` is the folder's path below the folder PATH the walk started from.
+    void Walk(const fs::path& folder, const fs::path& relative) {
+        std::error_code error;
+        std::vector<fs::directory_entry> entries;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            entries.push_back(*it);
+        }
+        if (error) {
+            files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error)});
+            return;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                      return a.path().filename().native() < b.path().filename().native();
+                  });
+        for (const fs::directory_entry& entry : entries) {
+            const fs::path name = entry.path().filename();
+            std::error_code ignored;
+            // Links to folders are not followed: they could lead round in a circle.
+            if (entry.is_directory(ignored)) {
+                if (!entry.is_symlink(ignored)) Walk(entry.path(), relative / name);
+                continue;
+            }
+            const std::u16string nameText = PathText(name);
+            if (!HasWpsExtension(nameText)) continue;
+            const std::u16string source = PathText(entry.path());
+            std::u16string target;
+            if (outFolder_) {
+                target = PathText(NativePath(*outFolder_) / relative / NativePath(TargetName(nameText)));
+            } else {
+                target = WithTargetName(source);
+            }
+            files_.push_back({source, std::move(target), {}});
+        }
+    }
+
+    static std::u16string Message(const std::error_code& error) {
+        return Utf16FromLosslessUtf8(error.message());
+    }
+
+    const std::optional<std::u16string>& outFolder_;
+    std::vector<PlannedFile> files_;
+};
+
+}  // namespace
+
+std::u16string TargetName(std::u16string_view fileName) {
+    const std::size_t dot = fileName.rfind(u'.');
+    const bool hasExtension = dot != std::u16string_view::npos && dot > 0;
+    std::u16string name(hasExtension ? fileName.substr(0, dot) : fileName);
+    name += u".txt";
+    return name;
+}
+
+bool HasWpsExtension(std::u16string_view fileName) {
+    constexpr std::u16string_view kExtension = u".wps";
+    if (fileName.size() < kExtension.size()) return false;
+    const std::u16string_view tail = fileName.substr(fileName.size() - kExtension.size());
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(),
+                      [](char16_t a, char16_t b) { return LowerAscii(a) == b; });
+}
+
+std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
+                                   const std::optional<std::u16string>& outFolder) {
+    Planner planner(outFolder);
+    for (const std::u16string& path : paths) planner.AddPath(path);
+    return planner.Finish();
+}

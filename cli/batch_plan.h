@@ -1,0 +1,29 @@
+// Which documents a batch extracts and where each target goes: files named on the
+// command line are taken whatever their name; folders are walked recursively for
+// names ending in ".wps" in any letter case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PlannedFile {
+    std::u16string source;
+    std::u16string target;   // empty for a folder that could not be read
+    std::u16string problem;  // not empty: the file fails with this message, unread
+};
+
+// The file name with its last extension replaced by ".txt", or ".txt" appended when it
+// has none. A leading dot starts no extension (".wps" becomes ".wps.txt").
+std::u16string TargetName(std::u16string_view fileName);
+
+// True when the name ends in ".wps" in any letter case.
+bool HasWpsExtension(std::u16string_view fileName);
+
+// In the order of the paths, each folder's content sorted by name. Each target stands
+// beside its source, or under outFolder: at its path relative to the folder PATH it
+// was found in, or as outFolder/name.txt for a file PATH. A target that an earlier
+// file of the batch writes, or that is another source of the batch, is a problem.
+std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
+                                   const std::optional<std::u16string>& outFolder);

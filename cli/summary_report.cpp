@@ -1,0 +1,79 @@
+#include "summary_report.h"
+
+#include "lossless_utf8.h"
+
+namespace {
+
+std::string Text(const std::u16string& text) { return LosslessUtf8FromUtf16(text); }
+
+std::string Regions(const FormatRegions& regions) {
+    std::string names;
+    for (const auto& [found, name] : {std::pair{regions.textBox, "text box"},
+                                      std::pair{regions.table, "table"},
+                                      std::pair{regions.text, "text"}}) {
+        if (!found) continue;
+        if (!names.empty()) names += ", ";
+        names += name;
+    }
+    return names;
+}
+
+// Which mode wrote the target and, where format mode ran, what it found.
+std::string HowExtracted(const FileResult& result) {
+    const bool formatRan = result.regions.has_value();
+    const bool anyRegion = formatRan && result.regions->any();
+    switch (result.mode) {
+        case ModeUsed::Format:
+            return anyRegion ? "format mode (regions: " + Regions(*result.regions) + ")"
+                             : "format mode, no region found: raw bytes";
+        case ModeUsed::CharRange:
+            return formatRan ? "charset mode, as format mode found no region" : "charset mode";
+        case ModeUsed::None:
+            break;
+    }
+    return "no mode";
+}
+
+std::string ExtractedLine(const FileResult& result) {
+    std::string line = "  " + Text(result.source) + " -> " + Text(result.target) + ": ";
+    line += HowExtracted(result);
+    line += ", " + std::to_string(result.units) + " units";
+    if (result.replacedUnits > 0) {
+        line += ", " + std::to_string(result.replacedUnits) + " replaced by U+FFFD";
+    }
+    if (result.convertedUnits) {
+        line += ", " + std::to_string(*result.convertedUnits) + " converted to Unicode";
+    }
+    return line + "\n";
+}
+
+}  // namespace
+
+std::string Summary(const std::vector<FileResult>& results) {
+    std::string extracted, skipped, failed;
+    std::size_t counts[3] = {};
+    for (const FileResult& result : results) {
+        switch (result.status) {
+            case FileStatus::Extracted:
+                ++counts[0];
+                extracted += ExtractedLine(result);
+                break;
+            case FileStatus::Skipped:
+                ++counts[1];
+                skipped += "  " + Text(result.source) + " -> " + Text(result.target) + ": " +
+                           Text(result.message) + "\n";
+                break;
+            case FileStatus::Failed:
+                ++counts[2];
+                failed += "  " + Text(result.source) + ": " + Text(result.message) + "\n";
+                break;
+        }
+    }
+    std::string summary;
+    if (counts[0] > 0) summary += "Extracted:\n" + extracted;
+    if (counts[1] > 0) summary += "Skipped:\n" + skipped;
+    if (counts[2] > 0) summary += "Failed:\n" + failed;
+    summary += std::to_string(counts[0]) + " extracted, " + std::to_string(counts[1]) +
+               " skipped, " + std::to_string(counts[2]) + " failed\n";
+    return summary;
+}

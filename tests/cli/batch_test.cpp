@@ -1,0 +1,206 @@
+// qandor-extract --batch as a user runs it, over folders of generated documents.
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "job_options.h"
+#include "lossless_utf8.h"
+#include "temp_dir.h"
+#include "wps_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A document whose body text holds `text`.
+std::vector<std::uint8_t> TextDocument(const std::string& text) {
+    std::string notation = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F " + std::to_string(text.size());
+    for (char letter : text) notation += std::string(" '") + letter + "'";
+    return Fixture(notation + " 0 \"PageInfo\" zeros:64");
+}
+
+// The same, cut off before its end marker: format mode finds no region in it.
+std::vector<std::uint8_t> DamagedDocument(const std::string& text) {
+    std::vector<std::uint8_t> document = TextDocument(text);
+    document.resize(document.size() - 72);
+    return document;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class Batch : public testing::Test {
+protected:
+    CliRun Run(std::vector<std::string> arguments, const CliStreams& streams = {}) {
+        arguments.insert(arguments.begin(), "--batch");
+        return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments), streams);
+    }
+    // The target that the one-file job writes for the same document.
+    std::vector<std::uint8_t> OneFileTarget(const fs::path& source, bool format) {
+        const fs::path target = dir / "one-file.txt";
+        RunExtraction({Utf16FromLosslessUtf8(source.native()), Utf16FromLosslessUtf8(target.native()),
+                       format, !format});
+        return ReadBytes(target);
+    }
+    std::string Line(const std::string& out, const std::string& source) {
+        const std::size_t at = out.find("{\"source\":\"" + source + "\"");
+        return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+    }
+
+    TempDir dir;
+};
+
+// A thousand documents in ten folders: every tenth damaged, one that cannot be read,
+// one whose target exists already.
+TEST_F(Batch, AThousandDocuments) {
+    for (int i = 0; i < 998; ++i) {
+        const fs::path folder = dir / "archive" / std::to_string(i % 10);
+        fs::create_directories(folder);
+        const std::string text = "Doc" + std::to_string(i);
+        WriteBytes(folder / (std::to_string(i) + (i % 3 == 0 ? ".WPS" : ".wps")),
+                   i % 10 == 5 ? DamagedDocument(text) : TextDocument(text));
+    }
+    fs::create_symlink("nowhere", dir / "archive/3/unreadable.wps");
+    WriteBytes(dir / "archive/7/kept.wps", TextDocument("Kept"));
+    WriteBytes(dir / "archive/7/kept.txt", {'o', 'l', 'd'});
+
+    CliRun run = Run({"--json", "archive"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Count(run.out, "\n"), 1000u);
+    EXPECT_EQ(Count(run.out, "\"status\":\"extracted\",\"mode\":\"format\""), 998u);
+    EXPECT_EQ(Count(run.out, "\"regions\":{\"textBox\":false,\"table\":false,\"text\":false}"), 100u);
+    EXPECT_EQ(Line(run.out, "archive/3/unreadable.wps"),
+              R"({"source":"archive/3/unreadable.wps","target":"archive/3/unreadable.txt",)"
+              R"("status":"failed","mode":null,"regions":null,"units":0,"replaced":0,)"
+              R"("message":"无法打开源文件 archive/3/unreadable.wps"})");
+    EXPECT_EQ(Line(run.out, "archive/7/kept.wps"),
+              R"({"source":"archive/7/kept.wps","target":"archive/7/kept.txt","status":"skipped",)"
+              R"("mode":null,"regions":null,"units":0,"replaced":0,)"
+              R"x("message":"the target exists (--force overwrites it)"})x");
+    EXPECT_EQ(ReadBytes(dir / "archive/7/kept.txt"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    for (int i : {0, 5, 997}) {
+        const fs::path source = dir / "archive" / std::to_string(i % 10) /
+                                (std::to_string(i) + (i % 3 == 0 ? ".WPS" : ".wps"));
+        fs::path target = source;
+        EXPECT_EQ(ReadBytes(target.replace_extension(".txt")), OneFileTarget(source, true)) << i;
+    }
+
+    // Auto mode, overwriting, and nothing that fails: exit 0.
+    fs::remove(dir / "archive/3/unreadable.wps");
+    run = Run({"--mode=auto", "--force", "archive"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.ends_with("\n999 extracted, 0 skipped, 0 failed\n")) << run.out.substr(run.out.size() - 200);
+    EXPECT_EQ(Count(run.out, "charset mode, as format mode found no region"), 100u);
+    EXPECT_EQ(ReadBytes(dir / "archive/5/5.txt"), OneFileTarget(dir / "archive/5/5.wps", false));
+    EXPECT_EQ(ReadBytes(dir / "archive/7/kept.txt"), OneFileTarget(dir / "archive/7/kept.wps", true));
+}
+
+TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
+    fs::create_directory(dir / "d");
+    { std::ofstream(dir / "d/a-huge.wps"); }
+    fs::resize_file(dir / "d/a-huge.wps", std::uintmax_t{1} << 30);  // out of memory
+    fs::create_symlink("nowhere", dir / "d/b-gone.wps");
+    WriteBytes(dir / "d/c-good.wps", TextDocument("Hi"));
+    WriteBytes(dir / "d/c-good.txt", {});  // skipped: no failure
+
+    CliRun run = Run({"d"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Skipped:\n"
+              "  d/c-good.wps -> d/c-good.txt: the target exists (--force overwrites it)\n"
+              "Failed:\n"
+              "  d/a-huge.wps: Out of memory.\n"
+              "  d/b-gone.wps: 无法打开源文件 d/b-gone.wps\n"
+              "0 extracted, 1 skipped, 2 failed\n");
+
+    run = Run({"d/c-good.wps"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Skipped:\n  d/c-good.wps -> d/c-good.txt: the target exists (--force overwrites it)\n"
+                       "0 extracted, 1 skipped, 0 failed\n");
+
+    run = Run({"--force", "d"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Extracted:\n  d/c-good.wps -> d/c-good.txt: format mode (regions: text), 87 units\n"
+                           "Failed:\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadBytes(dir / "d/c-good.txt"), OneFileTarget(dir / "d/c-good.wps", true));
+}
+
+TEST_F(Batch, TargetsUnderOutFolder) {
+    fs::create_directories(dir / "d/sub");
+    WriteBytes(dir / "d/sub/a.wps", TextDocument("A"));
+    WriteBytes(dir / "other.bin", TextDocument("B"));
+    const CliRun run = Run({"--out", "out", "d", "other.bin"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(ReadBytes(dir / "out/sub/a.txt"), OneFileTarget(dir / "d/sub/a.wps", true));
+    EXPECT_EQ(ReadBytes(dir / "out/other.txt"), OneFileTarget(dir / "other.bin", true));
+    EXPECT_FALSE(fs::exists(dir / "d/sub/a.txt"));
+}
+
+TEST_F(Batch, ClashesAndTheSourceAsTargetFail) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/a.wps", TextDocument("A"));
+    WriteBytes(dir / "notes.txt", {0x41, 0x00});
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"notes.txt"}, {"--force", "notes.txt"}}) {
+        const CliRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.out.find("Failed:\n  notes.txt: 源文件和目标文件不能相同!\n"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadBytes(dir / "notes.txt"), (std::vector<std::uint8_t>{0x41, 0x00}));
+    }
+    const CliRun run = Run({"d", "d/a.wps"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Extracted:\n  d/a.wps -> d/a.txt: format mode (regions: text), 86 units\n"
+              "Failed:\n  d/a.wps: same target as d/a.wps: not written twice\n"
+              "1 extracted, 0 skipped, 1 failed\n");
+}
+
+TEST_F(Batch, Utf8TargetsCountTheUnitsReplaced) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/\xFF.wps", Fixture("<41 00 00 D8 00 DC 00 DC>"));
+    CliRun run = Run({"--encoding=utf-8", "d"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "Extracted:\n  d/\xFF.wps -> d/\xFF.txt: format mode, no region found: raw bytes, 4 units, "
+              "1 replaced by U+FFFD\n1 extracted, 0 skipped, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir / "d/\xFF.txt"), Fixture("<41 F0 90 80 80 EF BF BD>"));
+
+    run = Run({"--json", "--encoding=utf-8", "--force", "d"});
+    EXPECT_EQ(run.out, R"({"source":"d/\udcff.wps","target":"d/\udcff.txt","status":"extracted",)"
+                       R"("mode":"format","regions":{"textBox":false,"table":false,"text":false},)"
+                       R"("units":4,"replaced":1,"message":null})" "\n");
+}
+
+TEST_F(Batch, ProgressOnlyOnATerminal) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/a.wps", TextDocument("A"));
+    WriteBytes(dir / "d/b.wps", TextDocument("B"));
+    CliStreams terminal;
+    terminal.stderrTerminal = true;
+    CliRun run = Run({"d"}, terminal);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.rfind("\rfile 1 of 2, 0.0 MiB done", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\rfile 2 of 2, "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+    EXPECT_TRUE(run.out.ends_with("2 extracted, 0 skipped, 0 failed\n"));
+
+    run = Run({"--force", "d"});
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.ends_with("2 extracted, 0 skipped, 0 failed\n"));
+}
+
+TEST_F(Batch, UsageErrorsExitTwo) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"--mode=fast", "d"}, {"--out"}}) {
+        const CliRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("Usage: qandor-extract"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "lossless_utf8.h"
+
+namespace {
+
+// The parse in a few words: "help", "error", or the form with what it holds.
+std::string Describe(const std::vector<std::string>& arguments) {
+    std::vector<std::u16string> wide;
+    for (const std::string& argument : arguments) wide.push_back(Utf16FromLosslessUtf8(argument));
+    std::string error;
+    const std::optional<CommandLine> line = ParseCommandLine(wide, error);
+    if (!line) return "error";
+    if (line->showHelp) return "help";
+    std::string text = line->mode == ModeChoice::Format      ? "format"
+                       : line->mode == ModeChoice::CharRange ? "charset"
+                                                             : "auto";
+    text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
+    if (line->unicode) text += " unicode";
+    const auto add = [&text](const char* prefix, const std::u16string& value) {
+        text += prefix;
+        text += LosslessUtf8FromUtf16(value);
+    };
+    if (!line->batch) {
+        add(" ", line->source);
+        add(" -> ", line->target);
+        return text;
+    }
+    text += " batch";
+    for (const std::u16string& path : line->paths) add(" ", path);
+    if (line->outFolder) add(" out=", *line->outFolder);
+    if (line->force) text += " force";
+    if (line->json) text += " json";
+    return text;
+}
+
+TEST(CommandLine, Forms) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* parsed;
+    } cases[] = {
+        {{"a.wps", "a.txt"}, "format utf-16 a.wps -> a.txt"},
+        {{"--encoding=utf-8", "--mode", "charset", "a.wps", "-"}, "charset utf-8 a.wps -> -"},
+        {{"--encoding", "utf-16", "a.wps", "./-"}, "format utf-16 a.wps -> ./-"},
+        // One file: options end with the first path, as they always did.
+        {{"a.wps", "--mode=charset"}, "format utf-16 a.wps -> --mode=charset"},
+        {{"a.wps", "--batch"}, "format utf-16 a.wps -> --batch"},
+        {{"--batch", "docs"}, "format utf-16 batch docs"},
+        {{"--mode=auto", "--out", "o", "--batch", "d", "e.wps"}, "auto utf-16 batch d e.wps out=o"},
+        // With --batch, options may follow the paths; "--" ends them.
+        {{"--batch", "d", "--force", "--json", "--out=o", "--encoding=utf-8"},
+         "format utf-8 batch d out=o force json"},
+        {{"--batch", "d", "--", "--json", "-"}, "format utf-16 batch d --json -"},
+        {{"--batch", "--help"}, "help"},
+        {{"--batch"}, "error"},
+        {{"--unicode", "a.wps", "a.txt"}, "format utf-16 unicode a.wps -> a.txt"},
+        {{"--batch", "d", "--unicode", "--encoding=utf-8"}, "format utf-8 unicode batch d"},
+        {{"a.wps", "--unicode", "a.txt"}, "error"},
+        {{"--mode=auto", "a.wps", "a.txt"}, "auto utf-16 a.wps -> a.txt"},
+        {{"--json", "a.wps", "a.txt"}, "error"},
+        {{"--force", "a.wps", "a.txt"}, "error"},
+        {{"--out", "o", "a.wps", "a.txt"}, "error"},
+        {{"--encoding=latin-1", "a.wps", "a.txt"}, "error"},
+        {{"--encoding"}, "error"},
+        {{"--batch", "--out=", "d"}, "error"},
+        {{"--batch", "d", "--bogus"}, "error"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& argument : c.arguments) joined += argument + " ";
+        EXPECT_EQ(Describe(c.arguments), c.parsed) << joined;
+    }
+}
+
+}  // namespace

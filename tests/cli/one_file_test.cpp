@@ -1,0 +1,84 @@
+// The one-file form's additions: the target "-" (standard output) and --encoding.
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "temp_dir.h"
+#include "wps_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class OneFile : public testing::Test {
+protected:
+    void SetUp() override { WriteBytes(dir / "doc.wps", Fixture("<41 00 42 00 00 D8>")); }
+    CliRun Run(std::vector<std::string> arguments, const CliStreams& streams = {}) {
+        return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments), streams);
+    }
+    TempDir dir;
+};
+
+TEST_F(OneFile, DashWritesTheTargetToStdoutAndTheTextToStderr) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"--mode=charset", "doc.wps", "-"}, Text(Fixture("<FF FE 41 00 42 00>"))},
+        {{"--encoding=utf-8", "doc.wps", "-"}, "AB\xEF\xBF\xBD"},
+        {{"--encoding", "utf-16", "doc.wps", "-"}, Text(Fixture("<FF FE 41 00 42 00 00 D8>"))},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "提取成功!\r\n\r\n文本文件存放路径：\r\n-\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+TEST_F(OneFile, DashRefusalsGoToStderr) {
+    CliRun run = Run({"none.wps", "-"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "无法打开源文件 none.wps\n");
+    EXPECT_EQ(run.out, "");
+
+    // Standard output appending to the source would write into it.
+    run = Run({"doc.wps", "-"}, {.stdoutFile = dir / "doc.wps"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "源文件和目标文件不能相同!\n");
+    EXPECT_EQ(ReadBytes(dir / "doc.wps"), Fixture("<41 00 42 00 00 D8>"));
+}
+
+TEST_F(OneFile, DotSlashDashIsAFileAndUtf8HasNoByteOrderMark) {
+    const CliRun run = Run({"--encoding=utf-8", "doc.wps", "./-"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "提取成功!\r\n\r\n文本文件存放路径：\r\n./-\n");
+    EXPECT_EQ(Text(ReadBytes(dir / "-")), "AB\xEF\xBF\xBD");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OneFileAuto, FallsBackToCharRangeOnlyWhereNoRegionIsFound) {
+    TempDir dir;
+    const std::vector<std::uint8_t> noRegion = Fixture("<41 00 42 00>");
+    const std::vector<std::uint8_t> textRegion =
+        Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64");
+    WriteBytes(dir / "plain.wps", noRegion);
+    WriteBytes(dir / "doc.wps", textRegion);
+    for (const char* name : {"plain", "doc"}) {
+        const std::string source = std::string(name) + ".wps";
+        RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=charset", source, "charset.txt"});
+        RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=format", source, "format.txt"});
+        const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=auto", source, "auto.txt"});
+        EXPECT_EQ(run.exitCode, 0) << name;
+        const bool found = std::string(name) == "doc";
+        EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / (found ? "format.txt" : "charset.txt")))
+            << name;
+    }
+}
+
+}  // namespace

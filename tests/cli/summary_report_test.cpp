@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "summary_report.h"
+
+namespace {
+
+FileResult Result(const char16_t* source, FileStatus status, const char16_t* message = u"") {
+    FileResult result;
+    result.source = source;
+    result.target = std::u16string(source).replace(std::u16string(source).size() - 3, 3, u"txt");
+    result.status = status;
+    result.message = message;
+    return result;
+}
+
+TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
+    FileResult format = Result(u"d/a.wps", FileStatus::Extracted);
+    format.mode = ModeUsed::Format;
+    format.regions = FormatRegions{true, false, true};
+    format.units = 120;
+    FileResult fellBack = Result(u"d/b.wps", FileStatus::Extracted);
+    fellBack.mode = ModeUsed::CharRange;
+    fellBack.regions = FormatRegions{};
+    fellBack.units = 8;
+    fellBack.replacedUnits = 2;
+    fellBack.convertedUnits = 5;
+    FileResult raw = Result(u"d/c.wps", FileStatus::Extracted);
+    raw.mode = ModeUsed::Format;
+    raw.regions = FormatRegions{};
+    raw.units = 4;
+    FileResult charset = Result(u"d/d.wps", FileStatus::Extracted);
+    charset.mode = ModeUsed::CharRange;
+    charset.units = 0;
+
+    const std::vector<FileResult> results = {
+        Result(u"d/x.wps", FileStatus::Failed, u"无法打开源文件 d/x.wps"),
+        format,
+        Result(u"d/s.wps", FileStatus::Skipped, u"the target exists"),
+        fellBack,
+        raw,
+        charset,
+        Result(u"d/y.wps", FileStatus::Failed, u"Out of memory."),
+    };
+    EXPECT_EQ(Summary(results),
+              "Extracted:\n"
+              "  d/a.wps -> d/a.txt: format mode (regions: text box, text), 120 units\n"
+              "  d/b.wps -> d/b.txt: charset mode, as format mode found no region, 8 units, 2 replaced by U+FFFD, 5 converted to Unicode\n"
+              "  d/c.wps -> d/c.txt: format mode, no region found: raw bytes, 4 units\n"
+              "  d/d.wps -> d/d.txt: charset mode, 0 units\n"
+              "Skipped:\n"
+              "  d/s.wps -> d/s.txt: the target exists\n"
+              "Failed:\n"
+              "  d/x.wps: 无法打开源文件 d/x.wps\n"
+              "  d/y.wps: Out of memory.\n"
+              "4 extracted, 1 skipped, 2 failed\n");
+    EXPECT_EQ(Summary({}), "0 extracted, 0 skipped, 0 failed\n");
+}
+
+}  // namespace

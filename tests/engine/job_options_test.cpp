@@ -1,0 +1,194 @@
+// The job with its options: auto mode, the target's encoding, the conversion to Unicode
+// Mongolian, and the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "job_options.h"
+#include "lossless_utf8.h"
+#include "menksoft_to_unicode.h"
+#include "temp_dir.h"
+#include "wps_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Only the text region, holding "Hi".
+const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64";
+// No region: format mode hands back the raw units 0041 D800 E234 000D 0000 0042.
+const char* const kNoRegionDocument = "<41 00 00 D8 34 E2 0D 00 00 00 42>";
+
+std::u16string Path(const fs::path& path) { return Utf16FromLosslessUtf8(path.native()); }
+
+class JobWithOptions : public testing::Test {
+protected:
+    ExtractionRequest Request(bool format, bool charRange) const {
+        return {Path(source), Path(target), format, charRange};
+    }
+    // The target that the plain job, the dialog's, writes.
+    std::vector<std::uint8_t> PlainTarget(bool format, bool charRange) const {
+        RunExtraction(Request(format, charRange));
+        return ReadBytes(target);
+    }
+
+    TempDir dir;
+    fs::path source = dir / "doc.wps";
+    fs::path target = dir / "doc.txt";
+};
+
+struct ModeCase {
+    const char* name;
+    const char* document;
+    bool format, charRange, autoMode;
+    ModeUsed mode;
+    std::optional<FormatRegions> regions;
+    bool formatOutput;  // the target is format mode's; otherwise character-range mode's
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class Modes : public JobWithOptions, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
+    const ModeCase& c = GetParam();
+    const std::vector<std::uint8_t> document = Fixture(c.document);
+    WriteBytes(source, document);
+    const std::vector<std::uint8_t> expected = c.format || c.charRange
+        ? PlainTarget(c.formatOutput, !c.formatOutput)
+        : std::vector<std::uint8_t>{0xFF, 0xFE};
+
+    JobOptions options;
+    options.charRangeWhenNoRegion = c.autoMode;
+    JobReport report;
+    const ExtractionOutcome outcome = RunExtraction(Request(c.format, c.charRange), options, report);
+
+    EXPECT_EQ(outcome.kind, OutcomeKind::Result);
+    EXPECT_EQ(ReadBytes(target), expected);
+    EXPECT_EQ(report.mode, c.mode);
+    EXPECT_EQ(report.regions, c.regions);
+    EXPECT_EQ(report.units, static_cast<std::int32_t>(expected.size() / 2 - 1));
+    EXPECT_EQ(report.sourceLength, static_cast<std::int64_t>(document.size()));
+    EXPECT_EQ(report.replacedUnits, 0);
+    EXPECT_EQ(report.convertedUnits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Modes,
+    testing::Values(
+        ModeCase{"FormatFindsText", kTextDocument, true, false, false, ModeUsed::Format,
+                 FormatRegions{false, false, true}, true},
+        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, false, ModeUsed::Format,
+                 FormatRegions{}, true},
+        ModeCase{"CharRange", kNoRegionDocument, false, true, false, ModeUsed::CharRange,
+                 std::nullopt, false},
+        ModeCase{"AutoKeepsFormatWhereARegionIsFound", kTextDocument, true, false, true,
+                 ModeUsed::Format, FormatRegions{false, false, true}, true},
+        ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, true,
+                 ModeUsed::CharRange, FormatRegions{}, false},
+        ModeCase{"AutoOnAnEmptySource", "", true, false, true, ModeUsed::CharRange,
+                 FormatRegions{}, false},
+        ModeCase{"NoModeSelected", kTextDocument, false, false, true, ModeUsed::None,
+                 std::nullopt, false}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+TEST_F(JobWithOptions, Utf8TargetHasNoByteOrderMarkAndReplacesLoneSurrogates) {
+    JobOptions options;
+    options.encoding = TargetEncoding::Utf8;
+    JobReport report;
+
+    WriteBytes(source, Fixture(kTextDocument));
+    RunExtraction(Request(true, false), options, report);
+    const std::string text = "\n" + std::string(63, '=') + "\nMenk WPS2002 Text:\n Hi";
+    EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(report.units, 87);
+    EXPECT_EQ(report.replacedUnits, 0);
+
+    WriteBytes(source, Fixture(kNoRegionDocument));
+    RunExtraction(Request(true, false), options, report);
+    EXPECT_EQ(ReadBytes(target), Fixture("<41 EF BF BD EE 88 B4 0D 00 42>"));
+    EXPECT_EQ(report.units, 6);
+    EXPECT_EQ(report.replacedUnits, 1);
+}
+
+// Out of memory comes after the byte-order mark is written and before the source is
+// read: a UTF-16 target keeps the mark alone, a UTF-8 target stays empty.
+TEST_F(JobWithOptions, OutOfMemoryLeavesWhatWasWrittenBeforeTheSourceWasRead) {
+    { std::ofstream(source, std::ios::trunc); }
+    fs::resize_file(source, std::uintmax_t{1} << 30);
+    for (const auto& [encoding, content] :
+         {std::pair{TargetEncoding::Utf16LittleEndian, std::vector<std::uint8_t>{0xFF, 0xFE}},
+          std::pair{TargetEncoding::Utf8, std::vector<std::uint8_t>{}}}) {
+        WriteBytes(target, {1, 2, 3});
+        JobOptions options;
+        options.encoding = encoding;
+        JobReport report;
+        EXPECT_THROW(RunExtraction(Request(true, false), options, report), std::bad_alloc);
+        EXPECT_EQ(ReadBytes(target), content);
+    }
+}
+
+// A document without a region whose raw units are Menksoft words between ASCII, spaces,
+// emoji and ornamental birgas (whose conversion is a surrogate pair): several of the
+// pieces in which the job converts, with words across the places where a piece could end.
+std::vector<std::uint8_t> MenksoftRawDocument() {
+    std::mt19937 rng(2002);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&bytes](char16_t unit) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    };
+    while (bytes.size() < 600 * 1024) {
+        const std::uint32_t letters = 1 + rng() % 7;
+        for (std::uint32_t i = 0; i < letters; ++i) put(static_cast<char16_t>(0xE264 + rng() % (0xE34F - 0xE264 + 1)));
+        switch (rng() % 6) {
+            case 0: put(u' '); put(u'a'); put(u'b'); put(u' '); break;
+            case 1: put(0xD83D); put(0xDE00); break;
+            case 2: put(static_cast<char16_t>(0xE23F + rng() % 4)); put(0xE262); break;
+            case 3: put(0xE263); break;
+            default: put(0xE262); break;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
+    WriteBytes(source, MenksoftRawDocument());
+    const std::vector<std::uint8_t> plain = PlainTarget(true, false);
+    std::u16string units(plain.size() / 2 - 1, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(plain[2 + 2 * i] | plain[3 + 2 * i] << 8);
+    }
+    const MenksoftConversion converted = ConvertMenksoftToUnicodeCounted(units);
+    ASSERT_GT(converted.glyphsConverted, units.size() / 2);
+    ASSERT_GT(converted.text.size(), units.size());
+
+    std::vector<std::uint8_t> utf16 = {0xFF, 0xFE};
+    for (char16_t unit : converted.text) {
+        utf16.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    std::string utf8(converted.text.size() * kMaxUtf8BytesPerUnit, '\0');
+    std::int64_t replaced = 0;
+    utf8.resize(EncodeUtf8(converted.text, utf8.data(), replaced));
+    ASSERT_EQ(replaced, 0);
+
+    for (const auto& [encoding, expected] :
+         {std::pair{TargetEncoding::Utf16LittleEndian, utf16},
+          std::pair{TargetEncoding::Utf8, std::vector<std::uint8_t>(utf8.begin(), utf8.end())}}) {
+        JobOptions options;
+        options.encoding = encoding;
+        options.convertToUnicode = true;
+        JobReport report;
+        EXPECT_EQ(RunExtraction(Request(true, false), options, report).kind, OutcomeKind::Result);
+        const std::vector<std::uint8_t> target = ReadBytes(this->target);
+        EXPECT_TRUE(target == expected) << "the target differs; sizes " << target.size() << " and "
+                                        << expected.size();
+        EXPECT_EQ(report.units, static_cast<std::int32_t>(units.size()));
+        EXPECT_EQ(report.convertedUnits, static_cast<std::int64_t>(converted.glyphsConverted));
+        EXPECT_EQ(report.replacedUnits, 0);
+    }
+}
+
+}  // namespace

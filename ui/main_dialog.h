@@ -1,0 +1,27 @@
+// The main dialog: source and target paths, the extraction mode, the "提取" button
+// and the result box.
+#pragma once
+
+#include "win32/dialog.h"
+
+class CQandorDlg : public CDialog {
+public:
+    CQandorDlg();
+
+protected:
+    bool OnInitDialog() override;
+    bool OnButtonClicked(int controlId) override;
+    bool OnSysCommand(UINT command, LPARAM parameter) override;
+    bool OnPaint() override;
+    HICON OnQueryDragIcon() override;
+    bool PreTranslateMessage(const MSG& message) override;
+
+private:
+    void AddAboutItemToSystemMenu();
+    void OnExtract();
+    // The two "..." buttons (file_selection.cpp).
+    void OnBrowseSource();
+    void OnBrowseTarget();
+
+    HICON icon_;
+};
