@@ -23,6 +23,14 @@
 
 namespace {
 
+std::int32_t FormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
+    return ExtractFormat(input, state, output);
+}
+
+std::int32_t PlainFormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
+    return reference::ExtractFormat(input, state, output);
+}
+
 // A source as the job holds it: the bytes with their slack, and the output buffer.
 struct Buffers {
     std::string name;
@@ -91,7 +99,7 @@ void CheckAgainstReference(Buffers& b) {
         return std::u16string(b.output.span().data(), static_cast<std::size_t>(count));
     };
     CheckSame(run(ExtractCharRange) == run(reference::ExtractCharRange), "ExtractCharRange on " + b.name);
-    CheckSame(run(ExtractFormat) == run(reference::ExtractFormat), "ExtractFormat on " + b.name);
+    CheckSame(run(FormatMode) == run(PlainFormatMode), "ExtractFormat on " + b.name);
     std::fill(b.output.span().begin(), b.output.span().end(), char16_t{0});
     const auto plain = [&b](const LocatorInfo& locator) {
         ScanState state;
@@ -135,8 +143,8 @@ void RegisterFor(Buffers& b) {
     };
     benchmark::RegisterBenchmark(("ExtractCharRange/" + file).c_str(), mode(ExtractCharRange));
     benchmark::RegisterBenchmark(("reference::ExtractCharRange/" + file).c_str(), mode(reference::ExtractCharRange));
-    benchmark::RegisterBenchmark(("ExtractFormat/" + file).c_str(), mode(ExtractFormat));
-    benchmark::RegisterBenchmark(("reference::ExtractFormat/" + file).c_str(), mode(reference::ExtractFormat));
+    benchmark::RegisterBenchmark(("ExtractFormat/" + file).c_str(), mode(FormatMode));
+    benchmark::RegisterBenchmark(("reference::ExtractFormat/" + file).c_str(), mode(PlainFormatMode));
 
     for (const LocatorInfo& locator : kLocators) {
         const LocatorInfo* info = &locator;

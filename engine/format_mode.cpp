@@ -99,5 +99,5 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output) {
     FormatRegions unused;
-    return ExtractFormat(input, state, output, unused);
+    return ::ExtractFormat(input, state, output, unused);
 }

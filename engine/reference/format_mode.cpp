@@ -4,13 +4,19 @@
 namespace reference {
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output) {
+                           std::span<char16_t> output, FormatRegions& found) {
     static constexpr FormatRoutines kPlain = {{
         {LocateTextBoxRegion, DecodeTextBoxRegion},
         {LocateTableRegion, DecodeTableRegion},
         {LocateTextRegion, DecodeTextRegion},
     }, nullptr};
-    return AssembleFormat(input, state, output, kPlain);
+    return AssembleFormat(input, state, output, kPlain, &found);
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output) {
+    FormatRegions unused;
+    return reference::ExtractFormat(input, state, output, unused);
 }
 
 }  // namespace reference

@@ -19,6 +19,8 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
                               std::span<char16_t> output);
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output);
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output, FormatRegions& found);
 
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
 void LocateTableRegion(const BoundedInput& input, ScanState& state);

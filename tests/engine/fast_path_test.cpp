@@ -226,10 +226,25 @@ private:
     std::mt19937 random_;
 };
 
+// Format mode, also telling which regions it found.
+using FormatWithRegions = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&,
+                                           std::span<char16_t>, FormatRegions&);
+
+template <FormatWithRegions Format>
+std::int32_t FormatReportingRegions(std::span<const std::uint8_t> input, ScanState& state,
+                                    std::span<char16_t> output) {
+    FormatRegions found;
+    const std::int32_t count = Format(input, state, output, found);
+    // Folded into the state, which the comparison covers.
+    state.dataLength += (found.textBox ? 1 : 0) << 28 | (found.table ? 1 : 0) << 29 | (found.text ? 1 : 0) << 30;
+    return count;
+}
+
 void ExpectSameModes(const Bytes& source) {
     EXPECT_EQ(RunMode(ExtractCharRange, source), RunMode(reference::ExtractCharRange, source))
         << "character range, source " << Hex(source);
-    EXPECT_EQ(RunMode(ExtractFormat, source), RunMode(reference::ExtractFormat, source))
+    EXPECT_EQ(RunMode(FormatReportingRegions<ExtractFormat>, source),
+              RunMode(FormatReportingRegions<reference::ExtractFormat>, source))
         << "format, source " << Hex(source);
 }
 
