@@ -1,27 +1,12 @@
 #include "bench_files.h"
 
 #include "sample_document.h"
+#include "seeded_random.h"
 
 namespace bench {
 namespace {
 
-// SplitMix64, as the sample generator uses: the same numbers on every platform.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t Between(std::uint32_t low, std::uint32_t high) {
-        return low + static_cast<std::uint32_t>(Next() % (std::uint64_t{high} - low + 1));
-    }
-
-private:
-    std::uint64_t state_;
-};
+using Random = SeededRandom;
 
 std::vector<std::uint8_t> RandomBytes(std::size_t size) {
     Random random(2);

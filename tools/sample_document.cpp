@@ -1,4 +1,5 @@
 #include "sample_document.h"
+#include "seeded_random.h"
 
 #include <algorithm>
 #include <array>
@@ -47,36 +48,7 @@ constexpr std::string_view kPageInfoClass = "CPageInfo";
 // run length small.
 constexpr std::size_t kMaxRunUnits = 400;
 
-// ---------------------------------------------------------------------------------
-// Random numbers: SplitMix64, the same on every platform.
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-    // In [0, n); n > 0.
-    std::uint64_t Below(std::uint64_t n) { return Next() % n; }
-    // In [low, high].
-    std::uint32_t Between(std::uint32_t low, std::uint32_t high) {
-        return low + static_cast<std::uint32_t>(Below(std::uint64_t{high} - low + 1));
-    }
-    bool OneIn(std::uint32_t n) { return Below(n) == 0; }
-
-    template <typename T, std::size_t N>
-    const T& Pick(const T (&items)[N]) {
-        return items[Below(N)];
-    }
-
-private:
-    std::uint64_t state_;
-};
+using Random = SeededRandom;
 
 // Independent streams from one seed, one per purpose.
 std::uint64_t Substream(std::uint64_t seed, std::uint64_t purpose) {
