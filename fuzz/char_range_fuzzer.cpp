@@ -4,19 +4,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "extraction.h"
+#include "mode_buffers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
-    std::vector<std::uint8_t> input(data, data + size);
-    input.resize(size + kInputSlack, 0);
-    std::vector<char16_t> output(2 * size);
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(size);
-    const std::int32_t count = ExtractCharRange(input, state, output);
+    ModeBuffers buffers(data, size);
+    const std::int32_t count = ExtractCharRange(buffers.input, buffers.state, buffers.output);
     if (count < 0 || static_cast<std::size_t>(count) > (size + 3) / 2) std::abort();
     for (std::int32_t i = 0; i < count; ++i) {
-        const char16_t unit = output[static_cast<std::size_t>(i)];
+        const char16_t unit = buffers.output[static_cast<std::size_t>(i)];
         const bool accepted = (unit >= 0x1A && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F) ||
                               unit == u'\r' || unit == u'\n';
         if (!accepted) std::abort();

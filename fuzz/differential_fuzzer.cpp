@@ -23,14 +23,6 @@ bool SameState(const ScanState& a, const ScanState& b) {
            a.regionEnd == b.regionEnd;
 }
 
-std::int32_t FormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
-    return ExtractFormat(input, state, output);
-}
-
-std::int32_t PlainFormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
-    return reference::ExtractFormat(input, state, output);
-}
-
 void CompareModes(Mode fast, Mode plain, const std::vector<std::uint8_t>& input, std::int32_t dataLength) {
     std::u16string fastOutput(2 * static_cast<std::size_t>(dataLength), kUntouched);
     std::u16string plainOutput = fastOutput;
@@ -77,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto dataLength = static_cast<std::int32_t>(size);
 
     CompareModes(ExtractCharRange, reference::ExtractCharRange, input, dataLength);
-    CompareModes(FormatMode, PlainFormatMode, input, dataLength);
+    CompareModes(ExtractFormat, reference::ExtractFormat, input, dataLength);
 
     static constexpr RegionRoutines kFast[] = {{LocateTextBoxRegion, DecodeTextBoxRegion},
                                                {LocateTableRegion, DecodeTableRegion},

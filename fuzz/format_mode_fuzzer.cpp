@@ -4,16 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "extraction.h"
+#include "mode_buffers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
-    std::vector<std::uint8_t> input(data, data + size);
-    input.resize(size + kInputSlack, 0);
-    std::vector<char16_t> output(2 * size);
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(size);
-    const std::int32_t count = ExtractFormat(input, state, output);
-    if (count < 0 || static_cast<std::size_t>(count) > output.size()) std::abort();
+    ModeBuffers buffers(data, size);
+    const std::int32_t count = ExtractFormat(buffers.input, buffers.state, buffers.output);
+    if (count < 0 || static_cast<std::size_t>(count) > buffers.output.size()) std::abort();
     return 0;
 }
