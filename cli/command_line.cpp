@@ -21,7 +21,7 @@ const char kUsage[] =
     "                    markers and decode them (the default)\n"
     "  --mode=charset    keep every ASCII and Menksoft code unit at any offset\n"
     "  --mode=auto       format mode, and charset mode for a document in which it\n"
-    "                    finds no region or decodes less than half the text that\n"
+    "                    finds no region or decodes less than 3/5 of the text that\n"
     "                    charset mode keeps\n"
     "  --mode MODE       the same as --mode=MODE\n"
     "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"

@@ -53,10 +53,11 @@ struct JobReport {
 
 // Auto mode keeps format mode's target while the text format mode decoded inside its
 // regions is at least this share of the text character-range mode keeps. Measured on
-// the generated samples (tests/engine/auto_mode_test.cpp): intact documents decode
-// 0.92 or more of it, damaged copies whose regions lost most of their text 0.13 or less.
-inline constexpr std::int64_t kAutoFormatShareNumerator = 1;
-inline constexpr std::int64_t kAutoFormatShareDenominator = 2;
+// the generated samples (tests/engine/auto_mode_test.cpp): in intact documents format
+// mode decodes 0.758 or more of it, in damaged copies whose regions lost most of their
+// text 0.449 or less.
+inline constexpr std::int64_t kAutoFormatShareNumerator = 3;
+inline constexpr std::int64_t kAutoFormatShareDenominator = 5;
 
 // The rule of auto mode, from format mode's regions and the two counts above.
 bool AutoTakesCharRange(const FormatRegions& regions, std::int64_t formatTextUnits,
