@@ -6,19 +6,18 @@
 #include "batch_plan.h"
 #include "json_report.h"
 #include "progress_line.h"
+#include "report_output.h"
+#include "stop.h"
+#include "stop_signals.h"
 #include "summary_report.h"
 
-namespace {
-
-void Print(std::FILE* stream, const std::string& bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
-}  // namespace
-
 int RunBatchCommand(const CommandLine& line) {
+    InstallStopHandlers();
     const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder);
+    std::vector<FileIdentity> sources;
+    for (const PlannedFile& file : plan) {
+        if (file.sourceIdentity) sources.push_back(*file.sourceIdentity);
+    }
 
     BatchSettings settings;
     settings.mode = line.mode;
@@ -31,24 +30,30 @@ int RunBatchCommand(const CommandLine& line) {
     // JSON lines go out as each file ends; on a terminal shared with the progress line
     // they must not be written into it.
     const bool clearForLines = line.json && IsTerminal(stdout);
+    ReportOutput report(stdout);
 
     std::vector<FileResult> results;
     results.reserve(plan.size());
     std::int64_t bytesDone = 0;
     bool anyFailed = false;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
+    for (std::size_t i = 0; i < plan.size() && StopRequested() == 0; ++i) {
         progress.Show(i + 1, bytesDone);
-        FileResult result = ExtractPlannedFile(plan[i], settings);
-        bytesDone += result.sourceLength;
+        FileResult result = ExtractPlannedFile(plan[i], settings, sources);
+        if (result.status == FileStatus::Extracted) bytesDone += result.report.sourceLength;
         anyFailed = anyFailed || result.status == FileStatus::Failed;
         if (line.json) {
             if (clearForLines) progress.Clear();
-            Print(stdout, JsonLine(result));
+            report.Print(JsonLine(result));
         } else {
             results.push_back(std::move(result));
         }
     }
     progress.Clear();
-    if (!line.json) Print(stdout, Summary(results));
+    if (!line.json) report.Print(Summary(results));
+    if (const int signal = StopRequested(); signal != 0) {
+        report.Check();
+        return StopExitStatus(signal);
+    }
+    if (!report.Check()) return 1;
     return anyFailed ? 1 : 0;
 }

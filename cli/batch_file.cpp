@@ -3,69 +3,95 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "files.h"
 #include "lossless_utf8.h"
 #include "messages.h"
 #include "native_path.h"
+#include "stop.h"
+#include "target_standing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool Exists(const std::u16string& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(NativePath(path), ignored));
-}
-
 FileResult Failed(FileResult result, std::u16string_view message) {
     result.status = FileStatus::Failed;
+    result.report = {};
     result.message = message;
     return result;
 }
 
+// The folders above the target that do not exist yet, made; the deepest last.
+std::vector<fs::path> MakeFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, error)); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    std::vector<fs::path> made;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, error)) break;  // a folder that cannot be made fails in the job
+        made.push_back(*it);
+    }
+    return made;
+}
+
+void RemoveFolders(const std::vector<fs::path>& made) {
+    std::error_code ignored;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored);
+}
+
 }  // namespace
 
-FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings) {
+FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
+                              std::span<const FileIdentity> batchSources) {
     FileResult result;
     result.source = file.source;
     result.target = file.target;
-    if (settings.unicode) result.convertedUnits = 0;
+    result.countConverted = settings.unicode;
     if (!file.problem.empty()) return Failed(result, file.problem);
 
     // A source that cannot be read fails in the job, before the target is looked at.
-    const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source);
-    if (source) {
-        if (IdentityOfExistingFile(file.target) == source) return Failed(result, messages::kSameFile);
-        if (!settings.force && Exists(file.target)) {
-            result.status = FileStatus::Skipped;
-            result.message = kTargetExists;
-            return result;
+    if (const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source)) {
+        switch (InspectTarget(*source, file.target, batchSources)) {
+            case TargetStanding::SourceItself: return Failed(result, messages::kSameFile);
+            case TargetStanding::AnotherSource: return Failed(result, kTargetIsAnotherSource);
+            case TargetStanding::NotAFile: return Failed(result, kTargetIsNoFile);
+            case TargetStanding::Existing:
+                if (settings.force) break;
+                result.status = FileStatus::Skipped;
+                result.message = kTargetExists;
+                return result;
+            case TargetStanding::Free: break;
         }
     }
-    if (settings.makeFolders) {
-        std::error_code ignored;  // a folder that cannot be made fails in the job
-        fs::create_directories(NativePath(file.target).parent_path(), ignored);
-    }
+    const std::vector<fs::path> madeFolders =
+        settings.makeFolders ? MakeFolders(NativePath(file.target).parent_path()) : std::vector<fs::path>{};
 
     const ExtractionRequest request = RequestFor(settings.mode, file.source, file.target);
-    const JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
+    JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
+    options.replaceTargetWhole = true;
 
-    JobReport report;
+    std::u16string failure;
     try {
-        const ExtractionOutcome outcome = RunExtraction(request, options, report);
-        if (outcome.kind == OutcomeKind::Alert) return Failed(result, outcome.text);
+        const ExtractionOutcome outcome = RunExtraction(request, options, result.report);
+        if (outcome.kind == OutcomeKind::Alert) {
+            failure = outcome.text;
+            if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
+        }
     } catch (const std::bad_alloc&) {
-        return Failed(result, kOutOfMemory);
+        failure = kOutOfMemory;
     } catch (const std::exception& error) {
-        return Failed(result, Utf16FromLosslessUtf8(error.what()));
+        failure = Utf16FromLosslessUtf8(error.what());
+    }
+    if (StopRequested() != 0 && !failure.empty()) failure = kInterrupted;
+    if (!failure.empty()) {
+        RemoveFolders(madeFolders);
+        return Failed(result, failure);
     }
     result.status = FileStatus::Extracted;
-    result.mode = report.mode;
-    result.regions = report.regions;
-    result.units = report.units;
-    result.replacedUnits = report.replacedUnits;
-    if (settings.unicode) result.convertedUnits = report.convertedUnits;
-    result.sourceLength = report.sourceLength;
     return result;
 }

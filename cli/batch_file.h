@@ -1,6 +1,8 @@
 // Extracts one planned document of a batch: the existing-target policy, then the job.
 #pragma once
 
+#include <span>
+
 #include "batch_plan.h"
 #include "command_line.h"
 #include "file_result.h"
@@ -14,8 +16,17 @@ struct BatchSettings {
 };
 
 inline constexpr std::u16string_view kTargetExists = u"the target exists (--force overwrites it)";
+inline constexpr std::u16string_view kTargetIsAnotherSource =
+    u"the target is another source of this batch: not overwritten";
+inline constexpr std::u16string_view kTargetIsNoFile = u"the target exists and is not a regular file: not written";
+inline constexpr std::u16string_view kInterrupted = u"interrupted: no target written";
 inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
 
 // Never throws for a failure of the document's own: an Alert, out of memory or any
-// other error comes back as a failed result.
-FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings);
+// other error comes back as a failed result; the message of a file that could not be
+// opened or written ends with the system's reason. A target that is, by identity, the
+// source or one of `batchSources` fails, and so does one that is no regular file. The
+// target is written whole or not at all (JobOptions::replaceTargetWhole); folders are
+// made for it only when it is written.
+FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
+                              std::span<const FileIdentity> batchSources = {});

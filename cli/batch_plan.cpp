@@ -64,10 +64,11 @@ public:
         } else {
             target = WithTargetName(path);
         }
-        files_.push_back({path, std::move(target), {}});
+        files_.push_back({path, std::move(target), {}, {}});
     }
 
     std::vector<PlannedFile> Finish() {
+        DropRepeatedSources();
         std::set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
             if (!file.target.empty()) sources.insert(PathKey(file.source));
@@ -88,6 +89,25 @@ public:
     }
 
 private:
+    void DropRepeatedSources() {
+        std::set<std::pair<std::uint64_t, std::uint64_t>> identities;
+        std::set<std::u16string> missing;  // keys of sources that do not exist
+        std::vector<PlannedFile> kept;
+        for (PlannedFile& file : files_) {
+            if (!file.target.empty()) {
+                file.sourceIdentity = IdentityOfExistingFile(file.source);
+                if (file.sourceIdentity) {
+                    const FileIdentity& identity = *file.sourceIdentity;
+                    if (!identities.emplace(identity.device, identity.index).second) continue;
+                } else if (!missing.insert(PathKey(file.source)).second) {
+                    continue;
+                }
+            }
+            kept.push_back(std::move(file));
+        }
+        files_ = std::move(kept);
+    }
+
     // `relative` is the folder's path below the folder PATH the walk started from.
     void Walk(const fs::path& folder, const fs::path& relative) {
         std::error_code error;
@@ -96,7 +116,7 @@ private:
             entries.push_back(*it);
         }
         if (error) {
-            files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error)});
+            files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error), {}});
             return;
         }
         std::sort(entries.begin(), entries.end(),
@@ -120,7 +140,7 @@ private:
             } else {
                 target = WithTargetName(source);
             }
-            files_.push_back({source, std::move(target), {}});
+            files_.push_back({source, std::move(target), {}, {}});
         }
     }
 

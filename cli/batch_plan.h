@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+
 struct PlannedFile {
     std::u16string source;
     std::u16string target;   // empty for a folder that could not be read
     std::u16string problem;  // not empty: the file fails with this message, unread
+    std::optional<FileIdentity> sourceIdentity;  // when the source exists
 };
 
 // The file name with its last extension replaced by ".txt", or ".txt" appended when it
@@ -23,7 +26,9 @@ bool HasWpsExtension(std::u16string_view fileName);
 
 // In the order of the paths, each folder's content sorted by name. Each target stands
 // beside its source, or under outFolder: at its path relative to the folder PATH it
-// was found in, or as outFolder/name.txt for a file PATH. A target that an earlier
-// file of the batch writes, or that is another source of the batch, is a problem.
+// was found in, or as outFolder/name.txt for a file PATH. A source reached twice (the
+// same file by identity, or by path when it does not exist) is planned once. A target
+// that an earlier file of the batch writes, or that is another source of the batch, is
+// a problem.
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
                                    const std::optional<std::u16string>& outFolder);

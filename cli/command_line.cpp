@@ -21,7 +21,8 @@ const char kUsage[] =
     "                    markers and decode them (the default)\n"
     "  --mode=charset    keep every ASCII and Menksoft code unit at any offset\n"
     "  --mode=auto       format mode, and charset mode for a document in which it\n"
-    "                    finds no region\n"
+    "                    finds no region or decodes less than 3/5 of the text that\n"
+    "                    charset mode keeps\n"
     "  --mode MODE       the same as --mode=MODE\n"
     "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"
     "  --encoding=utf-8  UTF-8 without byte-order mark; units that are no valid UTF-16\n"
@@ -30,21 +31,28 @@ const char kUsage[] =
     "  --unicode         convert the Menksoft glyph codes (U+E234..U+E34F) of the text\n"
     "                    to standard Unicode Mongolian, which any Mongolian font shows;\n"
     "                    all other text is kept; the report counts the units converted\n"
-    "  --batch           extract every PATH (options may then follow the paths too)\n"
+    "  --batch           extract every PATH, each target written whole or not at all\n"
     "  --out DIR         write the targets under DIR: a folder PATH's documents at\n"
     "                    their paths relative to it, a file PATH as DIR/name.txt\n"
-    "  --force           overwrite existing targets\n"
+    "  --force           overwrite existing targets (never a source of the batch, nor\n"
+    "                    anything that is no regular file)\n"
     "  --json            instead of the summary, one JSON object per file and line:\n"
-    "                    source, target, status, mode, regions, units, replaced,\n"
+    "                    source, target, status, mode, why (where auto mode took\n"
+    "                    charset mode by the counts), regions, units, replaced,\n"
     "                    converted (with --unicode only), message\n"
     "  --help            show this text\n"
+    "  --version         show the version\n"
     "  --                end of options: the arguments after it are paths\n"
     "\n"
-    "On a terminal, --batch shows its progress on stderr.\n"
+    "Options may stand before, between or after the paths; an argument that begins\n"
+    "with \"-\" is an option until \"--\". On a terminal, --batch shows its progress\n"
+    "on stderr. Ctrl+C (SIGINT) or SIGTERM stops a batch: the document in progress\n"
+    "leaves no target, and the summary of what was done follows.\n"
     "\n"
-    "Exit status: 0 extracted, 1 refused (the message is on stderr), 2 bad usage,\n"
-    "3 out of memory. With --batch: 0 when no file failed (skipped files are no\n"
-    "failure), 1 when any failed, 2 bad usage.\n";
+    "Exit status: 0 extracted, 1 refused (the message is on stderr) or the report\n"
+    "could not be written, 2 bad usage, 3 out of memory. With --batch: 0 when no file\n"
+    "failed (skipped files are no failure), 1 when any failed or the report could not\n"
+    "be written, 2 bad usage, 130 stopped by SIGINT, 143 by SIGTERM.\n";
 
 namespace {
 
@@ -113,10 +121,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::u16string& argument = arguments[i];
-        // Options come before the paths (with --batch also after them); "" and "-" are
-        // paths, never options.
-        const bool isOption = !optionsEnded && (paths.empty() || line.batch) &&
-                              argument.size() > 1 && argument[0] == u'-';
+        // An argument that begins with "-" is an option wherever it stands, until "--";
+        // "" and "-" are paths, never options.
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == u'-';
         if (!isOption) {
             paths.push_back(argument);
             continue;
@@ -127,6 +134,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
         }
         if (argument == u"--help" || argument == u"-h") {
             line.showHelp = true;
+            return line;
+        }
+        if (argument == u"--version") {
+            line.showVersion = true;
             return line;
         }
         if (argument == u"--batch") {

@@ -13,11 +13,12 @@
 enum class ModeChoice {
     Format,     // --mode=format, the default
     CharRange,  // --mode=charset
-    Auto,       // --mode=auto: format mode, charset mode where it finds no region
+    Auto,       // --mode=auto: format mode, charset mode where it gets too little (AutoTakesCharRange)
 };
 
 struct CommandLine {
     bool showHelp = false;
+    bool showVersion = false;  // --version
     ModeChoice mode = ModeChoice::Format;
     TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
     bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian

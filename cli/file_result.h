@@ -1,8 +1,6 @@
 // What became of one document of a batch: what the report and the JSON lines show.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "job_options.h"
@@ -13,11 +11,16 @@ struct FileResult {
     std::u16string source;
     std::u16string target;  // empty when there is none (a folder that could not be read)
     FileStatus status = FileStatus::Failed;
-    ModeUsed mode = ModeUsed::None;        // when extracted
-    std::optional<FormatRegions> regions;  // when format mode ran
-    std::int32_t units = 0;
-    std::int64_t replacedUnits = 0;
-    std::optional<std::int64_t> convertedUnits;  // with --unicode: Menksoft units converted
-    std::int64_t sourceLength = 0;  // bytes read, for the progress line
-    std::u16string message;         // why it was skipped or failed
+    // The job's report when extracted (its mode, regions and counts); the default, with
+    // ModeUsed::None, otherwise.
+    JobReport report;
+    bool countConverted = false;  // with --unicode: the reports show report.convertedUnits
+    std::u16string message;       // why it was skipped or failed
 };
+
+// Auto mode chose character-range mode although format mode found regions: the
+// reports then say why, with the two counts the choice was made from.
+inline bool AutoTookCharRange(const FileResult& result) {
+    return result.report.mode == ModeUsed::CharRange && result.report.regions && result.report.regions->any() &&
+           result.report.formatTextUnits >= 0;
+}

@@ -70,22 +70,27 @@ std::string JsonLine(const FileResult& result) {
     line += ",\"status\":\"";
     line += StatusName(result.status);
     line += "\",\"mode\":";
-    line += ModeName(result.mode);
+    const JobReport& report = result.report;
+    line += ModeName(report.mode);
+    if (AutoTookCharRange(result)) {
+        line += ",\"why\":{\"formatUnits\":" + std::to_string(report.formatTextUnits) +
+                ",\"charsetUnits\":" + std::to_string(report.charRangeTextUnits) + "}";
+    }
     line += ",\"regions\":";
-    if (result.regions) {
+    if (report.regions) {
         line += "{\"textBox\":";
-        line += Boolean(result.regions->textBox);
+        line += Boolean(report.regions->textBox);
         line += ",\"table\":";
-        line += Boolean(result.regions->table);
+        line += Boolean(report.regions->table);
         line += ",\"text\":";
-        line += Boolean(result.regions->text);
+        line += Boolean(report.regions->text);
         line += "}";
     } else {
         line += "null";
     }
-    line += ",\"units\":" + std::to_string(result.units);
-    line += ",\"replaced\":" + std::to_string(result.replacedUnits);
-    if (result.convertedUnits) line += ",\"converted\":" + std::to_string(*result.convertedUnits);
+    line += ",\"units\":" + std::to_string(report.units);
+    line += ",\"replaced\":" + std::to_string(report.replacedUnits);
+    if (result.countConverted) line += ",\"converted\":" + std::to_string(report.convertedUnits);
     line += ",\"message\":";
     line += result.message.empty() ? "null" : JsonString(result.message);
     line += "}\n";

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "job_options.h"
 #include "lossless_utf8.h"
+#include "report_output.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -28,6 +29,13 @@ void Print(std::FILE* stream, const std::string& bytes) {
     std::fflush(stream);
 }
 
+// A text that must reach its reader: when it cannot be written, the command fails.
+bool PrintReport(std::FILE* stream, const std::string& bytes) {
+    ReportOutput output(stream);
+    output.Print(bytes);
+    return output.Check();
+}
+
 int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.mode, line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode);
@@ -42,7 +50,7 @@ int RunOneFile(const CommandLine& line) {
         if (!refused && options.convertToUnicode) {
             text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
         }
-        Print(toStderr ? stderr : stdout, text);
+        if (!PrintReport(toStderr ? stderr : stdout, text)) return kRefused;
         return refused ? kRefused : kExtracted;
     } catch (const std::bad_alloc&) {
         Print(stderr, "Out of memory.\n");
@@ -57,9 +65,9 @@ int Run(const std::vector<std::u16string>& arguments) {
         Print(stderr, "qandor-extract: " + error + "\n\n" + kUsage);
         return kBadUsage;
     }
-    if (line->showHelp) {
-        Print(stdout, kUsage);
-        return kExtracted;
+    if (line->showHelp) return PrintReport(stdout, kUsage) ? kExtracted : kRefused;
+    if (line->showVersion) {
+        return PrintReport(stdout, std::string("qandor-extract ") + QANDOR_VERSION + "\n") ? kExtracted : kRefused;
     }
     return line->batch ? RunBatchCommand(*line) : RunOneFile(*line);
 }

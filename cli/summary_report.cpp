@@ -20,13 +20,18 @@ std::string Regions(const FormatRegions& regions) {
 
 // Which mode wrote the target and, where format mode ran, what it found.
 std::string HowExtracted(const FileResult& result) {
-    const bool formatRan = result.regions.has_value();
-    const bool anyRegion = formatRan && result.regions->any();
-    switch (result.mode) {
+    const JobReport& report = result.report;
+    const bool formatRan = report.regions.has_value();
+    const bool anyRegion = formatRan && report.regions->any();
+    switch (report.mode) {
         case ModeUsed::Format:
-            return anyRegion ? "format mode (regions: " + Regions(*result.regions) + ")"
+            return anyRegion ? "format mode (regions: " + Regions(*report.regions) + ")"
                              : "format mode, no region found: raw bytes";
         case ModeUsed::CharRange:
+            if (AutoTookCharRange(result)) {
+                return "charset mode: format mode decoded " + std::to_string(report.formatTextUnits) +
+                       " units, charset mode " + std::to_string(report.charRangeTextUnits);
+            }
             return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None:
             break;
@@ -37,12 +42,12 @@ std::string HowExtracted(const FileResult& result) {
 std::string ExtractedLine(const FileResult& result) {
     std::string line = "  " + Text(result.source) + " -> " + Text(result.target) + ": ";
     line += HowExtracted(result);
-    line += ", " + std::to_string(result.units) + " units";
-    if (result.replacedUnits > 0) {
-        line += ", " + std::to_string(result.replacedUnits) + " replaced by U+FFFD";
+    line += ", " + std::to_string(result.report.units) + " units";
+    if (result.report.replacedUnits > 0) {
+        line += ", " + std::to_string(result.report.replacedUnits) + " replaced by U+FFFD";
     }
-    if (result.convertedUnits) {
-        line += ", " + std::to_string(*result.convertedUnits) + " converted to Unicode";
+    if (result.countConverted) {
+        line += ", " + std::to_string(result.report.convertedUnits) + " converted to Unicode";
     }
     return line + "\n";
 }

@@ -24,6 +24,11 @@ constexpr bool FormatRegions::*kFoundFlags[] = {
     &FormatRegions::table,
     &FormatRegions::text,
 };
+constexpr RegionTexts::Stretch RegionTexts::*kTextStretches[] = {
+    &RegionTexts::textBox,
+    &RegionTexts::table,
+    &RegionTexts::text,
+};
 
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
                           std::span<char16_t> output) {
@@ -45,10 +50,13 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
                             std::span<char16_t> output, const FormatRoutines& routines,
-                            FormatRegions* found) {
+                            FormatRegions* found, RegionTexts* texts) {
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
+    RegionTexts unusedTexts;
+    RegionTexts& stretches = texts != nullptr ? *texts : unusedTexts;
+    stretches = {};
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -70,12 +78,19 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
             writer.put(kSectionBanner);
             writer.put(kHeadings[r]);
             state.cursor = state.position;
+            RegionTexts::Stretch& stretch = stretches.*kTextStretches[r];
+            stretch.start = writer.count();
             UnitWriter decoded(writer.rest());
             try {
                 region.decode(bounded, state, decoded);
             } catch (const OutsideInput&) {
                 // The region ends where its next read would leave the buffer.
+            } catch (const OutputFull&) {
+                // Format mode ends with the buffer full: the rest of it is this region's.
+                stretch.length = writer.capacity() - stretch.start;
+                throw;
             }
+            stretch.length = decoded.count();
             writer.advance(decoded.count());
         }
     } catch (const OutputFull&) {
@@ -86,14 +101,24 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     return writer.count();
 }
 
+namespace {
+
+constexpr FormatRoutines kFast = {{
+    {LocateTextBoxRegion, DecodeTextBoxRegion},
+    {LocateTableRegion, DecodeTableRegion},
+    {LocateTextRegion, DecodeTextRegion},
+}, IndexRegionMarkers};
+
+}  // namespace
+
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found) {
-    static constexpr FormatRoutines kFast = {{
-        {LocateTextBoxRegion, DecodeTextBoxRegion},
-        {LocateTableRegion, DecodeTableRegion},
-        {LocateTextRegion, DecodeTextRegion},
-    }, IndexRegionMarkers};
     return AssembleFormat(input, state, output, kFast, &found);
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output, FormatRegions& found, RegionTexts& texts) {
+    return AssembleFormat(input, state, output, kFast, &found, &texts);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,

@@ -40,4 +40,4 @@ void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLe
 // reference::ExtractFormat with the plain ones.
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
                             std::span<char16_t> output, const FormatRoutines& routines,
-                            FormatRegions* found = nullptr);
+                            FormatRegions* found = nullptr, RegionTexts* texts = nullptr);

@@ -2,6 +2,7 @@
 // read the source whole, run the selected modes, write their units (converted to Unicode
 // Mongolian when asked).
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "extraction.h"
@@ -9,6 +10,8 @@
 #include "job_options.h"
 #include "menksoft_to_unicode.h"
 #include "messages.h"
+#include "stop.h"
+#include "target_standing.h"
 #include "target_encoding.h"
 #include "zeroed_buffer.h"
 
@@ -20,6 +23,42 @@ ExtractionOutcome Alert(std::u16string_view message, std::u16string_view path = 
     return {OutcomeKind::Alert, std::move(text)};
 }
 
+// An Alert for a file that could not be opened or written, with the system's reason in
+// the report.
+ExtractionOutcome FileAlert(std::u16string_view message, std::u16string_view path, JobReport& report) {
+    report.failureReason = LastFileError();
+    return Alert(message, path);
+}
+
+// The new file that replaceTargetWhole writes: removed when the run ends without having
+// renamed it over the target (an Alert, out of memory, a stop). Declared before the
+// TargetFile, so that the file is closed before it is removed.
+class NewTargetName {
+public:
+    std::u16string path;
+    bool renamed = false;
+    NewTargetName() = default;
+    NewTargetName(const NewTargetName&) = delete;
+    NewTargetName& operator=(const NewTargetName&) = delete;
+    ~NewTargetName() {
+        if (!renamed) RemoveFile(path);
+    }
+};
+
+// Units other than the line ends: what auto mode compares.
+std::int64_t TextUnits(std::span<const char16_t> units) {
+    return static_cast<std::int64_t>(units.size()) -
+           std::count_if(units.begin(), units.end(), [](char16_t unit) { return unit == u'\r' || unit == u'\n'; });
+}
+
+std::int64_t RegionTextUnits(std::span<const char16_t> output, const RegionTexts& texts) {
+    std::int64_t count = 0;
+    for (const RegionTexts::Stretch& stretch : {texts.textBox, texts.table, texts.text}) {
+        count += TextUnits(output.subspan(static_cast<std::size_t>(stretch.start),
+                                          static_cast<std::size_t>(stretch.length)));
+    }
+    return count;
+}
 // Units converted at a time: the converted text is longer than the units it comes from,
 // and only one piece of it is held at once, however large the document.
 constexpr std::size_t kConversionPieceUnits = 64 * 1024;
@@ -43,7 +82,31 @@ bool WriteConverted(TargetFile& target, TargetEncoding encoding, std::span<const
     return true;
 }
 
+// Format mode's output with each region's text converted as text that begins and ends
+// there; banners and headings are written as they are.
+bool WriteRegionsConverted(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units,
+                           const RegionTexts& texts, JobReport& report) {
+    std::size_t written = 0;
+    for (const RegionTexts::Stretch& stretch : {texts.textBox, texts.table, texts.text}) {
+        if (stretch.length == 0) continue;
+        const auto start = static_cast<std::size_t>(stretch.start);
+        const auto length = static_cast<std::size_t>(stretch.length);
+        if (!WriteUnits(target, encoding, units.subspan(written, start - written), report.replacedUnits) ||
+            !WriteConverted(target, encoding, units.subspan(start, length), report)) {
+            return false;
+        }
+        written = start + length;
+    }
+    return WriteUnits(target, encoding, units.subspan(written), report.replacedUnits);
+}
+
 }  // namespace
+
+bool AutoTakesCharRange(const FormatRegions& regions, std::int64_t formatTextUnits,
+                        std::int64_t charRangeTextUnits) {
+    if (!regions.any()) return true;
+    return formatTextUnits * kAutoFormatShareDenominator < charRangeTextUnits * kAutoFormatShareNumerator;
+}
 
 ExtractionOutcome RunExtraction(const ExtractionRequest& request) {
     JobReport report;
@@ -56,19 +119,23 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
     std::optional<SourceFile> source = SourceFile::Open(request.sourcePath);
-    if (!source) return Alert(messages::kCannotOpenSource, request.sourcePath);
+    if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, report);
 
     if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
 
     // Opening the target truncates it: a target that is the source itself (by any
     // spelling or link) would destroy the source before it is read.
-    const std::optional<FileIdentity> targetIdentity =
-        options.toStandardOutput ? IdentityOfStandardOutput() : IdentityOfExistingFile(request.targetPath);
-    if (targetIdentity == source->Identity()) return Alert(messages::kSameFile);
+    const bool sameFile = options.toStandardOutput
+                              ? IdentityOfStandardOutput() == source->Identity()
+                              : InspectTarget(source->Identity(), request.targetPath) == TargetStanding::SourceItself;
+    if (sameFile) return Alert(messages::kSameFile);
 
+    NewTargetName newTarget;
     std::optional<TargetFile> target =
-        options.toStandardOutput ? TargetFile::StandardOutput() : TargetFile::Open(request.targetPath);
-    if (!target) return Alert(messages::kCannotOpenTarget, request.targetPath);
+        options.toStandardOutput     ? TargetFile::StandardOutput()
+        : options.replaceTargetWhole ? TargetFile::CreateBeside(request.targetPath, newTarget.path)
+                                     : TargetFile::Open(request.targetPath);
+    if (!target) return FileAlert(messages::kCannotOpenTarget, request.targetPath, report);
 
     const std::span<const std::uint8_t> byteOrderMark = ByteOrderMark(options.encoding);
     bool written = target->Write(byteOrderMark.data(), byteOrderMark.size());
@@ -88,32 +155,70 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     std::int32_t outputCount = 0;
     FormatRegions regions;
-    if (request.formatMode) {
-        outputCount = ExtractFormat(input.span(), state, output.span(), regions);
+    RegionTexts regionTexts;
+    const auto extractFormat = [&] {
+        state = ScanState{};
+        state.dataLength = static_cast<std::int32_t>(length);
+        outputCount = ExtractFormat(input.span(), state, output.span(), regions, regionTexts);
         report.mode = ModeUsed::Format;
         report.regions = regions;
-    }
-    // Where format mode found nothing to decode, character-range mode is the way out
-    // that the help text recommends.
-    const bool fallBack = request.formatMode && options.charRangeWhenNoRegion && !regions.any();
-    if (request.charRangeMode || fallBack) {
+    };
+    const auto extractCharRange = [&] {
+        state = ScanState{};
+        state.dataLength = static_cast<std::int32_t>(length);
         outputCount = ExtractCharRange(input.span(), state, output.span());
         report.mode = ModeUsed::CharRange;
+    };
+    const auto clearOutput = [&] { std::memset(output.span().data(), 0, output.span().size_bytes()); };
+    const auto produced = [&] { return output.span().first(static_cast<std::size_t>(outputCount)); };
+
+    if (request.formatMode && options.charRangeWhenNoRegion) {
+        // Auto mode counts what each mode gets out of the document; character-range mode
+        // runs first, as format mode's target is the one usually kept.
+        extractCharRange();
+        report.charRangeTextUnits = TextUnits(produced());
+        clearOutput();
+        extractFormat();
+        report.formatTextUnits = regions.any() ? RegionTextUnits(output.span(), regionTexts) : 0;
+        if (AutoTakesCharRange(regions, report.formatTextUnits, report.charRangeTextUnits)) {
+            clearOutput();
+            extractCharRange();
+        }
+    } else {
+        if (request.formatMode) {
+            outputCount = ExtractFormat(input.span(), state, output.span(), regions, regionTexts);
+            report.mode = ModeUsed::Format;
+            report.regions = regions;
+        }
+        if (request.charRangeMode) {
+            outputCount = ExtractCharRange(input.span(), state, output.span());
+            report.mode = ModeUsed::CharRange;
+        }
     }
     report.units = outputCount;
 
     // Transforms of the extracted text belong here, between the modes and the encoding.
-    const std::span<char16_t> units = output.span().first(static_cast<std::size_t>(outputCount));
-    const bool unitsWritten = options.convertToUnicode
-                                  ? WriteConverted(*target, options.encoding, units, report)
-                                  : WriteUnits(*target, options.encoding, units, report.replacedUnits);
+    const std::span<char16_t> units = produced();
+    bool unitsWritten;
+    if (!options.convertToUnicode) {
+        unitsWritten = WriteUnits(*target, options.encoding, units, report.replacedUnits);
+    } else if (report.mode == ModeUsed::Format && regions.any()) {
+        unitsWritten = WriteRegionsConverted(*target, options.encoding, units, regionTexts, report);
+    } else {
+        unitsWritten = WriteConverted(*target, options.encoding, units, report);
+    }
     written = unitsWritten && written;
 
     input.Free();
     output.Free();
     source->Close();
+    if (options.replaceTargetWhole) written = written && target->Flush();
     written = target->Close() && written;
+    if (written && options.replaceTargetWhole) {
+        written = StopRequested() == 0 && ReplaceWith(newTarget.path, request.targetPath);
+        newTarget.renamed = written;
+    }
 
-    if (!written) return Alert(messages::kCannotWriteTarget, request.targetPath);
+    if (!written) return FileAlert(messages::kCannotWriteTarget, request.targetPath, report);
     return {OutcomeKind::Result, std::u16string(messages::kSuccess) + request.targetPath};
 }

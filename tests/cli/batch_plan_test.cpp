@@ -85,17 +85,15 @@ TEST_F(Plan, OutFolderKeepsRelativePathsAndTakesFilesByName) {
 TEST_F(Plan, LaterSourcesForAnEarlierTargetOrOverAnotherSourceFail) {
     WriteBytes("d/b.WPS", {0x41, 0x00});
     WriteBytes("d/b.txt", {0x41, 0x00});
+    // The same source named twice is planned once (here by path: d/b.wps does not exist).
     EXPECT_EQ(Describe({"d/b.WPS", "d/b.wps", "d/b.wps"}),
               "d/b.WPS -> d/b.txt\n"
-              "d/b.wps: same target as d/b.WPS: not written twice\n"
               "d/b.wps: same target as d/b.WPS: not written twice\n");
     // A source whose target is itself is refused when it is run, not here.
     EXPECT_EQ(Describe({"d/b.wps", "./d/b.txt"}),
               "d/b.wps: the target is another source of this batch: not overwritten\n"
               "./d/b.txt -> ./d/b.txt\n");
-    EXPECT_EQ(Describe({"d/b.wps", "other/../d/sub/../b.wps"}, "o"),
-              "d/b.wps -> o/b.txt\n"
-              "other/../d/sub/../b.wps: same target as d/b.wps: not written twice\n");
+    EXPECT_EQ(Describe({"d/b.wps", "other/../d/sub/../b.wps"}, "o"), "d/b.wps -> o/b.txt\n");
 }
 
 TEST_F(Plan, AFolderThatCannotBeReadFails) {

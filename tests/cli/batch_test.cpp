@@ -75,7 +75,7 @@ TEST_F(Batch, AThousandDocuments) {
     EXPECT_EQ(Line(run.out, "archive/3/unreadable.wps"),
               R"({"source":"archive/3/unreadable.wps","target":"archive/3/unreadable.txt",)"
               R"("status":"failed","mode":null,"regions":null,"units":0,"replaced":0,)"
-              R"("message":"无法打开源文件 archive/3/unreadable.wps"})");
+              R"("message":"无法打开源文件 archive/3/unreadable.wps: No such file or directory"})");
     EXPECT_EQ(Line(run.out, "archive/7/kept.wps"),
               R"({"source":"archive/7/kept.wps","target":"archive/7/kept.txt","status":"skipped",)"
               R"("mode":null,"regions":null,"units":0,"replaced":0,)"
@@ -113,7 +113,7 @@ TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
               "  d/c-good.wps -> d/c-good.txt: the target exists (--force overwrites it)\n"
               "Failed:\n"
               "  d/a-huge.wps: Out of memory.\n"
-              "  d/b-gone.wps: 无法打开源文件 d/b-gone.wps\n"
+              "  d/b-gone.wps: 无法打开源文件 d/b-gone.wps: No such file or directory\n"
               "0 extracted, 1 skipped, 2 failed\n");
 
     run = Run({"d/c-good.wps"});
@@ -152,12 +152,12 @@ TEST_F(Batch, ClashesAndTheSourceAsTargetFail) {
         EXPECT_NE(run.out.find("Failed:\n  notes.txt: 源文件和目标文件不能相同!\n"), std::string::npos) << run.out;
         EXPECT_EQ(ReadBytes(dir / "notes.txt"), (std::vector<std::uint8_t>{0x41, 0x00}));
     }
-    const CliRun run = Run({"d", "d/a.wps"});
-    EXPECT_EQ(run.exitCode, 1);
+    // The same document reached twice is one document.
+    const CliRun run = Run({"d", "d/a.wps", "./d/../d/a.wps"});
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out,
               "Extracted:\n  d/a.wps -> d/a.txt: format mode (regions: text), 86 units\n"
-              "Failed:\n  d/a.wps: same target as d/a.wps: not written twice\n"
-              "1 extracted, 0 skipped, 1 failed\n");
+              "1 extracted, 0 skipped, 0 failed\n");
 }
 
 TEST_F(Batch, Utf8TargetsCountTheUnitsReplaced) {

@@ -13,6 +13,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
     const std::optional<CommandLine> line = ParseCommandLine(wide, error);
     if (!line) return "error";
     if (line->showHelp) return "help";
+    if (line->showVersion) return "version";
     std::string text = line->mode == ModeChoice::Format      ? "format"
                        : line->mode == ModeChoice::CharRange ? "charset"
                                                              : "auto";
@@ -44,8 +45,13 @@ TEST(CommandLine, Forms) {
         {{"--encoding=utf-8", "--mode", "charset", "a.wps", "-"}, "charset utf-8 a.wps -> -"},
         {{"--encoding", "utf-16", "a.wps", "./-"}, "format utf-16 a.wps -> ./-"},
         // One file: options end with the first path, as they always did.
-        {{"a.wps", "--mode=charset"}, "format utf-16 a.wps -> --mode=charset"},
-        {{"a.wps", "--batch"}, "format utf-16 a.wps -> --batch"},
+        // Options stand anywhere, the GNU way, until "--".
+        {{"a.wps", "a.txt", "--mode=charset"}, "charset utf-16 a.wps -> a.txt"},
+        {{"a.wps", "--batch"}, "format utf-16 batch a.wps"},
+        {{"a.wps", "--", "--mode=charset"}, "format utf-16 a.wps -> --mode=charset"},
+        {{"a.wps", "--help"}, "help"},
+        {{"a.wps", "a.txt", "--version"}, "version"},
+        {{"a.wps", "a.txt", "--bogus"}, "error"},
         {{"--batch", "docs"}, "format utf-16 batch docs"},
         {{"--mode=auto", "--out", "o", "--batch", "d", "e.wps"}, "auto utf-16 batch d e.wps out=o"},
         // With --batch, options may follow the paths; "--" ends them.
@@ -56,7 +62,7 @@ TEST(CommandLine, Forms) {
         {{"--batch"}, "error"},
         {{"--unicode", "a.wps", "a.txt"}, "format utf-16 unicode a.wps -> a.txt"},
         {{"--batch", "d", "--unicode", "--encoding=utf-8"}, "format utf-8 unicode batch d"},
-        {{"a.wps", "--unicode", "a.txt"}, "error"},
+        {{"a.wps", "--unicode", "a.txt"}, "format utf-16 unicode a.wps -> a.txt"},
         {{"--mode=auto", "a.wps", "a.txt"}, "auto utf-16 a.wps -> a.txt"},
         {{"--json", "a.wps", "a.txt"}, "error"},
         {{"--force", "a.wps", "a.txt"}, "error"},

@@ -27,25 +27,26 @@ TEST(JsonReport, OneLineAFile) {
     extracted.source = u"d/a.wps";
     extracted.target = u"d/a.txt";
     extracted.status = FileStatus::Extracted;
-    extracted.mode = ModeUsed::Format;
-    extracted.regions = FormatRegions{true, false, true};
-    extracted.units = 1234;
+    extracted.report.mode = ModeUsed::Format;
+    extracted.report.regions = FormatRegions{true, false, true};
+    extracted.report.units = 1234;
     EXPECT_EQ(JsonLine(extracted),
               R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
               R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
               R"("message":null})" "\n");
 
     FileResult fellBack = extracted;
-    fellBack.mode = ModeUsed::CharRange;
-    fellBack.regions = FormatRegions{};
-    fellBack.replacedUnits = 3;
+    fellBack.report.mode = ModeUsed::CharRange;
+    fellBack.report.regions = FormatRegions{};
+    fellBack.report.replacedUnits = 3;
     EXPECT_EQ(JsonLine(fellBack),
               R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"charset",)"
               R"("regions":{"textBox":false,"table":false,"text":false},"units":1234,"replaced":3,)"
               R"("message":null})" "\n");
 
     FileResult converted = extracted;
-    converted.convertedUnits = 1100;
+    converted.report.convertedUnits = 1100;
+    converted.countConverted = true;
     EXPECT_EQ(JsonLine(converted),
               R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
               R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"

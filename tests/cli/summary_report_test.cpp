@@ -15,22 +15,23 @@ FileResult Result(const char16_t* source, FileStatus status, const char16_t* mes
 
 TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     FileResult format = Result(u"d/a.wps", FileStatus::Extracted);
-    format.mode = ModeUsed::Format;
-    format.regions = FormatRegions{true, false, true};
-    format.units = 120;
+    format.report.mode = ModeUsed::Format;
+    format.report.regions = FormatRegions{true, false, true};
+    format.report.units = 120;
     FileResult fellBack = Result(u"d/b.wps", FileStatus::Extracted);
-    fellBack.mode = ModeUsed::CharRange;
-    fellBack.regions = FormatRegions{};
-    fellBack.units = 8;
-    fellBack.replacedUnits = 2;
-    fellBack.convertedUnits = 5;
+    fellBack.report.mode = ModeUsed::CharRange;
+    fellBack.report.regions = FormatRegions{};
+    fellBack.report.units = 8;
+    fellBack.report.replacedUnits = 2;
+    fellBack.report.convertedUnits = 5;
+    fellBack.countConverted = true;
     FileResult raw = Result(u"d/c.wps", FileStatus::Extracted);
-    raw.mode = ModeUsed::Format;
-    raw.regions = FormatRegions{};
-    raw.units = 4;
+    raw.report.mode = ModeUsed::Format;
+    raw.report.regions = FormatRegions{};
+    raw.report.units = 4;
     FileResult charset = Result(u"d/d.wps", FileStatus::Extracted);
-    charset.mode = ModeUsed::CharRange;
-    charset.units = 0;
+    charset.report.mode = ModeUsed::CharRange;
+    charset.report.units = 0;
 
     const std::vector<FileResult> results = {
         Result(u"d/x.wps", FileStatus::Failed, u"无法打开源文件 d/x.wps"),

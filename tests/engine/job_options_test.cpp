@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "job_options.h"
 #include "lossless_utf8.h"
 #include "menksoft_to_unicode.h"
+#include "stop.h"
+#include "target_standing.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
@@ -19,6 +26,14 @@ namespace {
 const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64";
 // No region: format mode hands back the raw units 0041 D800 E234 000D 0000 0042.
 const char* const kNoRegionDocument = "<41 00 00 D8 34 E2 0D 00 00 00 42>";
+// The text region holds "Hi", behind 40 ASCII units "a" that only character-range mode
+// keeps: format mode decodes 2 text units, character-range mode keeps those 40 and the
+// 3 it keeps of kTextDocument.
+const char* const kLittleTextDocument =
+    "<61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 "
+    "61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 "
+    "61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00> zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 "
+    "\"PageInfo\" zeros:64";
 
 std::u16string Path(const fs::path& path) { return Utf16FromLosslessUtf8(path.native()); }
 
@@ -87,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ModeUsed::Format, FormatRegions{false, false, true}, true},
         ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, true,
                  ModeUsed::CharRange, FormatRegions{}, false},
+        ModeCase{"AutoTakesCharRangeWhereFormatDecodesLittle", kLittleTextDocument, true, false, true,
+                 ModeUsed::CharRange, FormatRegions{false, false, true}, false},
         ModeCase{"AutoOnAnEmptySource", "", true, false, true, ModeUsed::CharRange,
                  FormatRegions{}, false},
         ModeCase{"NoModeSelected", kTextDocument, false, false, true, ModeUsed::None,
@@ -189,6 +206,136 @@ TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
         EXPECT_EQ(report.convertedUnits, static_cast<std::int64_t>(converted.glyphsConverted));
         EXPECT_EQ(report.replacedUnits, 0);
     }
+}
+
+TEST_F(JobWithOptions, AutoModeReportsTheCountsItChoseBy) {
+    for (const auto& [document, formatUnits, charRangeUnits, mode] :
+         {std::tuple{kLittleTextDocument, 2, 43, ModeUsed::CharRange},
+          std::tuple{kTextDocument, 2, 3, ModeUsed::Format},
+          std::tuple{kNoRegionDocument, 0, 3, ModeUsed::CharRange}}) {
+        WriteBytes(source, Fixture(document));
+        JobOptions options;
+        options.charRangeWhenNoRegion = true;
+        JobReport report;
+        RunExtraction(Request(true, false), options, report);
+        EXPECT_EQ(report.formatTextUnits, formatUnits) << document;
+        EXPECT_EQ(report.charRangeTextUnits, charRangeUnits) << document;
+        EXPECT_EQ(report.mode, mode) << document;
+        // Without auto mode nothing is counted.
+        RunExtraction(Request(true, false), JobOptions{}, report);
+        EXPECT_EQ(report.formatTextUnits, -1);
+        EXPECT_EQ(report.charRangeTextUnits, -1);
+    }
+    EXPECT_TRUE(AutoTakesCharRange(FormatRegions{}, 100, 0));
+    EXPECT_FALSE(AutoTakesCharRange(FormatRegions{true, false, false}, 60, 100));
+    EXPECT_TRUE(AutoTakesCharRange(FormatRegions{true, false, false}, 59, 100));
+}
+
+// A region's text converted as text that begins there: the blank that ends the heading
+// is no word space of the text. The word E321 E27E E2B5 alone gives 1836 180B 1822
+// 1828; behind a space, 202F 1836 1822 1828.
+TEST_F(JobWithOptions, UnicodeConvertsEachRegionsTextAlone) {
+    WriteBytes(source, Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 3 58145 57982 58037 0 \"PageInfo\" zeros:64"));
+    ASSERT_EQ(ConvertMenksoftToUnicode(u"\uE321\uE27E\uE2B5"), u"\u1836\u180B\u1822\u1828");
+    JobOptions options;
+    options.convertToUnicode = true;
+    options.encoding = TargetEncoding::Utf8;
+    JobReport report;
+    ASSERT_EQ(RunExtraction(Request(true, false), options, report).kind, OutcomeKind::Result);
+    const std::vector<std::uint8_t> bytes = ReadBytes(target);
+    const std::string expected =
+        "\n===============================================================\nMenk WPS2002 Text:\n "
+        "\xE1\xA0\xB6\xE1\xA0\x8B\xE1\xA0\xA2\xE1\xA0\xA8";  // U+1836 U+180B U+1822 U+1828
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    EXPECT_EQ(report.convertedUnits, 3);
+}
+
+// The batch's way of writing: a new file beside the target, renamed over it at the end.
+class WholeTarget : public JobWithOptions {
+protected:
+    JobOptions Options() const {
+        JobOptions options;
+        options.replaceTargetWhole = true;
+        return options;
+    }
+    // The names in the folder: the source and the target, never a leftover.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(WholeTarget, WritesTheSameBytesAndLeavesNoOtherFile) {
+    WriteBytes(source, Fixture(kTextDocument));
+    const std::vector<std::uint8_t> plain = PlainTarget(true, false);
+    WriteBytes(target, {1, 2, 3});
+    JobReport report;
+    EXPECT_EQ(RunExtraction(Request(true, false), Options(), report).kind, OutcomeKind::Result);
+    EXPECT_EQ(ReadBytes(target), plain);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+}
+
+TEST_F(WholeTarget, AFailedRunLeavesTheTargetAsItWas) {
+    WriteBytes(target, {1, 2, 3});
+    {
+        // Out of memory, after the new file was made.
+        { std::ofstream(source, std::ios::trunc); }
+        fs::resize_file(source, std::uintmax_t{1} << 30);
+        JobReport report;
+        EXPECT_THROW(RunExtraction(Request(true, false), Options(), report), std::bad_alloc);
+        EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+    }
+    {
+        // A stop asked for before the text was written.
+        WriteBytes(source, Fixture(kTextDocument));
+        RequestStop(2);
+        JobReport report;
+        const ExtractionOutcome outcome = RunExtraction(Request(true, false), Options(), report);
+        ClearStopRequest();
+        EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
+        EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+    }
+    {
+        // A target in a folder that does not exist: the system's reason is reported.
+        JobReport report;
+        const ExtractionOutcome outcome = RunExtraction(
+            {Path(source), Path(dir / "missing" / "doc.txt"), true, false}, Options(), report);
+        EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
+        EXPECT_FALSE(report.failureReason.empty());
+        EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+    }
+}
+
+TEST_F(WholeTarget, TargetStandingByIdentity) {
+    WriteBytes(source, Fixture(kTextDocument));
+    const FileIdentity self = *IdentityOfExistingFile(Path(source));
+    const fs::path other = dir / "other.wps";
+    WriteBytes(other, {1});
+    const FileIdentity otherIdentity = *IdentityOfExistingFile(Path(other));
+    const std::vector<FileIdentity> batch = {self, otherIdentity};
+    EXPECT_EQ(InspectTarget(self, Path(target), batch), TargetStanding::Free);
+    EXPECT_EQ(InspectTarget(self, Path(source), batch), TargetStanding::SourceItself);
+    EXPECT_EQ(InspectTarget(self, Path(other), batch), TargetStanding::AnotherSource);
+    EXPECT_EQ(InspectTarget(self, Path(other)), TargetStanding::Existing);
+    EXPECT_EQ(InspectTarget(self, Path(dir.path())), TargetStanding::NotAFile);
+    fs::create_hard_link(other, dir / "hard.txt");
+    EXPECT_EQ(InspectTarget(self, Path(dir / "hard.txt"), batch), TargetStanding::AnotherSource);
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links and FIFOs need POSIX here";
+#else
+    fs::create_symlink("other.wps", dir / "link.txt");
+    EXPECT_EQ(InspectTarget(self, Path(dir / "link.txt"), batch), TargetStanding::AnotherSource);
+    fs::create_symlink("nowhere", dir / "dangling.txt");
+    EXPECT_EQ(InspectTarget(self, Path(dir / "dangling.txt"), batch), TargetStanding::Existing);
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    EXPECT_EQ(InspectTarget(self, Path(dir / "fifo.txt"), batch), TargetStanding::NotAFile);
+#endif
 }
 
 }  // namespace
