@@ -63,6 +63,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     result.status = FileStatus::Extracted;
     result.mode = report.mode;
     result.regions = report.regions;
+    result.rescue = report.rescue;
     result.units = report.units;
     result.replacedUnits = report.replacedUnits;
     if (settings.unicode) result.convertedUnits = report.convertedUnits;

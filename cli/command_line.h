@@ -14,6 +14,7 @@ enum class ModeChoice {
     Format,     // --mode=format, the default
     CharRange,  // --mode=charset
     Auto,       // --mode=auto: format mode, charset mode where it finds no region
+    Rescue,     // --mode=rescue: format mode's regions and the character cells elsewhere
 };
 
 struct CommandLine {

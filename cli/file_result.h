@@ -15,6 +15,7 @@ struct FileResult {
     FileStatus status = FileStatus::Failed;
     ModeUsed mode = ModeUsed::None;        // when extracted
     std::optional<FormatRegions> regions;  // when format mode ran
+    std::optional<RescueCounts> rescue;    // when rescue mode ran
     std::int32_t units = 0;
     std::int64_t replacedUnits = 0;
     std::optional<std::int64_t> convertedUnits;  // with --unicode: Menksoft units converted

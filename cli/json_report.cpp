@@ -25,6 +25,7 @@ const char* ModeName(ModeUsed mode) {
     switch (mode) {
         case ModeUsed::Format: return "\"format\"";
         case ModeUsed::CharRange: return "\"charset\"";
+        case ModeUsed::Rescue: return "\"rescue\"";
         case ModeUsed::None: return "null";
     }
     return "null";
@@ -86,6 +87,10 @@ std::string JsonLine(const FileResult& result) {
     line += ",\"units\":" + std::to_string(result.units);
     line += ",\"replaced\":" + std::to_string(result.replacedUnits);
     if (result.convertedUnits) line += ",\"converted\":" + std::to_string(*result.convertedUnits);
+    if (result.rescue) {
+        line += ",\"fromRegions\":" + std::to_string(result.rescue->regionUnits);
+        line += ",\"recovered\":" + std::to_string(result.rescue->recoveredUnits);
+    }
     line += ",\"message\":";
     line += result.message.empty() ? "null" : JsonString(result.message);
     line += "}\n";

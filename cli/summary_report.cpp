@@ -26,6 +26,11 @@ std::string HowExtracted(const FileResult& result) {
         case ModeUsed::Format:
             return anyRegion ? "format mode (regions: " + Regions(*result.regions) + ")"
                              : "format mode, no region found: raw bytes";
+        case ModeUsed::Rescue:
+            return "rescue mode (regions: " + (anyRegion ? Regions(*result.regions) : "none") + "; " +
+                   std::to_string(result.rescue ? result.rescue->regionUnits : 0) + " units from them, " +
+                   std::to_string(result.rescue ? result.rescue->recoveredUnits : 0) +
+                   " recovered outside them)";
         case ModeUsed::CharRange:
             return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None:

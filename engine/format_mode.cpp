@@ -45,7 +45,10 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
                             std::span<char16_t> output, const FormatRoutines& routines,
-                            FormatRegions* found) {
+                            FormatRegions* found, FormatTrace* trace) {
+    FormatTrace unusedTrace;
+    FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
+    traced = {};
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
@@ -67,6 +70,8 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
             region.locate(bounded, state);
             if (state.regionEnd >= state.dataLength) continue;
             regions.*kFoundFlags[r] = true;
+            RegionTrace& at = traced.regions[r];
+            at = {true, state.position, state.regionEnd, state.position, false, writer.count(), 0, 0};
             writer.put(kSectionBanner);
             writer.put(kHeadings[r]);
             state.cursor = state.position;
@@ -75,10 +80,15 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
                 region.decode(bounded, state, decoded);
             } catch (const OutsideInput&) {
                 // The region ends where its next read would leave the buffer.
+                at.leftInput = true;
             }
+            at.stop = state.position;
+            at.textBegin = writer.count();
             writer.advance(decoded.count());
+            at.sectionEnd = writer.count();
         }
     } catch (const OutputFull&) {
+        traced.outputFull = true;
         return writer.capacity();
     }
 
@@ -86,14 +96,22 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     return writer.count();
 }
 
+namespace {
+constexpr FormatRoutines kFast = {{
+    {LocateTextBoxRegion, DecodeTextBoxRegion},
+    {LocateTableRegion, DecodeTableRegion},
+    {LocateTextRegion, DecodeTextRegion},
+}, IndexRegionMarkers};
+}  // namespace
+
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found) {
-    static constexpr FormatRoutines kFast = {{
-        {LocateTextBoxRegion, DecodeTextBoxRegion},
-        {LocateTableRegion, DecodeTableRegion},
-        {LocateTextRegion, DecodeTextRegion},
-    }, IndexRegionMarkers};
     return AssembleFormat(input, state, output, kFast, &found);
+}
+
+std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state,
+                                 std::span<char16_t> output, FormatTrace& trace) {
+    return AssembleFormat(input, state, output, kFast, nullptr, &trace);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,

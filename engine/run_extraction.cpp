@@ -9,6 +9,7 @@
 #include "job_options.h"
 #include "menksoft_to_unicode.h"
 #include "messages.h"
+#include "rescue_mode.h"
 #include "target_encoding.h"
 #include "zeroed_buffer.h"
 
@@ -88,14 +89,21 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     std::int32_t outputCount = 0;
     FormatRegions regions;
-    if (request.formatMode) {
+    if (request.formatMode && options.rescueMode) {
+        RescueCounts counts;
+        outputCount = ExtractRescue(input.span(), state, output.span(), regions, counts);
+        report.mode = ModeUsed::Rescue;
+        report.regions = regions;
+        report.rescue = counts;
+    } else if (request.formatMode) {
         outputCount = ExtractFormat(input.span(), state, output.span(), regions);
         report.mode = ModeUsed::Format;
         report.regions = regions;
     }
     // Where format mode found nothing to decode, character-range mode is the way out
     // that the help text recommends.
-    const bool fallBack = request.formatMode && options.charRangeWhenNoRegion && !regions.any();
+    const bool fallBack = request.formatMode && options.charRangeWhenNoRegion && !options.rescueMode &&
+                          !regions.any();
     if (request.charRangeMode || fallBack) {
         outputCount = ExtractCharRange(input.span(), state, output.span());
         report.mode = ModeUsed::CharRange;
