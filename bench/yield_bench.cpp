@@ -191,27 +191,43 @@ std::vector<std::size_t> ParseSizes(std::string_view text) {
     return sizes;
 }
 
-double Seconds(Mode mode, const std::vector<std::uint8_t>& bytes) {
+// The time of the mode's call alone: the buffers are made ready (and the output zeroed,
+// as the job hands it over) before the clock starts.
+double Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string& output) {
+    std::fill(output.begin(), output.end(), u'\0');
+    ScanState state;
+    state.dataLength = static_cast<std::int32_t>(input.size() - kInputSlack);
+    const std::span<char16_t> room(output.data(), output.size());
     const auto start = std::chrono::steady_clock::now();
-    const std::u16string target = Run(mode, bytes);
+    std::int32_t count = 0;
+    if (mode == Mode::Format) {
+        count = ExtractFormat(input, state, room);
+    } else {
+        FormatRegions found;
+        RescueCounts counts;
+        count = ExtractRescue(input, state, room, found, counts);
+    }
     const auto stop = std::chrono::steady_clock::now();
-    if (target.empty() && !bytes.empty()) std::printf("(empty target)\n");
+    if (count == 0) std::printf("(empty target)\n");
     return std::chrono::duration<double>(stop - start).count();
 }
 
 void Time(std::size_t size, int runs) {
     const SampleDocument document = MakeSampleDocument(64, size);
     const std::vector<std::uint8_t> cut = CutPastHalf(document.bytes, 64);
-    std::printf("\nTime over one document of %zu bytes (medians of %d runs taken in turns):\n\n",
+    std::printf("\nTime of the mode's call over one document of %zu bytes (medians of %d runs taken in turns):\n\n",
                 document.bytes.size(), runs);
     std::printf("| document | format mode | rescue mode | rescue / format |\n|---|---|---|---|\n");
     for (const auto& [name, bytes] : {std::pair<const char*, const std::vector<std::uint8_t>&>{"intact", document.bytes},
                                       std::pair<const char*, const std::vector<std::uint8_t>&>{"truncated past half", cut}}) {
+        std::vector<std::uint8_t> input(bytes);
+        input.resize(bytes.size() + kInputSlack, 0);
+        std::u16string output(2 * bytes.size(), u'\0');
         std::vector<double> format;
         std::vector<double> rescue;
         for (int r = 0; r < runs; ++r) {
-            format.push_back(Seconds(Mode::Format, bytes));
-            rescue.push_back(Seconds(Mode::Rescue, bytes));
+            format.push_back(Seconds(Mode::Format, input, output));
+            rescue.push_back(Seconds(Mode::Rescue, input, output));
         }
         std::printf("| %s | %.3f s | %.3f s | %.2f |\n", name, Median(format), Median(rescue),
                     Median(rescue) / Median(format));

@@ -9,7 +9,8 @@
 // the offset its run was written at, whichever offset the search starts from.
 //
 // A stretch runs on over one cell that is not text when text follows it (a run-length
-// cell between two runs, or a character cell that damage has changed), and ends at any
+// cell between two runs, or a character cell that damage has changed; where only its
+// high half changed, its unit is kept), and ends at any
 // other cell that is not text: a paragraph mark (written as CR LF), a separator cell,
 // the closing record and the box terminator (whose first cell, 50 00 00 00, would pass
 // for the letter P), two cells that are not text, or the end of the range.
@@ -28,7 +29,11 @@
 // text, and those are left out.
 #include "cell_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <vector>
+
+#include "simd.h"
 
 namespace {
 
@@ -42,18 +47,19 @@ constexpr std::uint32_t kOutside = 0xFFFFFFFF;
 // Stretches with fewer text cells need a run length that vouches for them.
 constexpr std::size_t kLeastCells = 4;
 
-constexpr bool IsTextUnit(std::uint32_t unit) {
-    return (unit >= 0x20 && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F);
-}
+constexpr bool IsTextUnit(std::uint32_t unit) { return IsCellTextUnit(unit); }
 
+// The cells of the range [begin, end), read from one view that the input checked once:
+// a cell that does not lie wholly in the range reads as kOutside.
 class CellReader {
 public:
     CellReader(const BoundedInput& input, std::int64_t begin, std::int64_t end)
-        : input_(input), begin_(begin), end_(std::min(end, input.size())) {}
+        : begin_(std::clamp<std::int64_t>(begin, 0, input.size())),
+          end_(std::clamp<std::int64_t>(end, begin_, input.size())),
+          bytes_(input.view(begin_, end_ - begin_).data()) {}
 
-    // The cell at p when all four bytes lie in the range.
     std::uint32_t at(std::int64_t p) const {
-        return p >= begin_ && p <= end_ - 4 ? input_.cell(p) : kOutside;
+        return p >= begin_ && p <= end_ - 4 ? BoundedInput::LoadCell(bytes_ + (p - begin_)) : kOutside;
     }
 
     bool isText(std::int64_t p) const {
@@ -70,22 +76,61 @@ public:
 
     std::int64_t begin() const { return begin_; }
     std::int64_t end() const { return end_; }
+    // The bytes from p on, of which (end() - p) lie in the range; p in the range.
+    const std::uint8_t* bytesAt(std::int64_t p) const { return bytes_ + (p - begin_); }
 
 private:
-    const BoundedInput& input_;
     std::int64_t begin_;
     std::int64_t end_;
+    const std::uint8_t* bytes_;
 };
 
-enum CellKind : std::uint8_t { kText, kGap, kRunLength };
+constexpr bool IsMenksoftCell(std::uint32_t value) { return value - 0xE234u < 0x11Cu; }
+
+// How many cells from `at` on, at most `most`, hold a Menksoft unit with a high half
+// of 0: the bulk of a Mongolian text, passed over four cells at a time where SSE2 is
+// there.
+std::size_t MenksoftCells(const std::uint8_t* at, std::size_t most) {
+    std::size_t n = 0;
+#if QANDOR_SSE2
+    const __m128i first = _mm_set1_epi32(0xE234);
+    const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(0x11Cu ^ 0x80000000u));
+    while (n + 4 <= most) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * n));
+        const __m128i offset = _mm_xor_si128(_mm_sub_epi32(cells, first), sign);
+        const int inside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(offset, limit)));
+        if (inside != 0xF) return n + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(inside)));
+        n += 4;
+    }
+#endif
+    while (n < most && IsMenksoftCell(BoundedInput::LoadCell(at + 4 * n))) ++n;
+    return n;
+}
+
+// One bit per cell of a stretch: set where a run ends, that is on a cell that is not
+// text (a gap) or on a text cell taken for a run length.
+class RunEnds {
+public:
+    void reset(std::size_t cells) {
+        bits_.assign(cells / 64 + 1, 0);
+    }
+    void set(std::size_t i) { bits_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    bool operator[](std::size_t i) const { return (bits_[i / 64] >> (i % 64) & 1) != 0; }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
 
 }  // namespace
 
 std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
                              UnitWriter* out) {
-    const CellReader cells(input, std::max<std::int64_t>(begin, 0), end);
+    const CellReader cells(input, begin, end);
     std::int64_t written = 0;
-    std::vector<CellKind> kinds;  // of the cells of one stretch, from its start
+    RunEnds runEnds;
+    std::vector<std::size_t> gaps;       // indices of the gaps of one stretch
+    std::vector<std::size_t> lengthLike;  // of its text cells whose unit could be a run length
     std::int64_t q = cells.begin();
     while (q <= cells.end() - 4) {
         if (!cells.isText(q)) {
@@ -94,54 +139,74 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         }
         // The stretch from q: text cells, and single other cells with text behind them.
         const std::int64_t start = q;
-        kinds.clear();
+        gaps.clear();
+        lengthLike.clear();
+        std::size_t length = 0;
         std::size_t textCells = 0;
         std::int64_t p = q;
         for (;;) {
+            const std::size_t menksoft =
+                MenksoftCells(cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4));
+            p += 4 * static_cast<std::int64_t>(menksoft);
+            length += menksoft;
+            textCells += menksoft;
+            const std::uint32_t value = cells.at(p);
             if (cells.isText(p)) {
-                kinds.push_back(kText);
+                lengthLike.push_back(length);  // an ASCII unit: 32 to 126 cells
                 ++textCells;
-            } else if (cells.at(p) != kSeparator && !cells.isParagraphMark(p) && cells.isText(p + 4)) {
-                kinds.push_back(kGap);
+            } else if (value != kSeparator && !cells.isParagraphMark(p) && cells.isText(p + 4)) {
+                if (value > 0xFFFF && IsTextUnit(value & 0xFFFF)) {
+                    ++textCells;  // a text cell whose high half was changed
+                } else {
+                    gaps.push_back(length);
+                }
             } else {
                 break;
             }
             p += 4;
+            ++length;
         }
         const std::int64_t stretchEnd = p;  // the cell that ends it
+        const auto cellAt = [&](std::size_t i) { return cells.at(start + 4 * static_cast<std::int64_t>(i)); };
+        runEnds.reset(length);
+        for (const std::size_t i : gaps) runEnds.set(i);
         const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
-        const auto runEndsAt = [&](std::int64_t target) {
-            if (target < start || target > stretchEnd) return false;
-            if (target == stretchEnd) return endIsRunEnd;
-            return kinds[static_cast<std::size_t>((target - start) / 4)] != kText;
+        // Whether a run that holds the cells up to index target - 1 ends on a run end.
+        const auto runEndsAt = [&](std::uint64_t target) {
+            if (target > length) return false;
+            return target == length ? endIsRunEnd : runEnds[static_cast<std::size_t>(target)];
         };
-        for (std::size_t i = kinds.size(); i-- > 0;) {
-            if (kinds[i] != kText) continue;
-            const std::int64_t k = start + 4 * static_cast<std::int64_t>(i);
-            if (runEndsAt(k + 4 + 4 * std::int64_t{cells.at(k)})) {
-                kinds[i] = kRunLength;
+        // From the end back: a text cell is a run length when its run ends on a run end.
+        // Only a stretch longer than 0xE234 cells can hold a Menksoft unit that does.
+        const auto takeRunLength = [&](std::size_t i) {
+            const std::uint32_t value = cellAt(i);
+            if (value <= 0xFFFF && !runEnds[i] && runEndsAt(i + 1 + value)) {
+                runEnds.set(i);
                 --textCells;
             }
+        };
+        if (length > 0xE234) {
+            for (std::size_t i = length; i-- > 0;) takeRunLength(i);
+        } else {
+            for (std::size_t k = lengthLike.size(); k-- > 0;) takeRunLength(lengthLike[k]);
         }
-        bool kept = textCells >= kLeastCells || kinds.front() == kRunLength;
+        bool kept = textCells >= kLeastCells || runEnds[0];
         if (!kept && textCells > 0) {
-            const std::uint32_t length = cells.at(start - 4);
-            kept = length != kOutside && runEndsAt(start + 4 * std::int64_t{length});
+            const std::uint32_t lengthInFront = cells.at(start - 4);
+            kept = lengthInFront != kOutside && runEndsAt(lengthInFront);
         }
         const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
-        if (kept && textCells > 0) {
-            if (out == nullptr) return 1;
-            for (std::size_t i = 0; i < kinds.size(); ++i) {
-                if (kinds[i] != kText) continue;
-                out->put(static_cast<char16_t>(cells.at(start + 4 * static_cast<std::int64_t>(i))));
-                ++written;
-            }
-            if (paragraphEnd) {
-                out->putLineEnd();
-                written += 2;
-            }
-        }
         q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
+        if (!kept || textCells == 0) continue;
+        written += static_cast<std::int64_t>(textCells);
+        if (out == nullptr) continue;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!runEnds[i]) out->put(static_cast<char16_t>(cellAt(i) & 0xFFFF));
+        }
+        if (paragraphEnd) {
+            out->putLineEnd();
+            written += 2;
+        }
     }
     return written;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -75,45 +76,83 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     }
 
     const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack));
-    // Intact: all three regions found, each decoder stopped inside its region with no
-    // text left behind the place where it stopped.
-    bool intact = true;
-    for (const RegionTrace& region : trace.regions) {
-        intact = intact && DecodedInBounds(region) &&
-                 RecoverCellText(bounded, region.stop, region.regionEnd, nullptr) == 0;
+    // A decoder that stayed in bounds has decoded its region to the end when no more
+    // text stands in the region as character cells than it wrote: it skipped none and
+    // did not stop early.
+    for (int r = 0; r < 3; ++r) {
+        if (!kept[r]) continue;
+        const RegionTrace& region = trace.regions[r];
+        std::int64_t decoded = 0;
+        for (std::int32_t i = region.textBegin; i < region.sectionEnd; ++i) {
+            decoded += IsCellTextUnit(output[static_cast<std::size_t>(i)]) ? 1 : 0;
+        }
+        const std::int64_t standing =
+            RecoverCellText(bounded, region.start, std::max(region.stop, region.regionEnd), nullptr);
+        kept[r] = standing <= decoded;
     }
-    if (intact) {
+    if (kept[0] && kept[1] && kept[2]) {
         counts.regionUnits = keptText();
         return formatCount;
     }
 
-    // The kept sections move to the front, in their order; the others are dropped.
-    std::int32_t count = 0;
+    // The kept sections and the recovered text go out in file order: the text found in
+    // a stretch between two kept regions stands between their sections. Kept sections
+    // only move towards the front of the buffer, since the recovered text is written
+    // into the room behind the units already placed, so each is saved before that room
+    // is taken.
+    std::vector<std::pair<std::int64_t, int>> pieces;  // (file offset, region or -1 - stretch)
+    for (int r = 0; r < 3; ++r) {
+        if (kept[r]) pieces.emplace_back(trace.regions[r].start, r);
+    }
+    const std::vector<Stretch> stretches = Uncovered(trace, kept, dataLength);
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        pieces.emplace_back(stretches[i].begin, -1 - static_cast<int>(i));
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::u16string> sections(3);
     for (int r = 0; r < 3; ++r) {
         if (!kept[r]) continue;
         const RegionTrace& region = trace.regions[r];
-        const std::int32_t length = region.sectionEnd - region.sectionBegin;
-        std::memmove(output.data() + count, output.data() + region.sectionBegin,
-                     static_cast<std::size_t>(length) * sizeof(char16_t));
-        count += length;
+        sections[static_cast<std::size_t>(r)].assign(output.data() + region.sectionBegin,
+                                                     output.data() + region.sectionEnd);
     }
     counts.regionUnits = keptText();
 
-    UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)).subspan(static_cast<std::size_t>(count)));
+    UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
+    bool anyKept = false;
+    bool open = false;  // a recovered section is being written
+    std::int32_t recoveredFrom = 0;
     try {
-        writer.put(kSectionBanner);
-        writer.put(kRecoveredHeading);
-        const std::int32_t headed = writer.count();
-        for (const Stretch& stretch : Uncovered(trace, kept, dataLength)) {
-            // Text from stretches apart from each other goes on separate lines.
-            if (writer.count() > headed && writer.rest().data()[-1] != u'\n') writer.putLineEnd();
+        for (const auto& [offset, piece] : pieces) {
+            if (piece >= 0) {
+                writer.put(sections[static_cast<std::size_t>(piece)]);
+                anyKept = true;
+                open = false;
+                continue;
+            }
+            const Stretch& stretch = stretches[static_cast<std::size_t>(-1 - piece)];
+            if (RecoverCellText(bounded, stretch.begin, stretch.end, nullptr) == 0) continue;
+            if (!open) {
+                writer.put(kSectionBanner);
+                writer.put(kRecoveredHeading);
+                open = true;
+            } else if (writer.rest().data()[-1] != u'\n') {
+                // Text from stretches apart from each other goes on separate lines.
+                writer.putLineEnd();
+                counts.recoveredUnits += 2;
+            }
+            recoveredFrom = writer.count();
             RecoverCellText(bounded, stretch.begin, stretch.end, &writer);
+            counts.recoveredUnits += writer.count() - recoveredFrom;
         }
-        counts.recoveredUnits = writer.count() - headed;
-        if (counts.recoveredUnits == 0 && count > 0) return count;
+        if (!anyKept && counts.recoveredUnits == 0) {
+            // Nothing at all: the heading says that rescue mode looked.
+            writer.put(kSectionBanner);
+            writer.put(kRecoveredHeading);
+        }
     } catch (const OutputFull&) {
-        counts.recoveredUnits = std::max<std::int64_t>(0, writer.count() - static_cast<std::int64_t>(kSectionBanner.size() + kRecoveredHeading.size()));
-        return count + writer.count();
+        if (open) counts.recoveredUnits += std::max(0, writer.count() - recoveredFrom);
     }
-    return count + writer.count();
+    return writer.count();
 }
