@@ -86,25 +86,46 @@ private:
 };
 
 constexpr bool IsMenksoftCell(std::uint32_t value) { return value - 0xE234u < 0x11Cu; }
+constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu && value != kRecordFirst; }
 
-// How many cells from `at` on, at most `most`, hold a Menksoft unit with a high half
-// of 0: the bulk of a Mongolian text, passed over four cells at a time where SSE2 is
-// there.
-std::size_t MenksoftCells(const std::uint8_t* at, std::size_t most) {
+// How many cells from `at` on, at most `most`, are text cells that need no look at the
+// cell behind them: a Menksoft unit, or an ASCII one other than 50 (P), with a high
+// half of 0. This is the bulk of a text, passed over four cells at a time where SSE2
+// is there. The indices (counted from `first`) of the ASCII ones, whose units could
+// be run lengths, go to `ascii`.
+std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t first,
+                           std::vector<std::size_t>& ascii) {
     std::size_t n = 0;
 #if QANDOR_SSE2
-    const __m128i first = _mm_set1_epi32(0xE234);
     const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i limit = _mm_set1_epi32(static_cast<int>(0x11Cu ^ 0x80000000u));
+    const __m128i menksoftFirst = _mm_set1_epi32(0xE234);
+    const __m128i menksoftLimit = _mm_set1_epi32(static_cast<int>(0x11Cu ^ 0x80000000u));
+    const __m128i asciiFirst = _mm_set1_epi32(0x20);
+    const __m128i asciiLimit = _mm_set1_epi32(static_cast<int>(0x5Fu ^ 0x80000000u));
+    const __m128i record = _mm_set1_epi32(static_cast<int>(kRecordFirst));
     while (n + 4 <= most) {
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * n));
-        const __m128i offset = _mm_xor_si128(_mm_sub_epi32(cells, first), sign);
-        const int inside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(offset, limit)));
-        if (inside != 0xF) return n + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(inside)));
-        n += 4;
+        const __m128i menksoft = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, menksoftFirst), sign), menksoftLimit);
+        const __m128i asciiRange = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, asciiFirst), sign), asciiLimit);
+        const __m128i asciiText = _mm_andnot_si128(_mm_cmpeq_epi32(cells, record), asciiRange);
+        const auto asciiMask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(asciiText)));
+        const auto textMask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(menksoft, asciiText))));
+        const auto plain = static_cast<unsigned>(std::countr_one(textMask));
+        for (unsigned bits = asciiMask & ((1u << plain) - 1); bits != 0; bits &= bits - 1) {
+            ascii.push_back(first + n + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+        n += plain;
+        if (plain < 4) return n;
     }
 #endif
-    while (n < most && IsMenksoftCell(BoundedInput::LoadCell(at + 4 * n))) ++n;
+    for (; n < most; ++n) {
+        const std::uint32_t value = BoundedInput::LoadCell(at + 4 * n);
+        if (IsAsciiCell(value)) {
+            ascii.push_back(first + n);
+        } else if (!IsMenksoftCell(value)) {
+            break;
+        }
+    }
     return n;
 }
 
@@ -145,11 +166,11 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         std::size_t textCells = 0;
         std::int64_t p = q;
         for (;;) {
-            const std::size_t menksoft =
-                MenksoftCells(cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4));
-            p += 4 * static_cast<std::int64_t>(menksoft);
-            length += menksoft;
-            textCells += menksoft;
+            const std::size_t plain = PlainTextCells(
+                cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4), length, lengthLike);
+            p += 4 * static_cast<std::int64_t>(plain);
+            length += plain;
+            textCells += plain;
             const std::uint32_t value = cells.at(p);
             if (cells.isText(p)) {
                 lengthLike.push_back(length);  // an ASCII unit: 32 to 126 cells
