@@ -137,6 +137,7 @@ public:
         bits_.assign(cells / 64 + 1, 0);
     }
     void set(std::size_t i) { bits_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    void clear(std::size_t i) { bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
     bool operator[](std::size_t i) const { return (bits_[i / 64] >> (i % 64) & 1) != 0; }
 
 private:
@@ -150,6 +151,8 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
     const CellReader cells(input, begin, end);
     std::int64_t written = 0;
     RunEnds runEnds;
+    RunEnds runStarts;  // where a run length stands by the chain from the stretch's start
+    std::vector<std::size_t> taken;  // text cells taken for run lengths, from the end back
     std::vector<std::size_t> gaps;       // indices of the gaps of one stretch
     std::vector<std::size_t> lengthLike;  // of its text cells whose unit could be a run length
     std::int64_t q = cells.begin();
@@ -199,10 +202,12 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         };
         // From the end back: a text cell is a run length when its run ends on a run end.
         // Only a stretch longer than 0xE234 cells can hold a Menksoft unit that does.
+        taken.clear();
         const auto takeRunLength = [&](std::size_t i) {
             const std::uint32_t value = cellAt(i);
             if (value <= 0xFFFF && !runEnds[i] && runEndsAt(i + 1 + value)) {
                 runEnds.set(i);
+                taken.push_back(i);
                 --textCells;
             }
         };
@@ -210,6 +215,40 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             for (std::size_t i = length; i-- > 0;) takeRunLength(i);
         } else {
             for (std::size_t k = lengthLike.size(); k-- > 0;) takeRunLength(lengthLike[k]);
+        }
+        // From the start on: a text cell taken for a run length stays one only where a
+        // run ends in front of it, by the run lengths before it (the cell in front of
+        // the stretch, the gaps, the run lengths kept) or at the stretch's start. A
+        // letter whose run would end on a run end by chance is given back.
+        // Where the range cuts the stretch short, the run length in front of the run
+        // cut through is known by this chain alone.
+        if (!taken.empty() || !endIsRunEnd) {
+            runStarts.reset(length);
+            const auto chain = [&](std::uint64_t target) {
+                if (target < length) runStarts.set(static_cast<std::size_t>(target));
+            };
+            // The stretch's first cell is a run length itself only where the cell in
+            // front of it is none (a separator cell, the end of a paragraph mark).
+            const std::uint32_t inFront = cells.at(start - 4);
+            const bool firstMayBeLength = inFront == 0 || inFront > length;
+            if (!firstMayBeLength) chain(inFront);
+            // The cells to decide, in order: those that could be run lengths.
+            std::reverse(taken.begin(), taken.end());
+            if (length > 0xE234) lengthLike = taken;
+            std::size_t g = 0;
+            for (const std::size_t i : lengthLike) {
+                for (; g < gaps.size() && gaps[g] < i; ++g) chain(gaps[g] + 1 + std::uint64_t{cellAt(gaps[g])});
+                const std::uint64_t runEnd = i + 1 + std::uint64_t{cellAt(i)};
+                const bool startsARun = i == 0 ? firstMayBeLength : runStarts[i];
+                if (runEnds[i] && !startsARun) {
+                    runEnds.clear(i);
+                    ++textCells;
+                } else if (!runEnds[i] && startsARun && !endIsRunEnd && runEnd > length) {
+                    runEnds.set(i);
+                    --textCells;
+                }
+                if (runEnds[i]) chain(runEnd);
+            }
         }
         bool kept = textCells >= kLeastCells || runEnds[0];
         if (!kept && textCells > 0) {
@@ -227,6 +266,12 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         if (paragraphEnd) {
             out->putLineEnd();
             written += 2;
+            // Empty runs, each with its paragraph mark: empty lines.
+            while (cells.at(q) == 0 && cells.isParagraphMark(q + 4)) {
+                out->putLineEnd();
+                written += 2;
+                q += 12;
+            }
         }
     }
     return written;
