@@ -56,4 +56,23 @@ TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     EXPECT_EQ(Summary({}), "0 extracted, 0 skipped, 0 failed\n");
 }
 
+TEST(SummaryReport, RescueModeTellsTheUnitsFromRegionsAndRecovered) {
+    FileResult rescued = Result(u"d/r.wps", FileStatus::Extracted);
+    rescued.mode = ModeUsed::Rescue;
+    rescued.regions = FormatRegions{true, true, false};
+    rescued.rescue = RescueCounts{300, 5000};
+    rescued.units = 5600;
+    FileResult nothingFound = rescued;
+    nothingFound.regions = FormatRegions{};
+    nothingFound.rescue = RescueCounts{0, 12};
+    nothingFound.units = 107;
+    EXPECT_EQ(Summary({rescued, nothingFound}),
+              "Extracted:\n"
+              "  d/r.wps -> d/r.txt: rescue mode (regions: text box, table; 300 units from them, "
+              "5000 recovered outside them), 5600 units\n"
+              "  d/r.wps -> d/r.txt: rescue mode (regions: none; 0 units from them, 12 recovered "
+              "outside them), 107 units\n"
+              "2 extracted, 0 skipped, 0 failed\n");
+}
+
 }  // namespace
