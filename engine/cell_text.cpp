@@ -191,10 +191,18 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             ++length;
         }
         const std::int64_t stretchEnd = p;  // the cell that ends it
+        const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
+        const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
+        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd &&
+            length <= 0xE234) {
+            // Counting only, and nothing here could be a run length: every text cell counts.
+            written += static_cast<std::int64_t>(textCells);
+            q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
+            continue;
+        }
         const auto cellAt = [&](std::size_t i) { return cells.at(start + 4 * static_cast<std::int64_t>(i)); };
         runEnds.reset(length);
         for (const std::size_t i : gaps) runEnds.set(i);
-        const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
         // Whether a run that holds the cells up to index target - 1 ends on a run end.
         const auto runEndsAt = [&](std::uint64_t target) {
             if (target > length) return false;
@@ -255,7 +263,6 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             const std::uint32_t lengthInFront = cells.at(start - 4);
             kept = lengthInFront != kOutside && runEndsAt(lengthInFront);
         }
-        const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
         q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
         if (!kept || textCells == 0) continue;
         written += static_cast<std::int64_t>(textCells);
