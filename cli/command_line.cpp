@@ -3,10 +3,10 @@
 #include "lossless_utf8.h"
 
 const char kUsage[] =
-    "Usage: qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"
-    "                      SOURCE TARGET\n"
-    "       qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"
-    "                      [--out DIR] [--force] [--json] --batch PATH...\n"
+    "Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
+    "                      [--unicode] SOURCE TARGET\n"
+    "       qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
+    "                      [--unicode] [--out DIR] [--force] [--json] --batch PATH...\n"
     "\n"
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
     "a UTF-16LE text file with a byte-order mark. A TARGET of \"-\" is standard\n"
@@ -23,6 +23,10 @@ const char kUsage[] =
     "  --mode=auto       format mode, and charset mode for a document in which it\n"
     "                    finds no region or decodes less than 3/5 of the text that\n"
     "                    charset mode keeps\n"
+    "  --mode=rescue     for damaged documents: the regions that format mode decodes\n"
+    "                    and, in sections \"Recovered Text\" in file order, the text\n"
+    "                    found as character cells everywhere else; an intact one\n"
+    "                    gives exactly what format mode gives\n"
     "  --mode MODE       the same as --mode=MODE\n"
     "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"
     "  --encoding=utf-8  UTF-8 without byte-order mark; units that are no valid UTF-16\n"
@@ -39,7 +43,8 @@ const char kUsage[] =
     "  --json            instead of the summary, one JSON object per file and line:\n"
     "                    source, target, status, mode, why (where auto mode took\n"
     "                    charset mode by the counts), regions, units, replaced,\n"
-    "                    converted (with --unicode only), message\n"
+    "                    converted (with --unicode only), fromRegions and\n"
+    "                    recovered (with --mode=rescue only), message\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "  --                end of options: the arguments after it are paths\n"
@@ -63,8 +68,10 @@ bool SetMode(const std::u16string& mode, CommandLine& line, std::string& error) 
         line.mode = ModeChoice::CharRange;
     } else if (mode == u"auto") {
         line.mode = ModeChoice::Auto;
+    } else if (mode == u"rescue") {
+        line.mode = ModeChoice::Rescue;
     } else {
-        error = "unknown mode '" + LosslessUtf8FromUtf16(mode) + "' (format, charset or auto)";
+        error = "unknown mode '" + LosslessUtf8FromUtf16(mode) + "' (format, charset, auto or rescue)";
         return false;
     }
     return true;
@@ -213,6 +220,7 @@ ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, cons
 JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode) {
     JobOptions options;
     options.charRangeWhenNoRegion = mode == ModeChoice::Auto;
+    options.rescueMode = mode == ModeChoice::Rescue;
     options.encoding = encoding;
     options.convertToUnicode = convertToUnicode;
     return options;

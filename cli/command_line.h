@@ -14,6 +14,7 @@ enum class ModeChoice {
     Format,     // --mode=format, the default
     CharRange,  // --mode=charset
     Auto,       // --mode=auto: format mode, charset mode where it gets too little (AutoTakesCharRange)
+    Rescue,     // --mode=rescue: format mode's regions and the character cells elsewhere
 };
 
 struct CommandLine {

@@ -25,6 +25,7 @@ const char* ModeName(ModeUsed mode) {
     switch (mode) {
         case ModeUsed::Format: return "\"format\"";
         case ModeUsed::CharRange: return "\"charset\"";
+        case ModeUsed::Rescue: return "\"rescue\"";
         case ModeUsed::None: return "null";
     }
     return "null";
@@ -91,6 +92,10 @@ std::string JsonLine(const FileResult& result) {
     line += ",\"units\":" + std::to_string(report.units);
     line += ",\"replaced\":" + std::to_string(report.replacedUnits);
     if (result.countConverted) line += ",\"converted\":" + std::to_string(report.convertedUnits);
+    if (report.rescue) {
+        line += ",\"fromRegions\":" + std::to_string(report.rescue->regionUnits);
+        line += ",\"recovered\":" + std::to_string(report.rescue->recoveredUnits);
+    }
     line += ",\"message\":";
     line += result.message.empty() ? "null" : JsonString(result.message);
     line += "}\n";

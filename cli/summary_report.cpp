@@ -27,6 +27,11 @@ std::string HowExtracted(const FileResult& result) {
         case ModeUsed::Format:
             return anyRegion ? "format mode (regions: " + Regions(*report.regions) + ")"
                              : "format mode, no region found: raw bytes";
+        case ModeUsed::Rescue:
+            return "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
+                   std::to_string(report.rescue ? report.rescue->regionUnits : 0) + " units from them, " +
+                   std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) +
+                   " recovered outside them)";
         case ModeUsed::CharRange:
             if (AutoTookCharRange(result)) {
                 return "charset mode: format mode decoded " + std::to_string(report.formatTextUnits) +

@@ -46,16 +46,13 @@ inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 // The two modes. `input` holds state.dataLength bytes of file data followed by
 // kInputSlack zero bytes; `output` has room for 2 x state.dataLength units and is
 // zero on entry. Each returns the number of units written from output[0] on.
-// The second form of ExtractFormat also tells which regions it found, the third also
-// where each region's decoded text lies in the output.
+// The second form of ExtractFormat also tells which regions it found.
 std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
                               std::span<char16_t> output);
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output);
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found);
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found, RegionTexts& texts);
 
 // Reads the source, runs the selected modes and writes the target. Returns an Alert
 // for a missing path or a file that cannot be opened or written, otherwise the

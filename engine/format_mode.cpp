@@ -24,11 +24,6 @@ constexpr bool FormatRegions::*kFoundFlags[] = {
     &FormatRegions::table,
     &FormatRegions::text,
 };
-constexpr RegionTexts::Stretch RegionTexts::*kTextStretches[] = {
-    &RegionTexts::textBox,
-    &RegionTexts::table,
-    &RegionTexts::text,
-};
 
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
                           std::span<char16_t> output) {
@@ -50,13 +45,13 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
                             std::span<char16_t> output, const FormatRoutines& routines,
-                            FormatRegions* found, RegionTexts* texts) {
+                            FormatRegions* found, FormatTrace* trace) {
+    FormatTrace unusedTrace;
+    FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
+    traced = {};
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
-    RegionTexts unusedTexts;
-    RegionTexts& stretches = texts != nullptr ? *texts : unusedTexts;
-    stretches = {};
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -75,25 +70,30 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
             region.locate(bounded, state);
             if (state.regionEnd >= state.dataLength) continue;
             regions.*kFoundFlags[r] = true;
+            RegionTrace& at = traced.regions[r];
+            at = {true, state.position, state.regionEnd, state.position, false, writer.count(), 0, 0};
             writer.put(kSectionBanner);
             writer.put(kHeadings[r]);
             state.cursor = state.position;
-            RegionTexts::Stretch& stretch = stretches.*kTextStretches[r];
-            stretch.start = writer.count();
+            at.textBegin = writer.count();
             UnitWriter decoded(writer.rest());
             try {
                 region.decode(bounded, state, decoded);
             } catch (const OutsideInput&) {
                 // The region ends where its next read would leave the buffer.
+                at.leftInput = true;
             } catch (const OutputFull&) {
                 // Format mode ends with the buffer full: the rest of it is this region's.
-                stretch.length = writer.capacity() - stretch.start;
+                at.stop = state.position;
+                at.sectionEnd = writer.capacity();
                 throw;
             }
-            stretch.length = decoded.count();
+            at.stop = state.position;
             writer.advance(decoded.count());
+            at.sectionEnd = writer.count();
         }
     } catch (const OutputFull&) {
+        traced.outputFull = true;
         return writer.capacity();
     }
 
@@ -102,13 +102,11 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
 }
 
 namespace {
-
 constexpr FormatRoutines kFast = {{
     {LocateTextBoxRegion, DecodeTextBoxRegion},
     {LocateTableRegion, DecodeTableRegion},
     {LocateTextRegion, DecodeTextRegion},
 }, IndexRegionMarkers};
-
 }  // namespace
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
@@ -116,9 +114,9 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
     return AssembleFormat(input, state, output, kFast, &found);
 }
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found, RegionTexts& texts) {
-    return AssembleFormat(input, state, output, kFast, &found, &texts);
+std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state,
+                                 std::span<char16_t> output, FormatTrace& trace) {
+    return AssembleFormat(input, state, output, kFast, nullptr, &trace);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,

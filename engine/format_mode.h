@@ -8,6 +8,7 @@
 #include "bounded_input.h"
 #include "extraction.h"
 #include "format_regions.h"
+#include "format_trace.h"
 #include "unit_writer.h"
 
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
@@ -40,4 +41,8 @@ void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLe
 // reference::ExtractFormat with the plain ones.
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
                             std::span<char16_t> output, const FormatRoutines& routines,
-                            FormatRegions* found = nullptr, RegionTexts* texts = nullptr);
+                            FormatRegions* found = nullptr, FormatTrace* trace = nullptr);
+
+// ExtractFormat, also telling where each region's decoder began and stopped.
+std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state,
+                                 std::span<char16_t> output, FormatTrace& trace);

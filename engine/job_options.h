@@ -9,6 +9,7 @@
 
 #include "extraction.h"
 #include "format_regions.h"
+#include "rescue_mode.h"
 #include "target_encoding.h"
 
 struct JobOptions {
@@ -17,6 +18,9 @@ struct JobOptions {
     // the text it decodes is too little beside what character-range mode keeps
     // (AutoTakesCharRange).
     bool charRangeWhenNoRegion = false;
+    // With formatMode: rescue mode in its place, which adds the text that stands as
+    // character cells outside the regions it decodes (see rescue_mode.h).
+    bool rescueMode = false;
     TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
     // Write to standard output instead of a file: the request's targetPath is then
     // only the name shown in the outcome's text.
@@ -30,7 +34,7 @@ struct JobOptions {
     bool replaceTargetWhole = false;
 };
 
-enum class ModeUsed { None, Format, CharRange };
+enum class ModeUsed { None, Format, CharRange, Rescue };
 
 // Filled as far as the run got: a run that ends in an Alert or out of memory leaves
 // the fields it did not reach as they are.
@@ -38,6 +42,7 @@ struct JobReport {
     std::int64_t sourceLength = -1;  // bytes, once measured
     ModeUsed mode = ModeUsed::None;  // the mode whose units went to the target
     std::optional<FormatRegions> regions;  // when format mode ran
+    std::optional<RescueCounts> rescue;    // when rescue mode ran
     std::int32_t units = 0;        // UTF-16 code units the mode produced
     std::int64_t replacedUnits = 0;  // units written as U+FFFD (UTF-8 only)
     std::int64_t convertedUnits = 0;  // Menksoft units converted (convertToUnicode only)

@@ -10,6 +10,8 @@
 #include "job_options.h"
 #include "menksoft_to_unicode.h"
 #include "messages.h"
+#include "format_mode.h"
+#include "rescue_mode.h"
 #include "stop.h"
 #include "target_standing.h"
 #include "target_encoding.h"
@@ -51,14 +53,17 @@ std::int64_t TextUnits(std::span<const char16_t> units) {
            std::count_if(units.begin(), units.end(), [](char16_t unit) { return unit == u'\r' || unit == u'\n'; });
 }
 
-std::int64_t RegionTextUnits(std::span<const char16_t> output, const RegionTexts& texts) {
+std::span<const char16_t> Units(std::span<const char16_t> output, const TextStretch& stretch) {
+    return output.subspan(static_cast<std::size_t>(stretch.begin),
+                          static_cast<std::size_t>(stretch.end - stretch.begin));
+}
+
+std::int64_t StretchTextUnits(std::span<const char16_t> output, const TextStretches& texts) {
     std::int64_t count = 0;
-    for (const RegionTexts::Stretch& stretch : {texts.textBox, texts.table, texts.text}) {
-        count += TextUnits(output.subspan(static_cast<std::size_t>(stretch.start),
-                                          static_cast<std::size_t>(stretch.length)));
-    }
+    for (const TextStretch& stretch : texts) count += TextUnits(Units(output, stretch));
     return count;
 }
+
 // Units converted at a time: the converted text is longer than the units it comes from,
 // and only one piece of it is held at once, however large the document.
 constexpr std::size_t kConversionPieceUnits = 64 * 1024;
@@ -82,20 +87,18 @@ bool WriteConverted(TargetFile& target, TargetEncoding encoding, std::span<const
     return true;
 }
 
-// Format mode's output with each region's text converted as text that begins and ends
-// there; banners and headings are written as they are.
-bool WriteRegionsConverted(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units,
-                           const RegionTexts& texts, JobReport& report) {
+// A mode's output with each stretch of text converted as text that begins and ends
+// there; the banners and headings around them are written as they are.
+bool WriteTextsConverted(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units,
+                         const TextStretches& texts, JobReport& report) {
     std::size_t written = 0;
-    for (const RegionTexts::Stretch& stretch : {texts.textBox, texts.table, texts.text}) {
-        if (stretch.length == 0) continue;
-        const auto start = static_cast<std::size_t>(stretch.start);
-        const auto length = static_cast<std::size_t>(stretch.length);
-        if (!WriteUnits(target, encoding, units.subspan(written, start - written), report.replacedUnits) ||
-            !WriteConverted(target, encoding, units.subspan(start, length), report)) {
+    for (const TextStretch& stretch : texts) {
+        const auto begin = static_cast<std::size_t>(stretch.begin);
+        if (!WriteUnits(target, encoding, units.subspan(written, begin - written), report.replacedUnits) ||
+            !WriteConverted(target, encoding, Units(units, stretch), report)) {
             return false;
         }
-        written = start + length;
+        written = static_cast<std::size_t>(stretch.end);
     }
     return WriteUnits(target, encoding, units.subspan(written), report.replacedUnits);
 }
@@ -155,44 +158,54 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     std::int32_t outputCount = 0;
     FormatRegions regions;
-    RegionTexts regionTexts;
+    // Where the document's text lies in the output, when the modes put headings around it.
+    std::optional<TextStretches> texts;
     const auto extractFormat = [&] {
         state = ScanState{};
         state.dataLength = static_cast<std::int32_t>(length);
-        outputCount = ExtractFormat(input.span(), state, output.span(), regions, regionTexts);
+        FormatTrace trace;
+        outputCount = ExtractFormatTraced(input.span(), state, output.span(), trace);
+        regions = FoundRegions(trace);
         report.mode = ModeUsed::Format;
         report.regions = regions;
+        texts.reset();
+        if (regions.any()) AddRegionTexts(trace, texts.emplace());
     };
     const auto extractCharRange = [&] {
         state = ScanState{};
         state.dataLength = static_cast<std::int32_t>(length);
         outputCount = ExtractCharRange(input.span(), state, output.span());
         report.mode = ModeUsed::CharRange;
+        texts.reset();
     };
     const auto clearOutput = [&] { std::memset(output.span().data(), 0, output.span().size_bytes()); };
     const auto produced = [&] { return output.span().first(static_cast<std::size_t>(outputCount)); };
 
-    if (request.formatMode && options.charRangeWhenNoRegion) {
+    if (request.formatMode && options.rescueMode) {
+        RescueCounts counts;
+        outputCount = ExtractRescue(input.span(), state, output.span(), regions, counts, texts.emplace());
+        report.mode = ModeUsed::Rescue;
+        report.regions = regions;
+        report.rescue = counts;
+    } else if (request.formatMode && options.charRangeWhenNoRegion) {
         // Auto mode counts what each mode gets out of the document; character-range mode
         // runs first, as format mode's target is the one usually kept.
         extractCharRange();
         report.charRangeTextUnits = TextUnits(produced());
         clearOutput();
         extractFormat();
-        report.formatTextUnits = regions.any() ? RegionTextUnits(output.span(), regionTexts) : 0;
+        report.formatTextUnits = texts ? StretchTextUnits(output.span(), *texts) : 0;
         if (AutoTakesCharRange(regions, report.formatTextUnits, report.charRangeTextUnits)) {
             clearOutput();
             extractCharRange();
         }
     } else {
-        if (request.formatMode) {
-            outputCount = ExtractFormat(input.span(), state, output.span(), regions, regionTexts);
-            report.mode = ModeUsed::Format;
-            report.regions = regions;
-        }
+        if (request.formatMode) extractFormat();
         if (request.charRangeMode) {
+            // As the dialog runs it: on the state format mode left, when both are asked.
             outputCount = ExtractCharRange(input.span(), state, output.span());
             report.mode = ModeUsed::CharRange;
+            texts.reset();
         }
     }
     report.units = outputCount;
@@ -202,8 +215,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     bool unitsWritten;
     if (!options.convertToUnicode) {
         unitsWritten = WriteUnits(*target, options.encoding, units, report.replacedUnits);
-    } else if (report.mode == ModeUsed::Format && regions.any()) {
-        unitsWritten = WriteRegionsConverted(*target, options.encoding, units, regionTexts, report);
+    } else if (texts) {
+        unitsWritten = WriteTextsConverted(*target, options.encoding, units, *texts, report);
     } else {
         unitsWritten = WriteConverted(*target, options.encoding, units, report);
     }

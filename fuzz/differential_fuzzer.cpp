@@ -70,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CompareModes(ExtractCharRange, reference::ExtractCharRange, input, dataLength);
     CompareModes(ExtractFormat, reference::ExtractFormat, input, dataLength);
+    // Telling where the decoders stopped changes nothing of format mode's output.
+    CompareModes(
+        [](std::span<const std::uint8_t> in, ScanState& state, std::span<char16_t> out) {
+            FormatTrace trace;
+            return ExtractFormatTraced(in, state, out, trace);
+        },
+        reference::ExtractFormat, input, dataLength);
 
     static constexpr RegionRoutines kFast[] = {{LocateTextBoxRegion, DecodeTextBoxRegion},
                                                {LocateTableRegion, DecodeTableRegion},

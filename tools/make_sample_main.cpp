@@ -35,6 +35,12 @@ constexpr char kUsage[] =
     "                                           offsets, with nonzero values (default 0.001)\n"
     "                        zero[:SPANS]       zero SPANS spans of up to 1/100 of the size\n"
     "                                           each, at least 64 bytes (default 8)\n"
+    "                        move[:SPANS]       cut out SPANS such spans, one after the\n"
+    "                                           other, and put each back elsewhere (default 4)\n"
+    "                        repeat[:SPANS]     write SPANS such spans twice (default 4)\n"
+    "                        junk[:COUNT]       insert COUNT stretches of random bytes of up\n"
+    "                                           to 1/100 of the size each (default 8)\n"
+    "                      KIND[:AMOUNT]+KIND[:AMOUNT] applies two, in that order\n"
     "  --expected FILE     also write FILE: the UTF-16LE target (with byte-order mark)\n"
     "                      that qandor-extract --mode=format must produce for the intact\n"
     "                      document; not together with --damage\n"
@@ -48,13 +54,16 @@ enum ExitCode { kWritten = 0, kWriteFailed = 1, kBadUsage = 2 };
 // The sizes the engine can take stay below 1 GiB.
 constexpr std::uint64_t kMaxSize = std::uint64_t{1} << 30;
 
-enum class Damage { None, Truncate, Flip, Zero };
+enum class Damage { None, Truncate, Flip, Zero, Move, Repeat, Junk };
 
 struct Options {
     std::uint64_t seed = 1;
     std::uint64_t size = 64 * 1024;
     Damage damage = Damage::None;
     std::string damageAmount;  // empty: the default amount
+    // A second damage after the first (KIND+KIND); None when there is none.
+    Damage secondDamage = Damage::None;
+    std::string secondDamageAmount;
     std::string expectedPath;
     std::string outputPath;
     bool quiet = false;
@@ -95,23 +104,36 @@ std::optional<double> ParseFraction(const std::string& text) {
     }
 }
 
-bool ParseDamage(std::string_view text, Options& options) {
+bool ParseOneDamage(std::string_view text, Damage& damage, std::string& amount) {
     const std::size_t colon = text.find(':');
     const std::string_view kind = text.substr(0, colon);
     if (colon != std::string_view::npos) {
-        options.damageAmount = std::string(text.substr(colon + 1));
-        if (options.damageAmount.empty()) return false;
+        amount = std::string(text.substr(colon + 1));
+        if (amount.empty()) return false;
     }
     if (kind == "truncate") {
-        options.damage = Damage::Truncate;
+        damage = Damage::Truncate;
     } else if (kind == "flip") {
-        options.damage = Damage::Flip;
+        damage = Damage::Flip;
     } else if (kind == "zero") {
-        options.damage = Damage::Zero;
+        damage = Damage::Zero;
+    } else if (kind == "move") {
+        damage = Damage::Move;
+    } else if (kind == "repeat") {
+        damage = Damage::Repeat;
+    } else if (kind == "junk") {
+        damage = Damage::Junk;
     } else {
         return false;
     }
     return true;
+}
+
+bool ParseDamage(std::string_view text, Options& options) {
+    const std::size_t plus = text.find('+');
+    if (plus == std::string_view::npos) return ParseOneDamage(text, options.damage, options.damageAmount);
+    return ParseOneDamage(text.substr(0, plus), options.damage, options.damageAmount) &&
+           ParseOneDamage(text.substr(plus + 1), options.secondDamage, options.secondDamageAmount);
 }
 
 std::optional<Options> ParseArguments(const std::vector<std::string>& arguments,
@@ -160,8 +182,9 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& arguments,
             options.size = *size;
         } else if (argument == "--damage") {
             if (!ParseDamage(value, options)) {
-                error = "--damage takes truncate[:LENGTH], flip[:FRACTION] or zero[:SPANS], not '" +
-                        value + "'";
+                error = "--damage takes truncate[:LENGTH], flip[:FRACTION], zero[:SPANS], "
+                        "move[:SPANS], repeat[:SPANS] or junk[:COUNT], or two of them joined by +, "
+                        "not '" + value + "'";
                 return std::nullopt;
             }
         } else if (argument == "--expected") {
@@ -190,9 +213,14 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     return std::fclose(file) == 0 && written;
 }
 
-// Applies the damage; returns a few words on what was done, or nothing for bad amounts.
-std::optional<std::string> ApplyDamage(const Options& options, std::vector<std::uint8_t>& bytes) {
-    switch (options.damage) {
+// Applies one damage; returns a few words on what was done, or nothing for bad amounts.
+std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& damageAmount,
+                                          std::uint64_t seed, std::vector<std::uint8_t>& bytes) {
+    struct {
+        std::string damageAmount;
+        std::uint64_t seed;
+    } const options{damageAmount, seed};
+    switch (damage) {
         case Damage::None:
             return std::string();
         case Damage::Truncate: {
@@ -238,8 +266,40 @@ std::optional<std::string> ApplyDamage(const Options& options, std::vector<std::
             bytes = WithZeroedSpans(bytes, spans);
             return "; " + std::to_string(spans.size()) + " spans zeroed";
         }
+        case Damage::Move:
+        case Damage::Repeat:
+        case Damage::Junk: {
+            std::uint64_t count = damage == Damage::Junk ? 8 : 4;
+            if (!options.damageAmount.empty()) {
+                const std::optional<std::uint64_t> given = ParseNumber(options.damageAmount);
+                if (!given || *given > 100000) return std::nullopt;
+                count = *given;
+            }
+            const std::size_t maxLength = std::max<std::size_t>(64, bytes.size() / 100);
+            if (damage == Damage::Junk) {
+                bytes = WithInsertedJunk(bytes, static_cast<std::size_t>(count), maxLength, options.seed);
+                return "; " + std::to_string(count) + " junk stretches inserted";
+            }
+            const std::vector<Span> spans =
+                ChooseSpans(bytes.size(), static_cast<std::size_t>(count), maxLength, options.seed);
+            bytes = damage == Damage::Move ? WithMovedSpans(bytes, spans, options.seed)
+                                           : WithRepeatedSpans(bytes, spans);
+            return "; " + std::to_string(spans.size()) +
+                   (damage == Damage::Move ? " spans moved" : " spans repeated");
+        }
     }
     return std::nullopt;
+}
+
+// Applies the damage or the two; the second from another seed, so that two of a kind
+// do not fall on the same bytes.
+std::optional<std::string> ApplyDamage(const Options& options, std::vector<std::uint8_t>& bytes) {
+    std::optional<std::string> done = ApplyOneDamage(options.damage, options.damageAmount, options.seed, bytes);
+    if (!done || options.secondDamage == Damage::None) return done;
+    const std::optional<std::string> second = ApplyOneDamage(
+        options.secondDamage, options.secondDamageAmount, options.seed ^ 0x5DEECE66Dull, bytes);
+    if (!second) return std::nullopt;
+    return *done + *second;
 }
 
 }  // namespace

@@ -731,4 +731,47 @@ std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes,
     return damaged;
 }
 
+std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes,
+                                         std::span<const Span> spans, std::uint64_t seed) {
+    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    Random random(Substream(seed, 5));
+    for (const Span& span : spans) {
+        if (span.offset >= damaged.size()) continue;
+        const std::size_t length = std::min(span.length, damaged.size() - span.offset);
+        const auto first = damaged.begin() + static_cast<std::ptrdiff_t>(span.offset);
+        const std::vector<std::uint8_t> moved(first, first + static_cast<std::ptrdiff_t>(length));
+        damaged.erase(first, first + static_cast<std::ptrdiff_t>(length));
+        const auto to = static_cast<std::ptrdiff_t>(random.Below(damaged.size() + 1));
+        damaged.insert(damaged.begin() + to, moved.begin(), moved.end());
+    }
+    return damaged;
+}
+
+std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes,
+                                            std::span<const Span> spans) {
+    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    for (const Span& span : spans) {
+        if (span.offset >= damaged.size()) continue;
+        const std::size_t length = std::min(span.length, damaged.size() - span.offset);
+        const auto first = damaged.begin() + static_cast<std::ptrdiff_t>(span.offset);
+        const std::vector<std::uint8_t> copy(first, first + static_cast<std::ptrdiff_t>(length));
+        damaged.insert(first + static_cast<std::ptrdiff_t>(length), copy.begin(), copy.end());
+    }
+    return damaged;
+}
+
+std::vector<std::uint8_t> WithInsertedJunk(std::span<const std::uint8_t> bytes, std::size_t count,
+                                           std::size_t maxLength, std::uint64_t seed) {
+    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    if (maxLength == 0) return damaged;
+    Random random(Substream(seed, 6));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::ptrdiff_t>(random.Below(damaged.size() + 1));
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(1 + random.Below(maxLength)));
+        for (std::uint8_t& byte : junk) byte = static_cast<std::uint8_t>(random.Next());
+        damaged.insert(damaged.begin() + at, junk.begin(), junk.end());
+    }
+    return damaged;
+}
+
 }  // namespace qandor::samples

@@ -144,4 +144,19 @@ std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t m
 std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes,
                                           std::span<const Span> spans);
 
+// A copy in which each span, one after the other, is cut out and put back in at an
+// offset chosen from the seed: the size stays, the bytes come in another order.
+std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes,
+                                         std::span<const Span> spans, std::uint64_t seed);
+
+// A copy in which each span, one after the other, is written twice: the copy stands
+// directly behind the span.
+std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes,
+                                            std::span<const Span> spans);
+
+// A copy with `count` stretches of 1 to `maxLength` bytes chosen from the seed (any
+// value) inserted at offsets chosen from the seed.
+std::vector<std::uint8_t> WithInsertedJunk(std::span<const std::uint8_t> bytes, std::size_t count,
+                                           std::size_t maxLength, std::uint64_t seed);
+
 }  // namespace qandor::samples

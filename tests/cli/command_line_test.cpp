@@ -79,4 +79,22 @@ TEST(CommandLine, Forms) {
     }
 }
 
+TEST(CommandLine, RescueModeInBothFormsAndItsJob) {
+    for (const std::vector<std::u16string>& arguments :
+         {std::vector<std::u16string>{u"--mode=rescue", u"a.wps", u"a.txt"},
+          std::vector<std::u16string>{u"--batch", u"d", u"--mode", u"rescue"}}) {
+        std::string error;
+        const std::optional<CommandLine> line = ParseCommandLine(arguments, error);
+        ASSERT_TRUE(line.has_value()) << error;
+        EXPECT_EQ(line->mode, ModeChoice::Rescue);
+        const ExtractionRequest request = RequestFor(line->mode, u"a.wps", u"a.txt");
+        const JobOptions options = OptionsFor(line->mode, line->encoding, line->unicode);
+        EXPECT_TRUE(request.formatMode && !request.charRangeMode);
+        EXPECT_TRUE(options.rescueMode && !options.charRangeWhenNoRegion);
+    }
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({u"--mode=rescued", u"a.wps", u"a.txt"}, error).has_value());
+    EXPECT_EQ(error, "unknown mode 'rescued' (format, charset, auto or rescue)");
+}
+
 }  // namespace

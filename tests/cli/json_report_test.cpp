@@ -52,6 +52,14 @@ TEST(JsonReport, OneLineAFile) {
               R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
               R"("converted":1100,"message":null})" "\n");
 
+    FileResult rescued = extracted;
+    rescued.report.mode = ModeUsed::Rescue;
+    rescued.report.rescue = RescueCounts{900, 334};
+    EXPECT_EQ(JsonLine(rescued),
+              R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"rescue",)"
+              R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
+              R"("fromRegions":900,"recovered":334,"message":null})" "\n");
+
     FileResult skipped;
     skipped.source = u"d/b.wps";
     skipped.target = u"d/b.txt";

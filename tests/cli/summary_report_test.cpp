@@ -57,4 +57,23 @@ TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     EXPECT_EQ(Summary({}), "0 extracted, 0 skipped, 0 failed\n");
 }
 
+TEST(SummaryReport, RescueModeTellsTheUnitsFromRegionsAndRecovered) {
+    FileResult rescued = Result(u"d/r.wps", FileStatus::Extracted);
+    rescued.report.mode = ModeUsed::Rescue;
+    rescued.report.regions = FormatRegions{true, true, false};
+    rescued.report.rescue = RescueCounts{300, 5000};
+    rescued.report.units = 5600;
+    FileResult nothingFound = rescued;
+    nothingFound.report.regions = FormatRegions{};
+    nothingFound.report.rescue = RescueCounts{0, 12};
+    nothingFound.report.units = 107;
+    EXPECT_EQ(Summary({rescued, nothingFound}),
+              "Extracted:\n"
+              "  d/r.wps -> d/r.txt: rescue mode (regions: text box, table; 300 units from them, "
+              "5000 recovered outside them), 5600 units\n"
+              "  d/r.wps -> d/r.txt: rescue mode (regions: none; 0 units from them, 12 recovered "
+              "outside them), 107 units\n"
+              "2 extracted, 0 skipped, 0 failed\n");
+}
+
 }  // namespace

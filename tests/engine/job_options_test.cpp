@@ -339,3 +339,38 @@ TEST_F(WholeTarget, TargetStandingByIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobWithOptions, RescueModeReportsUnitsFromRegionsAndRecovered) {
+    JobOptions options;
+    options.rescueMode = true;
+    options.charRangeWhenNoRegion = true;  // rescue mode takes no way out of its own
+    options.encoding = TargetEncoding::Utf8;
+    JobReport report;
+
+    WriteBytes(source, Fixture(kTextDocument));
+    RunExtraction(Request(true, false), options, report);
+    const std::string banner = "\n" + std::string(63, '=') + "\n";
+    const std::string intact = banner + "Menk WPS2002 Text:\n Hi";
+    EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(intact.begin(), intact.end()));
+    EXPECT_EQ(report.mode, ModeUsed::Rescue);
+    EXPECT_EQ(report.regions, (FormatRegions{false, false, true}));
+    ASSERT_TRUE(report.rescue.has_value());
+    EXPECT_EQ(report.rescue->regionUnits, 2);
+    EXPECT_EQ(report.rescue->recoveredUnits, 0);
+
+    // Cut short before "PageInfo": the run stands and is recovered.
+    WriteBytes(source, Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 zeros:64"));
+    RunExtraction(Request(true, false), options, report);
+    const std::string cut = banner + "Menk WPS2002 Recovered Text:\n Hi";
+    EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(cut.begin(), cut.end()));
+    EXPECT_EQ(report.mode, ModeUsed::Rescue);
+    EXPECT_EQ(report.regions, FormatRegions{});
+    ASSERT_TRUE(report.rescue.has_value());
+    EXPECT_EQ(report.rescue->regionUnits, 0);
+    EXPECT_EQ(report.rescue->recoveredUnits, 2);
+    EXPECT_EQ(report.units, static_cast<std::int32_t>(cut.size()));
+}
+
+}  // namespace

@@ -308,3 +308,37 @@ TEST(Damage, ZeroedSpansAreZeroAndTheRestIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moved spans keep the size and the bytes, in another order; repeated spans and junk
+// make the copy longer by exactly what they add, and the copy of a span stands right
+// behind it.
+TEST(DamagedSample, MovedRepeatedAndInsertedBytes) {
+    const SampleDocument document = MakeSampleDocument(5, 8 * 1024);
+    const std::vector<std::uint8_t>& bytes = document.bytes;
+    const std::vector<Span> spans = ChooseSpans(bytes.size(), 4, 100, 5);
+
+    std::vector<std::uint8_t> moved = WithMovedSpans(bytes, spans, 5);
+    EXPECT_NE(moved, bytes);
+    EXPECT_EQ(moved, WithMovedSpans(bytes, spans, 5));
+    std::vector<std::uint8_t> sortedMoved = moved;
+    std::vector<std::uint8_t> sortedBytes = bytes;
+    std::sort(sortedMoved.begin(), sortedMoved.end());
+    std::sort(sortedBytes.begin(), sortedBytes.end());
+    EXPECT_EQ(sortedMoved, sortedBytes);
+
+    const Span one[] = {{100, 40}};
+    const std::vector<std::uint8_t> repeated = WithRepeatedSpans(bytes, one);
+    ASSERT_EQ(repeated.size(), bytes.size() + 40);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 140, repeated.begin()));
+    EXPECT_TRUE(std::equal(bytes.begin() + 100, bytes.end(), repeated.begin() + 140));
+
+    const std::vector<std::uint8_t> junk = WithInsertedJunk(bytes, 3, 50, 5);
+    EXPECT_GT(junk.size(), bytes.size() + 2);
+    EXPECT_LE(junk.size(), bytes.size() + 150);
+    EXPECT_EQ(junk, WithInsertedJunk(bytes, 3, 50, 5));
+    EXPECT_EQ(WithInsertedJunk(bytes, 3, 0, 5), bytes);
+}
+
+}  // namespace

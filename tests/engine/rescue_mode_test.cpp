@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "extraction.h"
+#include "rescue_mode.h"
+#include "wps_fixture.h"
+
+namespace {
+
+const std::u16string kBanner = u"\n" + std::u16string(63, u'=') + u"\n";
+const std::u16string kTextHeading = kBanner + u"Menk WPS2002 Text:\n ";
+const std::u16string kRecovered = kBanner + u"Menk WPS2002 Recovered Text:\n ";
+
+struct Rescued {
+    std::u16string units;
+    RescueCounts counts;
+};
+
+Rescued RunRescue(const std::vector<std::uint8_t>& source) {
+    std::vector<std::uint8_t> input = WithSlack(source);
+    std::vector<char16_t> output(2 * source.size());
+    ScanState state;
+    state.dataLength = static_cast<std::int32_t>(source.size());
+    FormatRegions found;
+    Rescued rescued;
+    const std::int32_t count = ExtractRescue(input, state, output, found, rescued.counts);
+    EXPECT_LE(static_cast<std::size_t>(count), output.size());
+    rescued.units.assign(output.data(), static_cast<std::size_t>(count));
+    return rescued;
+}
+
+std::u16string RunFormat(const std::vector<std::uint8_t>& source) {
+    std::vector<std::uint8_t> input = WithSlack(source);
+    std::vector<char16_t> output(2 * source.size());
+    ScanState state;
+    state.dataLength = static_cast<std::int32_t>(source.size());
+    const std::int32_t count = ExtractFormat(input, state, output);
+    return std::u16string(output.data(), static_cast<std::size_t>(count));
+}
+
+// `count` copies of a token, for runs longer than one wants to write out.
+std::string Repeat(const std::string& token, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += token + " ";
+    return text;
+}
+
+// A text region of one block whose runs are `runs` (in the notation), complete with its
+// end marker; the block count says 1.
+std::string TextRegion(const std::string& runCount, const std::string& runs) {
+    return "\"[WPSText]\" 1 7 7 " + runCount + " F " + runs +
+           " <50 00 00 00> 0 <00 00 20 00> F 0 <50 00 00 00> 0 <00 00 20 00> \"PageInfo\"";
+}
+
+struct RescueCase {
+    const char* name;
+    std::string document;
+    std::u16string expected;
+    std::int64_t recovered;  // units in the recovered section, heading left out
+};
+
+// Damaged documents whose text stands in the file, and what rescue mode gives for them.
+const RescueCase kCases[] = {
+    {"cut short: the runs behind the last end marker", "\"[WPSText]\" 1 7 7 2 F 3 'A' 'B' 'C' P 4 'D' 'E' 'F' 'G'",
+     kRecovered + u"ABC\r\nDEFG", 9},
+    {"a run length in the text range is left out",
+     "zeros:8 2 'a' 'b' 32 " + Repeat("'c'", 32) + "P zeros:8",
+     kRecovered + u"ab" + std::u16string(32, u'c') + u"\r\n", 36},
+    {"a run that ends at a run length in the text range",
+     "zeros:8 36 " + Repeat("'d'", 36) + "33 " + Repeat("'e'", 33) + "zeros:8",
+     kRecovered + std::u16string(36, u'd') + std::u16string(33, u'e'), 69},
+    {"a character cell with a changed high half keeps its unit",
+     "zeros:8 3 'A' <42 00 01 00> 'C' 'D' P zeros:8", kRecovered + u"ABCD\r\n", 6},
+    {"a damaged character cell is left out, the run goes on",
+     "zeros:8 5 'A' 'B' <42 FF 00 00> 'D' 'E' zeros:8", kRecovered + u"ABDE", 4},
+    {"the closing record is no letter P", "zeros:8 2 'A' 'B' <50 00 00 00> 0 <00 00 20 00> zeros:8",
+     kRecovered + u"AB", 2},
+    {"the box terminator is no letter P", "zeros:8 2 'A' 'B' Z zeros:8", kRecovered + u"AB", 2},
+    {"a few text cells without a run length are no text", "zeros:8 7 'A' 'B' 9 zeros:8 'x' zeros:8",
+     kRecovered, 0},
+    {"a short run with its run length is text", "zeros:8 2 'O' 'K' 9 zeros:8", kRecovered + u"OK", 2},
+    {"text at the other offsets is found as well", "<00 00 00> 2 'A' 'B' P <00> 3 'C' 'D' 'E' zeros:4",
+     kRecovered + u"AB\r\nCDE", 7},
+    {"text before an intact region comes first, in file order",
+     "zeros:4 2 'X' 'Y' zeros:4 " + TextRegion("2", "2 'H' 'i' P 1 '!'"),
+     kRecovered + u"XY" + kTextHeading + u"Hi\r\n!", 2},
+    {"nothing at all: the heading alone", "<01 02 03 04 05 06 07 08 09>", kRecovered, 0},
+};
+
+TEST(RescueMode, DamagedDocumentsGiveTheTextThatStands) {
+    for (const RescueCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Zero bytes behind the document give the output room for banner and heading.
+        const Rescued rescued = RunRescue(Fixture(c.document + " zeros:64"));
+        EXPECT_EQ(Describe(rescued.units), Describe(c.expected));
+        EXPECT_EQ(rescued.counts.recoveredUnits, c.recovered);
+    }
+}
+
+TEST(RescueMode, RegionsDecodedToTheirEndGiveFormatModesUnitsExactly) {
+    const std::string document = TextRegion("3", "2 'H' 'i' P 1 '!' 2 'a' 'b'");
+    const Rescued rescued = RunRescue(Fixture(document));
+    EXPECT_EQ(rescued.units, RunFormat(Fixture(document)));
+    EXPECT_EQ(rescued.units, kTextHeading + u"Hi\r\n!ab");
+    EXPECT_EQ(rescued.counts.regionUnits, 7);
+    EXPECT_EQ(rescued.counts.recoveredUnits, 0);
+}
+
+TEST(RescueMode, ARegionThatSkippedStandingTextIsReplacedByWhatStands) {
+    // The block count says 1, so the decoder stops after the first block although it
+    // ends inside its region; the second block's run stands there still.
+    const std::string document = "\"[WPSText]\" 1 7 7 1 F 2 'H' 'i' <50 00 00 00> 0 <00 00 20 00> "
+                                 "F 0 <50 00 00 00> 0 <00 00 20 00> 7 7 1 F 4 'l' 'o' 's' 't' "
+                                 "<50 00 00 00> 0 <00 00 20 00> \"PageInfo\"";
+    const Rescued rescued = RunRescue(Fixture(document));
+    EXPECT_EQ(RunFormat(Fixture(document)), kTextHeading + u"Hi");
+    EXPECT_EQ(Describe(rescued.units), Describe(kRecovered + u"Hilost"));
+    EXPECT_EQ(rescued.counts.regionUnits, 0);
+    EXPECT_EQ(rescued.counts.recoveredUnits, 6);
+}
+
+TEST(RescueMode, SmallBuffersStayWithinTheOutput) {
+    // Two units of room per byte: the heading alone does not fit a 40-byte source.
+    for (const char* document : {"", "<41>", "2 'A' 'B' zeros:8", "zeros:8 2 'A' 'B' P"}) {
+        SCOPED_TRACE(document);
+        const std::vector<std::uint8_t> source = Fixture(document);
+        const Rescued rescued = RunRescue(source);
+        EXPECT_LE(rescued.units.size(), 2 * source.size());
+    }
+}
+
+}  // namespace
