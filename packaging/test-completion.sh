@@ -8,6 +8,7 @@ completion=$1
 work=$2
 
 source /usr/share/bash-completion/bash_completion || exit 1
+# shellcheck source=packaging/bash-completion/qandor-extract
 source "$completion" || exit 1
 # Outside a real completion compopt only complains; the options it sets are not checked.
 compopt() { :; }

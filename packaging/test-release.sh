@@ -59,10 +59,10 @@ version_text=$("$extract" --version 2>&1) && status=0 || status=$?
 if [ "$status" -eq 0 ] && [ "$version_text" = "qandor-extract $version" ]; then
     pass "--version: $version_text"
 else
-    fail "--version gave '$version_text' (exit $status), wanted 'qandor-extract $version'"
+    fail "--version gave '$(head -n 1 <<<"$version_text")' (exit $status), wanted 'qandor-extract $version'"
 fi
 
-make_sample=$(find "$out/linux" -type f -name qandor-make-sample -perm -u+x | head -n 1)
+make_sample=$(find -H "$out/linux" -type f -name qandor-make-sample -perm -u+x | head -n 1)
 if [ -z "$make_sample" ]; then
     fail "no qandor-make-sample in $out/linux"
 else
@@ -88,14 +88,14 @@ if [ -f "$man_page" ]; then
     help_options=$("$extract" --help | grep -E '^ *(Usage:|qandor-extract|\[|-)' |
         grep -oE '(^|[][ ])--?[a-z][a-z0-9-]*(=[a-z0-9-]+)?' | tr -d '[] ' | sort -u)
     help_options+=$'\n--'
-    missing=""
+    absent=""
     while IFS= read -r option; do
-        grep -qF -e "$option" "$work/man.txt" || missing+=" $option"
+        grep -qF -e "$option" "$work/man.txt" || absent+=" $option"
     done <<<"$help_options"
     if [ "$(wc -l <<<"$help_options")" -lt 10 ]; then
         fail "too few options read from --help: $(tr '\n' ' ' <<<"$help_options")"
-    elif [ -n "$missing" ]; then
-        fail "the man page lacks options of --help:$missing"
+    elif [ -n "$absent" ]; then
+        fail "the man page lacks options of --help:$absent"
     else
         pass "the man page has every option of --help ($(tr '\n' ' ' <<<"$help_options"))"
     fi
@@ -206,7 +206,10 @@ done
 exe64="$work/win64/Qandor-${version}-win64/qandor-extract.exe"
 if [ -f "$exe64" ]; then
     trap stop_wine_session EXIT
-    start_wine_session "$out/wine-prefix"
+    # The prefix that tools/windows-tests.sh set up, when there is one: no second wineboot.
+    wine_prefix="$out/wine-prefix"
+    [ -f "$root/build-win64/wine-prefix/.qandor-prefix-ready" ] && wine_prefix="$root/build-win64/wine-prefix"
+    start_wine_session "$wine_prefix"
     wine_text=$("$WINE64" "$exe64" --version 2>/dev/null | tr -d '\r') && status=0 || status=$?
     if [ "$status" -eq 0 ] && [ "$wine_text" = "qandor-extract $version" ]; then
         pass "win64 qandor-extract.exe --version under Wine: $wine_text"
