@@ -25,7 +25,20 @@ in_git=""
 git -C "$root" rev-parse --show-toplevel >/dev/null 2>&1 &&
     [ "$(git -C "$root" rev-parse --show-toplevel)" = "$root" ] && in_git=1
 
-# A build inherits SOURCE_DATE_EPOCH when set; else CMake takes the commit's time.
+# One commit for everything, even if HEAD moves meanwhile: its archive is made first,
+# and its time is every build's SOURCE_DATE_EPOCH unless that is set. (Outside git,
+# CMake reads the time that `git archive` wrote into packaging/source-date-epoch.)
+rm -rf "$out/dist"
+mkdir -p "$out/dist"
+if [ -n "$in_git" ]; then
+    commit=$(git -C "$root" rev-parse HEAD)
+    echo "== Qandor $version: source archive of $commit"
+    git -C "$root" archive --format=tar.gz --prefix="qandor-${version}/" \
+        -o "$out/dist/qandor-${version}.tar.gz" "$commit"
+    : "${SOURCE_DATE_EPOCH:=$(git -C "$root" log -1 --format=%ct "$commit")}"
+    export SOURCE_DATE_EPOCH
+fi
+
 release_build() {  # FOLDER [CMAKE ARGUMENTS...]
     local folder=$1
     shift
@@ -40,14 +53,7 @@ echo "== Qandor $version: Windows zips (i686, x86_64)"
 release_build win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
 release_build win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
 
-rm -rf "$out/dist"
-mkdir -p "$out/dist"
 cp "$out/linux/packages/qandor_${version}_amd64.deb" \
    "$out/win32/packages/Qandor-${version}-win32.zip" \
    "$out/win64/packages/Qandor-${version}-win64.zip" "$out/dist/"
-if [ -n "$in_git" ]; then
-    echo "== Qandor $version: source archive"
-    git -C "$root" archive --format=tar.gz --prefix="qandor-${version}/" \
-        -o "$out/dist/qandor-${version}.tar.gz" HEAD
-fi
 ls -l "$out/dist"

@@ -18,13 +18,13 @@ archive="$first/dist/qandor-${version}.tar.gz"
 [ -f "$archive" ] || { echo "no $archive: run packaging/make-release.sh first" >&2; exit 1; }
 
 # The second build: from the unpacked source archive, in a folder of another name
-# and depth, at another time of day, without SOURCE_DATE_EPOCH in the environment
-# (the archive carries the commit's time).
+# and depth, at another time of day. Without SOURCE_DATE_EPOCH in the environment the
+# first build took the commit's time from git, the second takes it from the archive.
 second_sources="$first/again/src/qandor-${version}"
 rm -rf "$first/again"
 mkdir -p "$first/again/src"
 tar -xzf "$archive" -C "$first/again/src"
-(unset SOURCE_DATE_EPOCH; "$second_sources/packaging/make-release.sh" "$first/again/out")
+"$second_sources/packaging/make-release.sh" "$first/again/out"
 second="$first/again/out"
 
 failures=0
