@@ -196,8 +196,8 @@ for arch in win32 win64; do
         fi
     done
     # The About box keeps its own text.
-    x86_64-w64-mingw32-windres -i "$work/$arch/$folder/Qandor.exe" -O rc 2>/dev/null |
-        grep -qF '"Qandor 3.0"' || fail "$arch/Qandor.exe: the About box lost \"Qandor 3.0\""
+    about=$(x86_64-w64-mingw32-windres -i "$work/$arch/$folder/Qandor.exe" -O rc 2>/dev/null) || true
+    grep -qF '"Qandor 3.0", ' <<<"$about" || fail "$arch/Qandor.exe: the About box lost \"Qandor 3.0\""
     for text in README.txt THIRD_PARTY_NOTICES.txt; do
         check_windows_text "$work/$arch/$folder/$text"
     done
