@@ -1,7 +1,7 @@
 # Run by the install rules; does something only for the Debian package, where cpack
-# sets QANDOR_DEBIAN_LAYOUT: compresses the man page and the changelog (gzip -9n, so no
-# name or time goes into them) and writes the copyright file: the
-# project's line and the third-party notices.
+# sets QANDOR_DEBIAN_LAYOUT: compresses the man page and the documents (gzip -9n, so
+# no name or time goes into them), and writes the changelog in Debian's form and the
+# copyright file (the project's line and the third-party notices).
 if(NOT QANDOR_DEBIAN_LAYOUT)
     return()
 endif()
