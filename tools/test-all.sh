@@ -39,4 +39,9 @@ if [ -x tools/windows-tests.sh ]; then
     tools/windows-tests.sh
 fi
 
+step "Release packages: .deb, Windows zips, source archive; checked, and built again to compare"
+packaging/make-release.sh build-release
+packaging/test-release.sh build-release
+packaging/test-reproducible.sh build-release
+
 step "All tests passed"

@@ -1,0 +1,98 @@
+# What a release carries: the version resources of the Windows executables, the
+# install rules and the packages that CPack makes from them:
+#   Linux:   qandor_<version>_<arch>.deb, the command line with its man page, bash
+#            completion and documents (cpack -G DEB);
+#   Windows: Qandor-<version>-win32.zip (i686) or -win64.zip (x86_64), the two
+#            programs, README.txt and THIRD_PARTY_NOTICES.txt (cpack -G ZIP).
+# The source archive is `git archive` (packaging/make-release.sh).
+
+set(QANDOR_COPYRIGHT "Copyright (C) 2026 The Qandor developers")
+set(QANDOR_COMPANY "The Qandor developers")
+set(QANDOR_PACKAGE_CONTACT "The Qandor developers <qandor@example.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(QANDOR_SUMMARY "rescue the text of damaged Mongolian WPS Office 2002 documents")
+
+# Version resources, generated from the project's version.
+if(WIN32)
+    function(qandor_version_resource target file_name description)
+        set(QANDOR_VERSION_FILE_NAME "${file_name}")
+        set(QANDOR_VERSION_DESCRIPTION "${description}")
+        get_filename_component(QANDOR_VERSION_INTERNAL_NAME "${file_name}" NAME_WE)
+        set(rc "${PROJECT_BINARY_DIR}/version/${target}_version.rc")
+        configure_file("${PROJECT_SOURCE_DIR}/res/version.rc.in" "${rc}" @ONLY)
+        target_sources(${target} PRIVATE "${rc}")
+    endfunction()
+    if(TARGET Qandor)
+        qandor_version_resource(Qandor Qandor.exe "Qandor: ${QANDOR_SUMMARY}")
+    endif()
+    qandor_version_resource(qandor-extract qandor-extract.exe "Qandor command line: ${QANDOR_SUMMARY}")
+endif()
+
+# Install rules.
+if(WIN32)
+    # The zip's folder holds everything side by side.
+    install(TARGETS qandor-extract RUNTIME DESTINATION .)
+    if(TARGET Qandor)
+        install(TARGETS Qandor RUNTIME DESTINATION .)
+    endif()
+    # Texts for Notepad: UTF-8 with a byte-order mark, CR LF line ends.
+    string(ASCII 239 187 191 utf8_bom)
+    foreach(pair "packaging/windows/README.txt;README.txt" "THIRD_PARTY_NOTICES.md;THIRD_PARTY_NOTICES.txt")
+        list(GET pair 0 source)
+        list(GET pair 1 name)
+        file(READ "${PROJECT_SOURCE_DIR}/${source}" text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        string(REPLACE "\n" "\r\n" text "${text}")
+        file(WRITE "${PROJECT_BINARY_DIR}/windows/${name}.new" "${utf8_bom}${text}")
+        configure_file("${PROJECT_BINARY_DIR}/windows/${name}.new" "${PROJECT_BINARY_DIR}/windows/${name}" COPYONLY)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${source}")
+        install(FILES "${PROJECT_BINARY_DIR}/windows/${name}" DESTINATION .)
+    endforeach()
+else()
+    include(GNUInstallDirs)
+    set(QANDOR_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qandor")
+    install(TARGETS qandor-extract RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    install(FILES packaging/qandor-extract.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    install(FILES README.md THIRD_PARTY_NOTICES.md CHANGELOG.md DESTINATION "${QANDOR_DOC_DIR}")
+    install(FILES packaging/bash-completion/qandor-extract
+            DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
+    # In the Debian package (cpack sets QANDOR_DEBIAN_LAYOUT): the man page and the
+    # changelog compressed, and the copyright file that Debian wants.
+    install(CODE "set(QANDOR_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+set(QANDOR_MAN_DIR \"${CMAKE_INSTALL_MANDIR}\")
+set(QANDOR_DOC_DIR \"${QANDOR_DOC_DIR}\")
+set(QANDOR_COPYRIGHT \"${QANDOR_COPYRIGHT}\")
+set(QANDOR_VERSION \"${PROJECT_VERSION}\")
+set(QANDOR_PACKAGE_CONTACT \"${QANDOR_PACKAGE_CONTACT}\")")
+    install(SCRIPT packaging/debian/stage.cmake)
+endif()
+
+# Packages.
+set(CPACK_PACKAGE_NAME qandor)
+set(CPACK_PACKAGE_VENDOR "${QANDOR_COMPANY}")
+set(CPACK_PACKAGE_CONTACT "${QANDOR_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QANDOR_SUMMARY}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/packaging/cpack-project-config.cmake")
+configure_file(packaging/cpack-project-config.cmake.in "${CPACK_PROJECT_CONFIG_FILE}" @ONLY)
+# No source package from CPack: it would copy the build folders too.
+set(CPACK_SOURCE_GENERATOR "")
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(CPACK_PACKAGE_FILE_NAME "Qandor-${PROJECT_VERSION}-win64")
+    else()
+        set(CPACK_PACKAGE_FILE_NAME "Qandor-${PROJECT_VERSION}-win32")
+    endif()
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION text)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    file(READ packaging/debian/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+    string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+    set(CPACK_CUSTOM_INSTALL_VARIABLES QANDOR_DEBIAN_LAYOUT=ON)
+endif()
+include(CPack)

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Checks the release packages that packaging/make-release.sh left in OUT/dist:
+# - the .deb: installed with dpkg into an empty root of its own, the command line runs
+#   from there (--version, a rescue of a generated sample), its man page renders
+#   without warnings and names every option of --help, the bash completion completes,
+#   lintian reports no error;
+# - `cmake --install` puts each file in its place;
+# - the zips: the expected files, i686 and x86_64 executables importing system DLLs
+#   only, version resources of the project's version, README.txt and
+#   THIRD_PARTY_NOTICES.txt with a byte-order mark and CR LF line ends, and the
+#   x86_64 qandor-extract.exe --version under Wine.
+# Usage: packaging/test-release.sh [OUT]   (OUT defaults to build-release)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+source tools/wine-session.sh
+ensure_packages dpkg-dev lintian man-db groff-base bash-completion unzip file \
+    binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 xvfb
+
+out=$(cd "${1:-build-release}" && pwd)
+version=$(sed -n 's/^ *project(Qandor VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt | head -n 1)
+work="$out/test"
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# ---- the Debian package
+deb="$out/dist/qandor_${version}_amd64.deb"
+[ -f "$deb" ] || { echo "no $deb: run packaging/make-release.sh first" >&2; exit 1; }
+
+# An empty root with a dpkg database of its own; the package's dependencies (libc6,
+# libstdc++6, ...) are the host's, so they are not installed there.
+dpkg_root="$work/root"
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+touch "$dpkg_root/var/lib/dpkg/status"
+if dpkg --root="$dpkg_root" --force-depends --force-script-chrootless -i "$deb" >"$work/dpkg.log" 2>&1 &&
+    [ "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status} ${Version}' qandor)" = \
+        "install ok installed $version" ]; then
+    pass "dpkg -i into an empty root"
+else
+    cat "$work/dpkg.log" >&2
+    fail "dpkg -i of $deb"
+fi
+extract="$dpkg_root/usr/bin/qandor-extract"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+case $depends in
+    *libc6*libstdc++6* | *libstdc++6*libc6*) pass "dependencies: $depends" ;;
+    *) fail "dependencies not computed: '$depends'" ;;
+esac
+
+version_text=$("$extract" --version 2>&1) && status=0 || status=$?
+if [ "$status" -eq 0 ] && [ "$version_text" = "qandor-extract $version" ]; then
+    pass "--version: $version_text"
+else
+    fail "--version gave '$(head -n 1 <<<"$version_text")' (exit $status), wanted 'qandor-extract $version'"
+fi
+
+make_sample=$(find -H "$out/linux" -type f -name qandor-make-sample -perm -u+x | head -n 1)
+if [ -z "$make_sample" ]; then
+    fail "no qandor-make-sample in $out/linux"
+else
+    "$make_sample" --quiet --seed 7 --size 24K --expected "$work/expected.txt" "$work/sample.wps"
+    if "$extract" "$work/sample.wps" "$work/sample.txt" >"$work/extract.out" &&
+        cmp -s "$work/expected.txt" "$work/sample.txt"; then
+        pass "the installed qandor-extract rescues a sample"
+    else
+        fail "the installed qandor-extract did not rescue the sample as expected"
+    fi
+fi
+
+man_page="$dpkg_root/usr/share/man/man1/qandor-extract.1.gz"
+if [ -f "$man_page" ]; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >"$work/man.txt") || true
+    if [ -z "$warnings" ] && grep -q '^NAME' "$work/man.txt"; then
+        pass "man -l renders the page without warnings"
+    else
+        fail "man -l: ${warnings:-no NAME section}"
+    fi
+    # Every option that --help lists (the words that begin with - on its option
+    # lines, the usage lines included) appears in the rendered page.
+    help_options=$("$extract" --help | grep -E '^ *(Usage:|qandor-extract|\[|-)' |
+        grep -oE '(^|[][ ])--?[a-z][a-z0-9-]*(=[a-z0-9-]+)?' | tr -d '[] ' | sort -u)
+    help_options+=$'\n--'
+    absent=""
+    while IFS= read -r option; do
+        grep -qF -e "$option" "$work/man.txt" || absent+=" $option"
+    done <<<"$help_options"
+    if [ "$(wc -l <<<"$help_options")" -lt 10 ]; then
+        fail "too few options read from --help: $(tr '\n' ' ' <<<"$help_options")"
+    elif [ -n "$absent" ]; then
+        fail "the man page lacks options of --help:$absent"
+    else
+        pass "the man page has every option of --help ($(tr '\n' ' ' <<<"$help_options"))"
+    fi
+else
+    fail "no man page at usr/share/man/man1/qandor-extract.1.gz"
+fi
+
+completion="$dpkg_root/usr/share/bash-completion/completions/qandor-extract"
+if [ -f "$completion" ] && bash "$root/packaging/test-completion.sh" "$completion" "$work/completion"; then
+    pass "bash completion"
+else
+    fail "bash completion"
+fi
+
+if lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1; then
+    pass "lintian: no error$(grep -c '^[WI]:' "$work/lintian.txt" | sed 's/^/, warnings and notes: /')"
+else
+    cat "$work/lintian.txt" >&2
+    fail "lintian reports errors"
+fi
+
+# ---- cmake --install
+cmake --install "$out/linux" --prefix "$work/prefix" >/dev/null
+for file in bin/qandor-extract share/man/man1/qandor-extract.1 share/doc/qandor/README.md \
+    share/doc/qandor/THIRD_PARTY_NOTICES.md share/bash-completion/completions/qandor-extract; do
+    [ -f "$work/prefix/$file" ] || fail "cmake --install put no $file"
+done
+cmp -s "$work/prefix/share/man/man1/qandor-extract.1" packaging/qandor-extract.1 ||
+    fail "cmake --install: the man page differs from packaging/qandor-extract.1"
+[ -x "$work/prefix/bin/qandor-extract" ] && pass "cmake --install layout"
+
+# ---- the Windows zips
+# A text for Notepad: byte-order mark, valid UTF-8, CR LF and no other line end.
+check_windows_text() {
+    local file=$1
+    if [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" != efbbbf ]; then
+        fail "$file has no UTF-8 byte-order mark"
+    elif ! iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1; then
+        fail "$file is not UTF-8"
+    elif [ "$(tr -cd '\n' <"$file" | wc -c)" -lt 5 ] ||
+        [ "$(tr -cd '\n' <"$file" | wc -c)" -ne "$(grep -c $'\r$' "$file")" ] ||
+        [ "$(tr -cd '\r' <"$file" | wc -c)" -ne "$(tr -cd '\n' <"$file" | wc -c)" ]; then
+        fail "$file: lines do not all end in CR LF"
+    else
+        pass "$(basename "$file"): BOM, UTF-8, CR LF"
+    fi
+}
+
+for arch in win32 win64; do
+    zip="$out/dist/Qandor-${version}-${arch}.zip"
+    folder="Qandor-${version}-${arch}"
+    if [ ! -f "$zip" ]; then
+        fail "no $zip"
+        continue
+    fi
+    unzip -q "$zip" -d "$work/$arch"
+    expected=$(printf '%s\n' "$folder/Qandor.exe" "$folder/README.txt" \
+        "$folder/THIRD_PARTY_NOTICES.txt" "$folder/qandor-extract.exe" | sort)
+    listed=$(cd "$work/$arch" && find . -type f | sed 's|^\./||' | sort)
+    [ "$listed" = "$expected" ] || fail "$arch zip holds: $(tr '\n' ' ' <<<"$listed")"
+
+    if [ "$arch" = win32 ]; then
+        prefix=i686-w64-mingw32 format=pei-i386
+    else
+        prefix=x86_64-w64-mingw32 format=pei-x86-64
+    fi
+    for exe in Qandor.exe qandor-extract.exe; do
+        path="$work/$arch/$folder/$exe"
+        [ -f "$path" ] || continue
+        if "$prefix-objdump" -f "$path" | grep -q "file format $format"; then
+            pass "$arch/$exe is $format"
+        else
+            fail "$arch/$exe is not $format"
+        fi
+        if cmake -DOBJDUMP="$prefix-objdump" -DEXECUTABLES="$path" \
+            -P tests/ui/check_imports.cmake >"$work/$arch-$exe-imports.txt" 2>&1; then
+            pass "$arch/$exe imports system DLLs only"
+        else
+            cat "$work/$arch-$exe-imports.txt" >&2
+            fail "$arch/$exe imports"
+        fi
+        # The version resource, as Windows shows it.
+        resources=$(x86_64-w64-mingw32-windres -i "$path" -O rc 2>/dev/null | tr -d '\r') || true
+        IFS=. read -r major minor patch <<<"$version"
+        numeric="$major, $minor, $patch, 0"
+        if grep -q "FILEVERSION $numeric" <<<"$resources" &&
+            grep -q "PRODUCTVERSION $numeric" <<<"$resources" &&
+            grep -qF "VALUE \"FileVersion\", \"$version\"" <<<"$resources" &&
+            grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" &&
+            grep -qF "VALUE \"ProductName\", \"Qandor\"" <<<"$resources" &&
+            grep -qF "VALUE \"OriginalFilename\", \"$exe\"" <<<"$resources" &&
+            grep -qF "VALUE \"LegalCopyright\", \"Copyright (C) " <<<"$resources" &&
+            grep -q 'VALUE "FileDescription", "..*"' <<<"$resources"; then
+            pass "$arch/$exe carries version $version"
+        else
+            fail "$arch/$exe: no version resource of $version"
+            grep -A30 VERSIONINFO <<<"$resources" >&2 || true
+        fi
+    done
+    # The About box keeps its own text.
+    about=$(x86_64-w64-mingw32-windres -i "$work/$arch/$folder/Qandor.exe" -O rc 2>/dev/null) || true
+    grep -qF '"Qandor 3.0", ' <<<"$about" || fail "$arch/Qandor.exe: the About box lost \"Qandor 3.0\""
+    for text in README.txt THIRD_PARTY_NOTICES.txt; do
+        check_windows_text "$work/$arch/$folder/$text"
+    done
+done
+
+exe64="$work/win64/Qandor-${version}-win64/qandor-extract.exe"
+if [ -f "$exe64" ]; then
+    trap stop_wine_session EXIT
+    # The prefix that tools/windows-tests.sh set up, when there is one: no second wineboot.
+    wine_prefix="$out/wine-prefix"
+    [ -f "$root/build-win64/wine-prefix/.qandor-prefix-ready" ] && wine_prefix="$root/build-win64/wine-prefix"
+    start_wine_session "$wine_prefix"
+    wine_text=$("$WINE64" "$exe64" --version 2>/dev/null | tr -d '\r') && status=0 || status=$?
+    if [ "$status" -eq 0 ] && [ "$wine_text" = "qandor-extract $version" ]; then
+        pass "win64 qandor-extract.exe --version under Wine: $wine_text"
+    else
+        fail "win64 qandor-extract.exe --version under Wine gave '$wine_text' (exit $status)"
+    fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures release checks failed." >&2
+    exit 1
+fi
+echo "All release checks passed."
