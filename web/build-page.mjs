@@ -29,7 +29,7 @@ const fontFace = '@font-face {\n  font-family: "Qandor Noto Sans Mongolian";\n' 
     `  src: url(data:font/ttf;base64,${readFileSync(FONT).toString('base64')}) format("truetype");\n}`;
 const worker = [
     readFileSync(engineFile, 'utf8'),
-    source('engine-api.js'),
+    source('engine-api.cjs'),
     fflate,
     source('worker.js'),
 ].map((text, i) => scriptText(`worker part ${i}`, text)).join('\n;\n');
