@@ -4,7 +4,6 @@
 'use strict';
 
 (function () {
-    const SOURCE_LIMIT = 2 ** 30;  // sources of 1 GiB or more: the engine's out of memory
     const PAGE_UNITS = 12000;      // text shown at once; cut at a line end where one is near
     const PAGE_CUT_WINDOW = 4000;
 
@@ -73,6 +72,8 @@
                 renderDoc(doc);
                 doc.timing.textReady = performance.now();
             } else {
+                const glyphs = doc.card.querySelector('.views input[value="glyphs"]');
+                if (glyphs && message.key === 'target') glyphs.disabled = false;
                 renderDownloads(doc);
             }
         } else if (message.type === 'done') {
@@ -100,12 +101,6 @@
     function pump() {
         if (state.busy || state.queue.length === 0) return;
         const doc = state.queue.shift();
-        if (doc.file.size >= SOURCE_LIMIT) {
-            // What the engine answers for such a source, without handing it over.
-            fail(doc, {report: {outcome: 'outOfMemory'}});
-            pump();
-            return;
-        }
         state.busy = doc;
         doc.status = 'working';
         renderStatus(doc);
