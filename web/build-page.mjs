@@ -35,7 +35,17 @@ const worker = [
 ].map((text, i) => scriptText(`worker part ${i}`, text)).join('\n;\n');
 const main = [source('texts.js'), source('main.js')].map(text => scriptText('page script', text)).join('\n');
 
+const notices = [
+    readFileSync(join(here, 'src', 'font-license.txt'), 'utf8'),
+    'fflate 0.8.2 (npm), in the page\'s worker: makes the .zip files.\n\n' +
+        readFileSync(join(here, 'node_modules', 'fflate', 'LICENSE'), 'utf8'),
+    'The engine module is compiled by Emscripten and holds its JavaScript runtime (MIT\n' +
+        'License), parts of musl libc (MIT License) and of libc++ and libc++abi (Apache\n' +
+        'License 2.0 with LLVM exceptions).\n',
+].join('\n\n----------------------------------------------------------------------\n\n');
+
 const pieces = {
+    '/*QANDOR_NOTICES*/': scriptText('notices', notices),
     '/*QANDOR_FONT_FACE*/': fontFace,
     '/*QANDOR_STYLE*/': source('style.css'),
     '/*QANDOR_WORKER*/': worker,

@@ -14,6 +14,7 @@ build=$(cd "$build" && pwd)
 # Its JS optimizer loads Debian's node modules, also under a node that is not Debian's.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
+# Exceptions on for every file: format mode ends its regions by them.
 if [ ! -f "$build/CMakeCache.txt" ]; then
     emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fexceptions >/dev/null
 fi

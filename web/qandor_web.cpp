@@ -13,6 +13,7 @@
 #include "extraction.h"
 #include "job_options.h"
 #include "lossless_utf8.h"
+#include "menksoft_to_unicode.h"
 
 // The engine's names, with or without a namespace of their own.
 namespace qandor {}
@@ -107,6 +108,16 @@ EMSCRIPTEN_KEEPALIVE const char* qandor_rescue(const char* source, const char* t
         json = ReportJson("outOfMemory", "Out of memory.", report);
     }
     return json.c_str();
+}
+
+// The page's view of the text: `count` units of a rescued text (one page of it, cut at a
+// line end) converted to Unicode Mongolian as the job converts them. Returns the
+// converted units and puts their number in *length; both stay valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char16_t* qandor_convert(const char16_t* units, int count, int* length) {
+    static std::u16string converted;
+    converted = ConvertMenksoftToUnicode(std::u16string_view(units, static_cast<std::size_t>(count)));
+    *length = static_cast<int>(converted.size());
+    return converted.data();
 }
 
 }  // extern "C"

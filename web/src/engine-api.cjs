@@ -36,6 +36,21 @@ function qandorRescueBytes(engine, bytes, options) {
     }
 }
 
+// Units of a rescued text (a Uint16Array) converted to Unicode Mongolian by the
+// engine's conversion; returns the converted units (a Uint16Array of their own).
+function qandorConvert(engine, units) {
+    const input = engine._malloc(units.length * 2 + 8);
+    try {
+        engine.HEAPU16.set(units, input >> 1);
+        const lengthAt = input + units.length * 2 + (units.length & 1) * 2;
+        const output = engine._qandor_convert(input, units.length, lengthAt);
+        const length = engine.HEAP32[lengthAt >> 2];
+        return engine.HEAPU16.slice(output >> 1, (output >> 1) + length);
+    } finally {
+        engine._free(input);
+    }
+}
+
 if (typeof module !== 'undefined') {
-    module.exports = {qandorRescuePath, qandorRescueBytes};
+    module.exports = {qandorRescuePath, qandorRescueBytes, qandorConvert};
 }

@@ -16,6 +16,7 @@
         queue: [],
         busy: null,
         worker: null,
+        viewer: null,  // converts the page of text on show
         zipRequests: new Map(),
     };
     // For the benchmark and the tests: when each document was chosen and when its text showed.
@@ -25,15 +26,20 @@
 
     // ---- The worker ---------------------------------------------------------------
 
-    function startWorker() {
+    function startWorker(role = 'engine') {
         const source = document.getElementById('qandor-worker-source').textContent;
         const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
         const worker = new Worker(url);
         URL.revokeObjectURL(url);
-        worker.onmessage = event => onWorkerMessage(event.data);
+        worker.onmessage = event => (role === 'viewer' ? onViewerMessage : onWorkerMessage)(event.data);
         worker.onerror = event => {
             event.preventDefault();
-            restartWorker(String(event.message || 'worker error'));
+            if (role === 'viewer') {
+                state.viewer.terminate();
+                state.viewer = startWorker('viewer');
+            } else {
+                restartWorker(String(event.message || 'worker error'));
+            }
         };
         return worker;
     }
@@ -67,13 +73,10 @@
         } else if (message.type === 'part') {
             doc.parts[message.key] = message.bytes;
             doc.reports[message.key] = message.report;
-            if (message.key === 'unicode16') {
+            if (message.key === 'target') {
                 doc.pages = pageStarts(units(message.bytes));
                 renderDoc(doc);
-                doc.timing.textReady = performance.now();
             } else {
-                const glyphs = doc.card.querySelector('.views input[value="glyphs"]');
-                if (glyphs && message.key === 'target') glyphs.disabled = false;
                 renderDownloads(doc);
             }
         } else if (message.type === 'done') {
@@ -87,6 +90,18 @@
             fail(doc, message);
             pump();
         }
+    }
+
+    // The page of text on show, converted (or the conversion's failure, shown in its place).
+    function onViewerMessage(message) {
+        const doc = state.docs.find(d => d.id === message.id);
+        if (!doc || message.page !== doc.page || message.generation !== doc.generation) return;
+        const text = message.type === 'converted'
+            ? decoder.decode(message.units).replace(/\r\n/g, '\n')
+            : t('msgFailed') + message.error;
+        doc.converted = {page: message.page, text};
+        if (doc.view === 'unicode') renderDoc(doc);
+        if (!doc.timing.textReady) doc.timing.textReady = performance.now();
     }
 
     function fail(doc, message) {
@@ -111,6 +126,8 @@
         doc.parts = {};
         doc.reports = {};
         doc.pages = null;
+        doc.converted = null;
+        doc.generation = (doc.generation || 0) + 1;
         doc.page = 0;
         doc.failure = null;
         doc.status = 'queued';
@@ -204,6 +221,14 @@
         return decoder.decode(text.subarray(starts[page], end)).replace(/\r\n/g, '\n');
     }
 
+    // The page on show in Unicode Mongolian, from the viewer worker.
+    function requestPage(doc) {
+        const text = units(doc.parts.target);
+        const end = doc.page + 1 < doc.pages.length ? doc.pages[doc.page + 1] : text.length;
+        state.viewer.postMessage({type: 'convert', id: doc.id, page: doc.page, generation: doc.generation,
+                                  units: text.slice(doc.pages[doc.page], end)});
+    }
+
     // ---- Rendering ----------------------------------------------------------------
 
     function button(text, onClick, className) {
@@ -249,7 +274,7 @@
         doc.statusElement = status;
         renderStatus(doc);
 
-        if (doc.status === 'failed' || !doc.parts.unicode16) return;
+        if (doc.status === 'failed' || !doc.parts.target) return;
 
         const switcher = document.createElement('fieldset');
         switcher.className = 'views';
@@ -263,7 +288,6 @@
             radio.name = 'view-' + doc.id;
             radio.value = view;
             radio.checked = doc.view === view;
-            radio.disabled = view === 'glyphs' && !doc.parts.target;
             radio.addEventListener('change', () => { doc.view = view; renderDoc(doc); });
             label.append(radio, ' ' + t(key));
             switcher.appendChild(label);
@@ -276,16 +300,21 @@
         if (doc.view === 'report') {
             view.appendChild(reportList(doc));
         } else {
-            const bytes = doc.view === 'glyphs' ? doc.parts.target : doc.parts.unicode16;
-            const starts = doc.view === 'glyphs' ? (doc.glyphPages ||= pageStarts(units(bytes))) : doc.pages;
-            doc.page = Math.min(doc.page, starts.length - 1);
+            const starts = doc.pages;
             const text = document.createElement('div');
             text.className = doc.view === 'glyphs' ? 'glyphs' : 'mongolian';
             if (doc.view === 'unicode') text.lang = 'mn-Mong';
             text.tabIndex = 0;
             text.setAttribute('role', 'region');
             text.setAttribute('aria-label', `${doc.path}: ${t(doc.view === 'glyphs' ? 'viewGlyphs' : 'viewUnicode')}`);
-            text.textContent = pageText(bytes, starts, doc.page);
+            if (doc.view === 'glyphs') {
+                text.textContent = pageText(doc.parts.target, starts, doc.page);
+            } else if (doc.converted && doc.converted.page === doc.page) {
+                text.textContent = doc.converted.text;
+            } else {
+                text.setAttribute('aria-busy', 'true');
+                requestPage(doc);
+            }
             view.appendChild(text);
             if (starts.length > 1) view.appendChild(pager(doc, starts.length));
         }
@@ -320,7 +349,7 @@
     }
 
     function reportList(doc) {
-        const report = doc.reports.target || doc.reports.unicode16;
+        const report = doc.reports.target;
         const list = document.createElement('dl');
         list.className = 'report';
         const add = (term, value) => {
@@ -338,7 +367,7 @@
             add(t('reportRegions'), names.length ? names.join(', ') : t('none'));
         }
         add(t('reportUnits'), String(report.units));
-        add(t('reportConverted'), String(doc.reports.unicode16.converted));
+        if (doc.reports.unicode8) add(t('reportConverted'), String(doc.reports.unicode8.converted));
         if (doc.reports.utf8) add(t('reportReplaced'), String(doc.reports.utf8.replaced));
         add(t('reportSize'), String(report.sourceLength));
         return list;
@@ -352,7 +381,7 @@
             return out;
         }
         if (doc.file.size === 0) { out.push(t('msgEmpty')); return out; }
-        const report = doc.reports.unicode16;
+        const report = doc.reports.target;
         if (!report) return out;
         if (report.regions && !Object.values(report.regions).some(Boolean)) {
             out.push(report.mode === 'charset' ? t('msgNoRegionAuto') : t('msgNoRegion'));
@@ -369,11 +398,11 @@
         status.textContent = '';
         if (doc.status === 'queued' || doc.status === 'working') {
             const progress = document.createElement('progress');
-            progress.max = doc.steps || 4;
+            progress.max = doc.steps || 3;
             progress.value = doc.status === 'working' ? doc.step : 0;
             progress.setAttribute('aria-label', t('working'));
             const label = document.createElement('span');
-            label.textContent = doc.parts.unicode16 ? t('preparing') : t('working');
+            label.textContent = doc.parts.target ? t('preparing') : t('working');
             status.append(progress, ' ', label);
         } else if (doc.status === 'done') {
             status.textContent = t('done');
@@ -414,12 +443,13 @@
         }
         const copy = button(t('copy'), () => copyText(doc));
         copy.dataset.part = 'copy';
+        copy.disabled = !doc.parts.unicode8;
         box.appendChild(copy);
     }
 
     async function copyText(doc) {
-        const bytes = doc.view === 'glyphs' ? doc.parts.target : doc.parts.unicode16;
-        const text = decoder.decode(units(bytes));
+        const text = doc.view === 'glyphs' ? decoder.decode(units(doc.parts.target))
+                                           : new TextDecoder('utf-8').decode(doc.parts.unicode8);
         let ok = true;
         try {
             await navigator.clipboard.writeText(text);
@@ -499,7 +529,9 @@
     }
 
     function init() {
+        $('#notices-view').textContent = document.getElementById('qandor-notices').textContent;
         state.worker = startWorker();
+        state.viewer = startWorker('viewer');
         buildModes();
         renderTexts();
         $('#language').addEventListener('click', () => {

@@ -61,6 +61,7 @@ const QANDOR_TEXTS = {
         msgOutOfMemory: '文件太大，浏览器的内存不够（1 GiB 及以上的文件无法提取）。',
         msgFailed: '提取失败：',
         zipName: 'qandor-文本文件.zip',
+        notices: '第三方软件的版权和许可',
     },
     en: {
         title: 'Qandor: rescue the text of damaged Mongolian WPS Office 2002 documents',
@@ -112,5 +113,6 @@ const QANDOR_TEXTS = {
         msgOutOfMemory: 'The file is too large for the browser\'s memory (files of 1 GiB or more cannot be rescued).',
         msgFailed: 'The rescue failed: ',
         zipName: 'qandor-texts.zip',
+        notices: 'Third-party notices and licences',
     },
 };

@@ -1,12 +1,13 @@
-// The page's worker: runs the engine module's job on each document, off the page's
-// thread, and makes the .zip of several targets. Loaded after the engine module
-// (createQandorEngine), engine-api.js and fflate.
+// The page's workers: one runs the engine module's job on each document and makes the
+// .zip of several targets, another converts the page of text on show, both off the
+// page's thread. Loaded after the engine module (createQandorEngine), engine-api.cjs
+// and fflate.
 'use strict';
 
-// What each document yields, in this order: the text to show first, then the downloads.
+// What each document yields, in this order: the dialog's target (also the text shown,
+// a page at a time converted to Unicode Mongolian), then the other downloads.
 const QANDOR_PARTS = [
-    {key: 'unicode16', encoding: 'utf-16', unicode: true},   // shown as Mongolian
-    {key: 'target', encoding: 'utf-16', unicode: false},     // the dialog's target
+    {key: 'target', encoding: 'utf-16', unicode: false},
     {key: 'utf8', encoding: 'utf-8', unicode: false},
     {key: 'unicode8', encoding: 'utf-8', unicode: true},
 ];
@@ -49,6 +50,10 @@ onmessage = async event => {
     try {
         if (message.type === 'rescue') {
             await rescue(message);
+        } else if (message.type === 'convert') {
+            const units = qandorConvert(await engine(), message.units);
+            postMessage({type: 'converted', id: message.id, page: message.page,
+                         generation: message.generation, units}, [units.buffer]);
         } else if (message.type === 'zip') {
             const zipped = fflate.zipSync(message.entries, {level: 6});
             postMessage({type: 'zip', id: message.id, bytes: zipped}, [zipped.buffer]);
@@ -57,6 +62,7 @@ onmessage = async event => {
         // The module cannot be trusted after an abort (a failed allocation outside the
         // job, for one): the next document gets a fresh one.
         enginePromise = null;
-        postMessage({type: 'failed', id: message.id, error: String(error && error.message || error)});
+        postMessage({type: 'failed', id: message.id, page: message.page, generation: message.generation,
+                     error: String(error && error.message || error)});
     }
 };

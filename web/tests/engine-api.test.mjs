@@ -9,7 +9,7 @@ import {makeSamples, runCli, OPTION_TABLE, workDir} from './samples.mjs';
 
 const require = createRequire(import.meta.url);
 const createQandorEngine = require(process.env.QANDOR_ENGINE_JS);
-const {qandorRescueBytes, qandorRescuePath} = require('../src/engine-api.cjs');
+const {qandorRescueBytes, qandorRescuePath, qandorConvert} = require('../src/engine-api.cjs');
 
 const dir = join(workDir(), 'engine-api');
 const samples = makeSamples(join(dir, 'samples'));
@@ -73,6 +73,27 @@ test('the report: the mode that produced the target, the regions and the units',
         count(Buffer.from(utf16.target).toString('utf16le'));
     assert.ok(utf8.report.replaced > 0);
     assert.equal(utf8.report.replaced, replaced);
+});
+
+test('the conversion of the text on show: the command line\'s --unicode text, whole or a page at a time', () => {
+    for (const name of ['intact', 'zeroed']) {
+        const plain = qandorRescueBytes(engine, readFileSync(samples[name]), {mode: 'auto'}).target;
+        const units = new Uint16Array(plain.buffer, plain.byteOffset + 2, (plain.length - 2) / 2);
+        const expected = runCli(samples[name], join(dir, 'unicode.txt'), {mode: 'auto', encoding: 'utf-16', unicode: true})
+            .bytes.subarray(2);
+        assert.ok(Buffer.from(qandorConvert(engine, units).buffer).equals(expected), name);
+        // Pieces cut after line ends, converted one at a time, give the same text.
+        const pieces = [];
+        for (let start = 0; start < units.length;) {
+            let end = Math.min(units.length, start + 3000);
+            while (end < units.length && units[end - 1] !== 0x0A) end++;
+            pieces.push(Buffer.from(qandorConvert(engine, units.subarray(start, end)).buffer));
+            start = end;
+        }
+        assert.ok(pieces.length > 3);
+        assert.ok(Buffer.concat(pieces).equals(expected), `${name} in pieces`);
+    }
+    assert.equal(qandorConvert(engine, new Uint16Array(0)).length, 0);
 });
 
 test('refusals and out of memory: the command line\'s messages', () => {

@@ -45,6 +45,12 @@ const card = (page, name) => page.locator('article.document', {has: page.locator
 async function waitDone(page, name) {
     await card(page, name).locator('.status', {hasText: /提取成功!|Rescued\./}).waitFor({timeout: 60000});
 }
+// The text on show once its page has been converted.
+async function shownText(page, scope) {
+    const text = scope.locator('.mongolian:not([aria-busy])');
+    await text.waitFor({timeout: 60000});
+    return text.evaluate(element => element.textContent);
+}
 async function downloadBytes(page, click) {
     const [download] = await Promise.all([page.waitForEvent('download'), click()]);
     return {name: download.suggestedFilename(), bytes: readFileSync(await download.path())};
@@ -54,6 +60,7 @@ test('a picked document: vertical Mongolian in the font, and each download is th
     const page = await openPage();
     await page.setInputFiles('#file-input', samples.intact);
     await waitDone(page, 'intact.wps');
+    const shown = await shownText(page, card(page, 'intact.wps'));
     const text = card(page, 'intact.wps').locator('.mongolian');
 
     const style = await text.evaluate(element => {
@@ -69,7 +76,6 @@ test('a picked document: vertical Mongolian in the font, and each download is th
 
     // The text shown is the beginning of the command line's Unicode Mongolian, with a
     // line break for each paragraph end.
-    const shown = await text.evaluate(element => element.textContent);
     const unicode = cliTarget(samples.intact, {mode: 'auto', encoding: 'utf-8', unicode: true})
         .toString('utf8').replace(/\r\n/g, '\n');
     assert.ok(shown.length > 1000 && unicode.startsWith(shown));
@@ -146,7 +152,7 @@ test('bad files get their message on that document and the page keeps working', 
     assert.match(hugeStatus, /^Out of memory\.$/m);
     assert.equal(await card(page, 'huge.wps').locator('.mongolian').count(), 0);
     assert.match(await card(page, 'not-wps.wps').locator('.status').innerText(), /通用格式找不到任何文本区域/);
-    assert.ok((await card(page, 'intact-small.wps').locator('.mongolian').innerText()).length > 100);
+    assert.ok((await shownText(page, card(page, 'intact-small.wps'))).length > 100);
     // Switching the language keeps the documents and their messages.
     await page.locator('#language').click();
     assert.match(await card(page, 'empty.wps').locator('.status').innerText(), /The file is empty/);
@@ -169,11 +175,12 @@ test('the keyboard alone: choose the mode, pick a file, page through the text, d
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
     await chooser.setFiles(samples.intact);
     await waitDone(page, 'intact.wps');
+    const before = await shownText(page, page);
     await tabTo(() => document.activeElement.classList.contains('mongolian'), 'the text');
-    const before = await page.evaluate(() => document.activeElement.textContent);
     await tabTo(() => document.activeElement.dataset.role === 'next', 'the next page button');
     await page.keyboard.press('Enter');
-    assert.notEqual(await page.evaluate(() => document.querySelector('.mongolian').textContent), before);
+    const after = await shownText(page, page);
+    assert.ok(after.length > 100 && after !== before);
     assert.match(await page.locator('.pager').innerText(), /Page 2 of \d+/);
     await tabTo(() => document.activeElement.dataset.part === 'target', 'the download button');
     const got = await downloadBytes(page, () => page.keyboard.press('Enter'));
@@ -186,6 +193,7 @@ test('the screenshot: Chinese texts and a rescued document in vertical Mongolian
     const page = await openPage('zh-CN', {width: 1100, height: 720});
     await page.setInputFiles('#file-input', samples['intact']);
     await waitDone(page, 'intact.wps');
+    await shownText(page, page);
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({path: process.env.QANDOR_SCREENSHOT});
     await page.context().close();
