@@ -34,14 +34,21 @@ for (let i = 0; i < runs; i++) {
         new PerformanceObserver(list => window.longTasks.push(...list.getEntries().map(e => e.duration)))
             .observe({type: 'longtask'});
     });
-    await page.setInputFiles('#file-input', source);
-    await page.waitForFunction(() => window.qandorTimings[0] && window.qandorTimings[0].textReady,
-                               null, {timeout: 600000, polling: 100});
-    const textReady = await page.evaluate(() => window.qandorTimings[0].textReady - window.qandorTimings[0].chosen);
-    await page.locator('.status', {hasText: /提取成功!|Rescued\./}).waitFor({timeout: 600000});
-    const all = await page.evaluate(() => performance.now() - window.qandorTimings[0].chosen);
+    // The first document, in a fresh page, then the same file again: the second finds the
+    // engine's memory grown and touched already.
+    const timings = [];
+    for (const k of [0, 1]) {
+        await page.setInputFiles('#file-input', source);
+        await page.waitForFunction(k => window.qandorTimings[k] && window.qandorTimings[k].textReady,
+                                   k, {timeout: 600000, polling: 100});
+        await page.locator('.status', {hasText: /提取成功!|Rescued\./}).nth(k).waitFor({timeout: 600000});
+        timings.push(await page.evaluate(k => {
+            const t = window.qandorTimings[k];
+            return {textReady: (t.textReady - t.chosen) / 1000, all: (performance.now() - t.chosen) / 1000};
+        }, k));
+    }
     const longest = await page.evaluate(() => Math.max(0, ...window.longTasks));
-    pageRuns.push({textReady: textReady / 1000, all: all / 1000, longest});
+    pageRuns.push({textReady: timings[0].textReady, all: timings[0].all, again: timings[1].textReady, longest});
     await page.close();
 }
 await browser.close();
@@ -57,5 +64,8 @@ console.log(`native qandor-extract --mode=auto (whole process):            ${cli
 console.log(`native qandor-extract --mode=auto --unicode (whole process):  ${cliUnicode.toFixed(3)} s`);
 console.log(`page, file chosen -> text shown:                              ${textReady.toFixed(3)} s` +
             `  (${(textReady / cliUnicode).toFixed(2)}x the --unicode run, ${(textReady / cliPlain).toFixed(2)}x the plain run)`);
-console.log(`page, file chosen -> all four downloads ready:                ${all.toFixed(3)} s`);
+const again = median(pageRuns.map(r => r.again));
+console.log(`page, the same file again, chosen -> text shown:              ${again.toFixed(3)} s` +
+            `  (${(again / cliUnicode).toFixed(2)}x the --unicode run, ${(again / cliPlain).toFixed(2)}x the plain run)`);
+console.log(`page, file chosen -> all three downloads ready:               ${all.toFixed(3)} s`);
 console.log(`page thread, longest task: ${longest > 0 ? longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
