@@ -4,8 +4,8 @@
 'use strict';
 
 (function () {
-    const PAGE_UNITS = 12000;      // text shown at once; cut at a line end where one is near
-    const PAGE_CUT_WINDOW = 4000;
+    const PAGE_UNITS = 6000;       // text shown at once; cut at a line end where one is near
+    const PAGE_CUT_WINDOW = 2000;
 
     const $ = selector => document.querySelector(selector);
     const state = {
