@@ -5,7 +5,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, readFileSync, openSync, ftruncateSync, closeSync} from 'node:fs';
+import {mkdirSync, readFileSync, openSync, ftruncateSync, closeSync, copyFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -136,6 +136,41 @@ test('several documents: one .zip whose entries are the command line\'s targets'
     }
     // A damaged document says so.
     assert.match(await card(page, 'flipped.wps').locator('.status').innerText(), /damaged: \d+ units/);
+    await page.context().close();
+});
+
+test('a folder: its .wps documents at any depth, and the .zip keeps their paths', async () => {
+    const tree = join(dir, 'archive');
+    mkdirSync(join(tree, 'sub'), {recursive: true});
+    copyFileSync(samples.intact, join(tree, 'b.WPS'));
+    copyFileSync(samples.zeroed, join(tree, 'sub', 'a.wps'));
+    writeFileSync(join(tree, 'notes.txt'), 'not a document');
+    const page = await openPage('en-US');
+    await page.setInputFiles('#folder-input', tree);
+    await waitDone(page, 'archive/b.WPS');
+    await waitDone(page, 'archive/sub/a.wps');
+    assert.deepEqual(await page.locator('article.document h3').allInnerTexts(), ['archive/b.WPS', 'archive/sub/a.wps']);
+    const entries = unzipSync(new Uint8Array((await downloadBytes(page, () => page.locator('#zip-all').click())).bytes));
+    assert.deepEqual(Object.keys(entries).sort(), ['archive/b.txt', 'archive/sub/a.txt']);
+    assert.ok(Buffer.from(entries['archive/sub/a.txt']).equals(
+        cliTarget(samples.zeroed, {mode: 'auto', encoding: 'utf-16', unicode: false})));
+    await page.context().close();
+});
+
+test('a dropped document shows its text', async () => {
+    const page = await openPage('en-US');
+    const bytes = [...readFileSync(samples['intact-small'])];
+    const dataTransfer = await page.evaluateHandle(bytes => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.wps'));
+        return transfer;
+    }, bytes);
+    await page.dispatchEvent('#drop-zone', 'drop', {dataTransfer});
+    await waitDone(page, 'dropped.wps');
+    const unicode = cliTarget(samples['intact-small'], {mode: 'auto', encoding: 'utf-8', unicode: true})
+        .toString('utf8').replace(/\r\n/g, '\n');
+    const shown = await shownText(page, card(page, 'dropped.wps'));
+    assert.ok(shown.length > 100 && unicode.startsWith(shown));
     await page.context().close();
 });
 
