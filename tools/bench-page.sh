@@ -2,7 +2,7 @@
 # The page in the benchmark: a generated document (64 MiB unless QANDOR_BENCH_SIZE says
 # otherwise) rescued in headless chromium, timed inside the page from the file chosen
 # to its text shown, beside the native command line's whole-process time in the same
-# run, and the longest task of the page's thread. Run tools/web-tests.sh (or the test
+# run, and the longest block of the page's thread. Run tools/web-tests.sh (or the test
 # command) once first: it builds the command line, the page and web/node_modules.
 set -euo pipefail
 cd "$(dirname "$0")/.."

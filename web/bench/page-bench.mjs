@@ -28,7 +28,7 @@ const pageRuns = [];
 for (let i = 0; i < runs; i++) {
     const page = await browser.newPage();
     await page.goto(pathToFileURL(process.env.QANDOR_PAGE).href);
-    // Every task of the page's thread of 50 ms or more, from here on.
+    // Every block of the page's thread of 50 ms or more (the browser's long tasks), from here on.
     await page.evaluate(() => {
         window.longTasks = [];
         new PerformanceObserver(list => window.longTasks.push(...list.getEntries().map(e => e.duration)))
@@ -68,4 +68,4 @@ const again = median(pageRuns.map(r => r.again));
 console.log(`page, the same file again, chosen -> text shown:              ${again.toFixed(3)} s` +
             `  (${(again / cliUnicode).toFixed(2)}x the --unicode run, ${(again / cliPlain).toFixed(2)}x the plain run)`);
 console.log(`page, file chosen -> all three downloads ready:               ${all.toFixed(3)} s`);
-console.log(`page thread, longest task: ${longest > 0 ? longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
+console.log(`page thread, longest block: ${longest > 0 ? longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
