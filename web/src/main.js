@@ -429,7 +429,13 @@
     function renderDownloads(doc) {
         const box = doc.downloadsElement;
         if (!box || !box.isConnected) return;
-        box.textContent = '';
+        if (box.childElementCount > 0) {
+            // Only enabled as the parts arrive: the focus stays where it is.
+            for (const b of box.querySelectorAll('button')) {
+                b.disabled = !doc.parts[b.dataset.part === 'copy' ? 'unicode8' : b.dataset.part];
+            }
+            return;
+        }
         const base = targetName(doc.path).replace(/\.txt$/, '');
         for (const [key, label, name] of [
             ['target', 'downloadTarget', base + '.txt'],

@@ -206,8 +206,11 @@ test('the keyboard alone: choose the mode, pick a file, page through the text, d
     await tabTo(() => document.activeElement.name === 'mode', 'the mode list');
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.querySelector('input[name=mode]:checked').value), 'format');
+    // Listening from the start, so that the browser hands the file chooser over for sure.
+    const chooserOpened = page.waitForEvent('filechooser', {timeout: 60000});
     await tabTo(() => document.activeElement.id === 'pick-files', 'the file button');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await page.keyboard.press('Enter');
+    const chooser = await chooserOpened;
     await chooser.setFiles(samples.intact);
     await waitDone(page, 'intact.wps');
     const before = await shownText(page, page);
