@@ -226,6 +226,22 @@ test('the keyboard alone: choose the mode, pick a file, page through the text, d
     await page.context().close();
 });
 
+test('a phone screen: the controls stack above the text, and only the text scrolls sideways', async () => {
+    const page = await openPage('zh-CN', {width: 390, height: 800});
+    await page.setInputFiles('#file-input', samples.intact);
+    await waitDone(page, 'intact.wps');
+    await shownText(page, page);
+    const layout = await page.evaluate(() => {
+        const text = document.querySelector('.mongolian');
+        const controls = document.querySelector('.controls').getBoundingClientRect();
+        const results = document.querySelector('.results').getBoundingClientRect();
+        return {pageWidth: document.documentElement.scrollWidth, stacked: results.top >= controls.bottom,
+                textScrolls: text.scrollWidth > text.clientWidth, textFits: text.getBoundingClientRect().right <= 390};
+    });
+    assert.deepEqual(layout, {pageWidth: 390, stacked: true, textScrolls: true, textFits: true});
+    await page.context().close();
+});
+
 test('the screenshot: Chinese texts and a rescued document in vertical Mongolian', async t => {
     if (!process.env.QANDOR_SCREENSHOT) return t.skip('QANDOR_SCREENSHOT not set');
     const page = await openPage('zh-CN', {width: 1100, height: 720});
