@@ -114,6 +114,13 @@
     }
 
     function pump() {
+        // A document that was being rescued when the mode changed goes again, in the new mode.
+        for (const doc of state.docs) {
+            if (doc !== state.busy && doc.mode !== state.mode && !state.queue.includes(doc)) {
+                enqueue(doc);
+                renderDoc(doc);
+            }
+        }
         if (state.busy || state.queue.length === 0) return;
         const doc = state.queue.shift();
         state.busy = doc;
@@ -520,14 +527,10 @@
             radio.checked = mode.name === state.mode;
             radio.addEventListener('change', () => {
                 state.mode = mode.name;
-                // The listed documents again, in the new mode.
-                for (const doc of state.docs) {
-                    if (doc === state.busy || state.queue.includes(doc)) continue;
-                    enqueue(doc);
-                    renderDoc(doc);
-                }
-                renderZip();
+                // The listed documents again, in the new mode (pump() takes them).
+                for (const doc of state.queue) doc.mode = state.mode;
                 pump();
+                renderZip();
             });
             label.append(radio, ' ', document.createElement('span'));
             box.appendChild(label);

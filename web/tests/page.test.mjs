@@ -111,6 +111,13 @@ test('a picked document: vertical Mongolian in the font, and each download is th
         assert.ok(got.bytes.equals(cliTarget(samples.intact, options)), `${part} differs`);
     }
 
+    // Copy: the whole text in Unicode Mongolian.
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await downloads.locator('[data-part="copy"]').click();
+    await card(page, 'intact.wps').locator('.status', {hasText: '已复制。'}).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(copied, cliTarget(samples.intact, {mode: 'auto', encoding: 'utf-8', unicode: true}).toString('utf8'));
+
     // The report, and the other mode from the mode list.
     await card(page, 'intact.wps').getByLabel('报告').check();
     assert.match(await card(page, 'intact.wps').locator('.report').innerText(), /通用格式[\s\S]*文本框, 表格, 正文/);
