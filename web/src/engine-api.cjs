@@ -7,22 +7,48 @@
 const QANDOR_TARGET_PATH = '/qandor-target.txt';
 const QANDOR_SOURCE_PATH = '/qandor-source.wps';
 
+// The target is a file on the module's file system whose writes are gathered in one
+// buffer that doubles as it fills: the in-memory file system would grow it by an eighth
+// at a time, copying it whole each time, and reading it back would copy it once more.
+function collectingTarget(engine) {
+    const FS = engine.FS;
+    FS.writeFile(QANDOR_TARGET_PATH, new Uint8Array(0));
+    const node = FS.lookupPath(QANDOR_TARGET_PATH).node;
+    const sink = {bytes: new Uint8Array(0), length: 0};
+    node.stream_ops = Object.assign({}, node.stream_ops, {
+        write(stream, buffer, offset, length, position) {
+            const end = position + length;
+            if (end > sink.bytes.length) {
+                const grown = new Uint8Array(Math.max(end, sink.bytes.length * 2));
+                grown.set(sink.bytes.subarray(0, sink.length));
+                sink.bytes = grown;
+            }
+            sink.bytes.set(buffer.subarray(offset, offset + length), position);
+            sink.length = Math.max(sink.length, end);
+            return length;
+        },
+    });
+    return sink;
+}
+
 // Runs the job on the file at sourcePath (in the module's file system).
 // options: {mode: 'format' | 'charset' | 'auto' | ..., encoding: 'utf-16' | 'utf-8',
 // unicode: boolean}. Returns {report, target}: the job's report (see qandor_web.cpp) and
-// the target's bytes (null unless extracted).
+// the target's bytes (null unless extracted; a view that may not begin at the start of
+// its buffer).
 function qandorRescuePath(engine, sourcePath, options) {
-    const json = engine.ccall('qandor_rescue', 'string',
-        ['string', 'string', 'string', 'string', 'number'],
-        [sourcePath, QANDOR_TARGET_PATH, options.mode, options.encoding || 'utf-16',
-         options.unicode ? 1 : 0]);
-    const report = JSON.parse(json);
-    let target = null;
-    if (engine.FS.analyzePath(QANDOR_TARGET_PATH).exists) {
-        if (report.outcome === 'extracted') target = engine.FS.readFile(QANDOR_TARGET_PATH);
+    const sink = collectingTarget(engine);
+    try {
+        const json = engine.ccall('qandor_rescue', 'string',
+            ['string', 'string', 'string', 'string', 'number'],
+            [sourcePath, QANDOR_TARGET_PATH, options.mode, options.encoding || 'utf-16',
+             options.unicode ? 1 : 0]);
+        const report = JSON.parse(json);
+        const target = report.outcome === 'extracted' ? sink.bytes.subarray(0, sink.length) : null;
+        return {report, target};
+    } finally {
         engine.FS.unlink(QANDOR_TARGET_PATH);
     }
-    return {report, target};
 }
 
 // The same for a document's bytes (a Uint8Array), held on the in-memory file system
