@@ -4,9 +4,6 @@
 'use strict';
 
 (function () {
-    const PAGE_UNITS = 6000;       // text shown at once; cut at a line end where one is near
-    const PAGE_CUT_WINDOW = 2000;
-
     const $ = selector => document.querySelector(selector);
     const state = {
         lang: (navigator.languages || [navigator.language]).some(l => /^zh\b/i.test(l)) ? 'zh' : 'en',
@@ -74,8 +71,10 @@
             doc.parts[message.key] = message.bytes;
             doc.reports[message.key] = message.report;
             if (message.key === 'target') {
-                doc.pages = pageStarts(units(message.bytes));
+                doc.pages = message.pages;
+                doc.converted = {page: 0, text: decoder.decode(message.firstPage).replace(/\r\n/g, '\n')};
                 renderDoc(doc);
+                if (!doc.timing.textReady) doc.timing.textReady = performance.now();
             } else {
                 renderDownloads(doc);
             }
@@ -202,23 +201,6 @@
     // The UTF-16LE units behind the byte-order mark.
     function units(bytes) {
         return new Uint16Array(bytes.buffer, bytes.byteOffset + 2, (bytes.byteLength - 2) >> 1);
-    }
-
-    // Where each page begins: after a line end near PAGE_UNITS units on, never inside a
-    // surrogate pair.
-    function pageStarts(text) {
-        const starts = [0];
-        let start = 0;
-        while (text.length - start > PAGE_UNITS) {
-            let cut = start + PAGE_UNITS;
-            for (let i = cut; i > cut - PAGE_CUT_WINDOW; i--) {
-                if (text[i - 1] === 0x0A) { cut = i; break; }
-            }
-            if (text[cut - 1] >= 0xD800 && text[cut - 1] < 0xDC00) cut--;
-            starts.push(cut);
-            start = cut;
-        }
-        return starts;
     }
 
     const decoder = new TextDecoder('utf-16le');

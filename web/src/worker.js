@@ -13,10 +13,38 @@ const QANDOR_PARTS = [
 ];
 const QANDOR_MOUNT = '/documents';
 
+// The text is shown a page at a time, cut at a line end where one is near.
+const QANDOR_PAGE_UNITS = 6000;
+const QANDOR_PAGE_CUT_WINDOW = 2000;
+
 let enginePromise = null;
 function engine() {
     if (!enginePromise) enginePromise = createQandorEngine();
     return enginePromise;
+}
+// The module is compiled when the page opens, not when the first document comes.
+engine().catch(() => { enginePromise = null; });
+
+// Where each page of the text begins: after a line end near QANDOR_PAGE_UNITS units on,
+// never inside a surrogate pair.
+function pageStarts(text) {
+    const starts = [0];
+    let start = 0;
+    while (text.length - start > QANDOR_PAGE_UNITS) {
+        let cut = start + QANDOR_PAGE_UNITS;
+        for (let i = cut; i > cut - QANDOR_PAGE_CUT_WINDOW; i--) {
+            if (text[i - 1] === 0x0A) { cut = i; break; }
+        }
+        if (text[cut - 1] >= 0xD800 && text[cut - 1] < 0xDC00) cut--;
+        starts.push(cut);
+        start = cut;
+    }
+    return starts;
+}
+
+// The UTF-16LE units of a target behind its byte-order mark.
+function targetUnits(bytes) {
+    return new Uint16Array(bytes.buffer, bytes.byteOffset + 2, (bytes.byteLength - 2) >> 1);
 }
 
 async function rescue(message) {
@@ -37,7 +65,15 @@ async function rescue(message) {
                 postMessage({type: 'failed', id, report});
                 return;
             }
-            postMessage({type: 'part', id, key: part.key, report, bytes: target}, [target.buffer]);
+            const reply = {type: 'part', id, key: part.key, report, bytes: target};
+            if (part.key === 'target') {
+                // The pages, and the first one converted to Unicode Mongolian, so that the
+                // text shows with no further round.
+                const units = targetUnits(target);
+                reply.pages = pageStarts(units);
+                reply.firstPage = qandorConvert(module, units.subarray(0, reply.pages[1] || units.length));
+            }
+            postMessage(reply, [target.buffer]);
         }
         postMessage({type: 'done', id});
     } finally {
