@@ -12,6 +12,11 @@ const QANDOR_PARTS = [
     {key: 'unicode8', encoding: 'utf-8', unicode: true},
 ];
 const QANDOR_MOUNT = '/documents';
+const QANDOR_STAGED = '/qandor-staged.wps';
+// Sources up to this size are read from the File once, into the module's memory, for
+// all the document's runs; larger ones are read by each run where they lie, so that the
+// memory the job needs (about 5 x the source) stays all the module holds.
+const QANDOR_STAGED_MOST = 256 * 1024 * 1024;
 
 // The text is shown a page at a time, cut at a line end where one is near.
 const QANDOR_PAGE_UNITS = 6000;
@@ -47,19 +52,67 @@ function targetUnits(bytes) {
     return new Uint16Array(bytes.buffer, bytes.byteOffset + 2, (bytes.byteLength - 2) >> 1);
 }
 
+// The File's bytes in the module's memory, read as the browser hands them out, and a
+// file on the module's file system whose reads copy from there. Null when the File
+// cannot be read so (it is then read through the File by the job, as a large one is).
+async function stageSource(module, file) {
+    if (file.size > QANDOR_STAGED_MOST) return null;
+    const at = module._malloc(Math.max(1, file.size));
+    if (!at) return null;
+    let filled = 0;
+    try {
+        const reader = file.stream().getReader();
+        for (;;) {
+            const {done, value} = await reader.read();
+            if (done) break;
+            if (filled + value.length > file.size) throw new Error('the file grew');
+            module.HEAPU8.set(value, at + filled);
+            filled += value.length;
+        }
+    } catch {
+        filled = -1;
+    }
+    if (filled !== file.size) {
+        module._free(at);
+        return null;
+    }
+    const FS = module.FS;
+    FS.writeFile(QANDOR_STAGED, new Uint8Array(0));
+    const node = FS.lookupPath(QANDOR_STAGED).node;
+    node.usedBytes = file.size;  // its length, as stat and a seek to the end see it
+    node.stream_ops = Object.assign({}, node.stream_ops, {
+        read(stream, buffer, offset, length, position) {
+            const size = Math.max(0, Math.min(length, file.size - position));
+            buffer.copyWithin(offset, at + position, at + position + size);
+            return size;
+        },
+    });
+    return {
+        path: QANDOR_STAGED,
+        release() {
+            FS.unlink(QANDOR_STAGED);
+            module._free(at);
+        },
+    };
+}
+
 async function rescue(message) {
     const {id, file, mode} = message;
     const module = await engine();
     const FS = module.FS;
-    if (!FS.analyzePath(QANDOR_MOUNT).exists) FS.mkdir(QANDOR_MOUNT);
-    // The file is read where it lies, through the browser's File: no copy of it is made
-    // on the module's file system.
-    FS.mount(module.WORKERFS, {blobs: [{name: 'source.wps', data: file}]}, QANDOR_MOUNT);
+    postMessage({type: 'progress', id, step: 0, steps: QANDOR_PARTS.length});
+    let source = await stageSource(module, file);
+    if (!source) {
+        // Read where it lies, through the browser's File, by each run.
+        if (!FS.analyzePath(QANDOR_MOUNT).exists) FS.mkdir(QANDOR_MOUNT);
+        FS.mount(module.WORKERFS, {blobs: [{name: 'source.wps', data: file}]}, QANDOR_MOUNT);
+        source = {path: QANDOR_MOUNT + '/source.wps', release: () => FS.unmount(QANDOR_MOUNT)};
+    }
     try {
         for (let step = 0; step < QANDOR_PARTS.length; step++) {
             const part = QANDOR_PARTS[step];
             postMessage({type: 'progress', id, step, steps: QANDOR_PARTS.length});
-            const {report, target} = qandorRescuePath(module, QANDOR_MOUNT + '/source.wps',
+            const {report, target} = qandorRescuePath(module, source.path,
                 {mode, encoding: part.encoding, unicode: part.unicode});
             if (report.outcome !== 'extracted') {
                 postMessage({type: 'failed', id, report});
@@ -77,7 +130,7 @@ async function rescue(message) {
         }
         postMessage({type: 'done', id});
     } finally {
-        FS.unmount(QANDOR_MOUNT);
+        source.release();
     }
 }
 
