@@ -520,6 +520,9 @@
     }
 
     function init() {
+        // The Mongolian font is decoded and checked when the page opens: on its first use
+        // that work would hold up this thread just as the first text shows.
+        if (document.fonts) document.fonts.load('16px "Qandor Noto Sans Mongolian"', '\u1820').catch(() => {});
         $('#notices-view').textContent = document.getElementById('qandor-notices').textContent;
         state.worker = startWorker();
         state.viewer = startWorker('viewer');
