@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native suites, a smoke run of the
 # benchmark, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, a
-# short run of each fuzz target, and the Windows program's builds and tests under
-# Wine. Installs what it needs.
+# short run of each fuzz target, the web page's build and tests, and the Windows
+# program's builds and tests under Wine. Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
@@ -33,6 +33,9 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDe
     -DQANDOR_FUZZ=ON -DQANDOR_SANITIZE=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer differential_fuzzer
 tools/run-fuzzers.sh "$fuzz_seconds"
+
+step "The engine as WebAssembly and the page qandor.html (Node and headless chromium)"
+tools/web-tests.sh
 
 if [ -x tools/windows-tests.sh ]; then
     step "Windows program: cross builds and tests under Wine"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the engine as WebAssembly and the page qandor.html (build-web/qandor.html),
+# then tests them: the engine module under Node against the native command line, and
+# the page in headless chromium (which also writes docs/page.png, the README's
+# screenshot). Installs what it needs; the npm packages come pinned from
+# web/package-lock.json, and no browser is downloaded (Debian's chromium is used).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
+
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" emscripten nodejs chromium fonts-noto-core \
+    fonts-wqy-microhei libharfbuzz-bin
+# Debian's npm, unless a node that brings its own is installed.
+command -v npm >/dev/null || ensure_packages npm
+
+native=${QANDOR_NATIVE_BUILD:-build}
+if [ ! -x "$native/cli/qandor-extract" ] || [ ! -x "$native/tools/qandor-make-sample" ]; then
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$native" -j"$(nproc)" --target qandor-extract qandor-make-sample
+
+(cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+
+export QANDOR_JOBS=$(nproc)
+web/build.sh
+build=${QANDOR_WEB_BUILD:-build-web}
+export QANDOR_CLI=$PWD/$native/cli/qandor-extract
+export QANDOR_MAKE_SAMPLE=$PWD/$native/tools/qandor-make-sample
+export QANDOR_ENGINE_JS=$PWD/$build/web/qandor-engine.js
+export QANDOR_PAGE=$PWD/$build/qandor.html
+export QANDOR_WEB_WORK=$PWD/$build/test-work
+export QANDOR_SCREENSHOT=$PWD/docs/page.png
+
+node --test web/tests/engine-api.test.mjs
+node --test web/tests/page.test.mjs
+echo "The page: $QANDOR_PAGE"

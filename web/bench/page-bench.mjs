@@ -1,0 +1,71 @@
+// The page against the native command line on one large generated document, in the
+// same run: the command line's whole-process time, and in headless chromium the time
+// from the file chosen to its text shown, with the longest block of the page's thread.
+//   node page-bench.mjs SOURCE.wps   (QANDOR_CLI, QANDOR_PAGE set; QANDOR_BENCH_RUNS)
+import {spawnSync} from 'node:child_process';
+import {statSync} from 'node:fs';
+import {pathToFileURL} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const source = process.argv[2];
+const runs = Number(process.env.QANDOR_BENCH_RUNS || 3);
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function cliSeconds(args) {
+    const times = [];
+    for (let i = 0; i < runs; i++) {
+        const start = process.hrtime.bigint();
+        const run = spawnSync(process.env.QANDOR_CLI, [...args, source, `${source}.txt`]);
+        times.push(Number(process.hrtime.bigint() - start) / 1e9);
+        if (run.status !== 0) throw new Error(run.stderr.toString());
+    }
+    return median(times);
+}
+
+const browser = await chromium.launch({executablePath: process.env.QANDOR_CHROMIUM || '/usr/bin/chromium',
+                                       args: ['--no-sandbox']});
+const pageRuns = [];
+for (let i = 0; i < runs; i++) {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(process.env.QANDOR_PAGE).href);
+    // Every block of the page's thread of 50 ms or more (the browser's long tasks), from here on.
+    await page.evaluate(() => {
+        window.longTasks = [];
+        new PerformanceObserver(list => window.longTasks.push(...list.getEntries().map(e => e.duration)))
+            .observe({type: 'longtask'});
+    });
+    // The first document, in a fresh page, then the same file again: the second finds the
+    // engine's memory grown and touched already.
+    const timings = [];
+    for (const k of [0, 1]) {
+        await page.setInputFiles('#file-input', source);
+        await page.waitForFunction(k => window.qandorTimings[k] && window.qandorTimings[k].textReady,
+                                   k, {timeout: 600000, polling: 100});
+        await page.locator('.status', {hasText: /提取成功!|Rescued\./}).nth(k).waitFor({timeout: 600000});
+        timings.push(await page.evaluate(k => {
+            const t = window.qandorTimings[k];
+            return {textReady: (t.textReady - t.chosen) / 1000, all: (performance.now() - t.chosen) / 1000};
+        }, k));
+    }
+    const longest = await page.evaluate(() => Math.max(0, ...window.longTasks));
+    pageRuns.push({textReady: timings[0].textReady, all: timings[0].all, again: timings[1].textReady, longest});
+    await page.close();
+}
+await browser.close();
+
+const cliPlain = cliSeconds(['--mode=auto']);
+const cliUnicode = cliSeconds(['--mode=auto', '--unicode']);
+const textReady = median(pageRuns.map(r => r.textReady));
+const all = median(pageRuns.map(r => r.all));
+const longest = Math.max(...pageRuns.map(r => r.longest));
+const mib = statSync(source).size / 2 ** 20;
+console.log(`source: ${mib.toFixed(1)} MiB, median of ${runs} runs each`);
+console.log(`native qandor-extract --mode=auto (whole process):            ${cliPlain.toFixed(3)} s`);
+console.log(`native qandor-extract --mode=auto --unicode (whole process):  ${cliUnicode.toFixed(3)} s`);
+console.log(`page, file chosen -> text shown:                              ${textReady.toFixed(3)} s` +
+            `  (${(textReady / cliUnicode).toFixed(2)}x the --unicode run, ${(textReady / cliPlain).toFixed(2)}x the plain run)`);
+const again = median(pageRuns.map(r => r.again));
+console.log(`page, the same file again, chosen -> text shown:              ${again.toFixed(3)} s` +
+            `  (${(again / cliUnicode).toFixed(2)}x the --unicode run, ${(again / cliPlain).toFixed(2)}x the plain run)`);
+console.log(`page, file chosen -> all three downloads ready:               ${all.toFixed(3)} s`);
+console.log(`page thread, longest block: ${longest > 0 ? longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
