@@ -172,3 +172,9 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     }
     return writer.count();
 }
+
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output, FormatRegions& found, RescueCounts& counts) {
+    TextStretches unused;
+    return ExtractRescue(input, state, output, found, counts, unused);
+}

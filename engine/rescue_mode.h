@@ -29,3 +29,5 @@ inline constexpr std::u16string_view kRecoveredHeading = u"Menk WPS2002 Recovere
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found, RescueCounts& counts,
                            TextStretches& texts);
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
+                           std::span<char16_t> output, FormatRegions& found, RescueCounts& counts);

@@ -158,8 +158,9 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     std::int32_t outputCount = 0;
     FormatRegions regions;
-    // Where the document's text lies in the output, when the modes put headings around it.
-    std::optional<TextStretches> texts;
+    // Where the document's text lies in the output, when the mode put headings around it.
+    TextStretches texts;
+    bool headed = false;
     const auto extractFormat = [&] {
         state = ScanState{};
         state.dataLength = static_cast<std::int32_t>(length);
@@ -168,22 +169,24 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         regions = FoundRegions(trace);
         report.mode = ModeUsed::Format;
         report.regions = regions;
-        texts.reset();
-        if (regions.any()) AddRegionTexts(trace, texts.emplace());
+        texts.clear();
+        headed = regions.any();
+        AddRegionTexts(trace, texts);
     };
     const auto extractCharRange = [&] {
         state = ScanState{};
         state.dataLength = static_cast<std::int32_t>(length);
         outputCount = ExtractCharRange(input.span(), state, output.span());
         report.mode = ModeUsed::CharRange;
-        texts.reset();
+        headed = false;
     };
     const auto clearOutput = [&] { std::memset(output.span().data(), 0, output.span().size_bytes()); };
     const auto produced = [&] { return output.span().first(static_cast<std::size_t>(outputCount)); };
 
     if (request.formatMode && options.rescueMode) {
         RescueCounts counts;
-        outputCount = ExtractRescue(input.span(), state, output.span(), regions, counts, texts.emplace());
+        outputCount = ExtractRescue(input.span(), state, output.span(), regions, counts, texts);
+        headed = true;
         report.mode = ModeUsed::Rescue;
         report.regions = regions;
         report.rescue = counts;
@@ -194,7 +197,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         report.charRangeTextUnits = TextUnits(produced());
         clearOutput();
         extractFormat();
-        report.formatTextUnits = texts ? StretchTextUnits(output.span(), *texts) : 0;
+        report.formatTextUnits = StretchTextUnits(output.span(), texts);
         if (AutoTakesCharRange(regions, report.formatTextUnits, report.charRangeTextUnits)) {
             clearOutput();
             extractCharRange();
@@ -205,7 +208,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
             // As the dialog runs it: on the state format mode left, when both are asked.
             outputCount = ExtractCharRange(input.span(), state, output.span());
             report.mode = ModeUsed::CharRange;
-            texts.reset();
+            headed = false;
         }
     }
     report.units = outputCount;
@@ -215,8 +218,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     bool unitsWritten;
     if (!options.convertToUnicode) {
         unitsWritten = WriteUnits(*target, options.encoding, units, report.replacedUnits);
-    } else if (texts) {
-        unitsWritten = WriteTextsConverted(*target, options.encoding, units, *texts, report);
+    } else if (headed) {
+        unitsWritten = WriteTextsConverted(*target, options.encoding, units, texts, report);
     } else {
         unitsWritten = WriteConverted(*target, options.encoding, units, report);
     }
