@@ -65,10 +65,21 @@ private:
     std::int64_t end_ = 0;
 };
 
+// How format mode goes through the input. Bulk passes over the stretches where a search
+// cannot stop and copies runs of character cells in bulk: the way the job reads.
+// StepByStep takes no skip and copies nothing in bulk, so the same routines read one
+// offset, one cell and one unit at a time, each step as the format is read: the plain
+// path that the bulk one is held to (it must give the same units, state and throws).
+enum class Reading { Bulk, StepByStep };
+
 class BoundedInput {
 public:
-    explicit BoundedInput(std::span<const std::uint8_t> bytes, const MarkerIndex* markers = nullptr)
-        : bytes_(bytes), markers_(markers) {}
+    explicit BoundedInput(std::span<const std::uint8_t> bytes, const MarkerIndex* markers = nullptr,
+                          Reading reading = Reading::Bulk)
+        : bytes_(bytes), markers_(markers), bulk_(reading == Reading::Bulk) {}
+
+    // Whether the skips below and the bulk copies may pass over input (Reading::Bulk).
+    bool bulk() const { return bulk_; }
 
     std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
 
@@ -110,9 +121,12 @@ public:
     // at `from`. (An offset at which the comparison would leave the buffer is never
     // passed over: the returned offset is at or before it.)
 
+    // Reading step by step, each returns `from`.
+
     // For an 8-byte marker. Where a marker index holds the marker and its first offset
     // lies at or after `from`, nothing before that offset can match.
     std::int64_t skipToMarker(std::int64_t from, std::int64_t last, const CellPattern<2>& marker) const {
+        if (!bulk_) return from;
         if (const std::int64_t first = markers_ != nullptr ? markers_->first(marker) : -1;
             from >= 0 && first >= from && markers_->end() <= size() - 7) {
             const std::int64_t known = std::min(first, markers_->end());
@@ -130,6 +144,7 @@ public:
     // For a cell that equals `first` or `second`.
     std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t first,
                             std::uint32_t second) const {
+        if (!bulk_) return from;
         const std::int64_t safeLast = std::min(last, size() - 4);
         if (from < 0 || from > safeLast) return from;
         const auto hit = static_cast<std::int64_t>(byte_scan::FindCell(
@@ -155,4 +170,5 @@ private:
 
     std::span<const std::uint8_t> bytes_;
     const MarkerIndex* markers_;
+    bool bulk_;
 };

@@ -43,9 +43,41 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 }  // namespace
 
+bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state) {
+    switch (region) {
+        case FormatRegion::TextBox: LocateTextBoxRegion(input, state); break;
+        case FormatRegion::Table: LocateTableRegion(input, state); break;
+        case FormatRegion::Text: LocateTextRegion(input, state); break;
+    }
+    return state.regionEnd < state.dataLength;
+}
+
+RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units) {
+    state.cursor = state.position;
+    try {
+        switch (region) {
+            case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units); break;
+            case FormatRegion::Table: DecodeTableRegion(input, state, units); break;
+            case FormatRegion::Text: DecodeTextRegion(input, state, units); break;
+        }
+    } catch (const OutsideInput&) {
+        return RegionStop::OutsideInput;
+    } catch (const OutputFull&) {
+        return RegionStop::OutputFull;
+    }
+    return RegionStop::Returned;
+}
+
+RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t dataLength, UnitWriter& units) {
+    RegionRun run;
+    run.state.dataLength = dataLength;
+    run.found = LocateRegion(region, input, run.state);
+    if (run.found) run.stop = DecodeRegion(region, input, run.state, units);
+    return run;
+}
+
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
-                            std::span<char16_t> output, const FormatRoutines& routines,
-                            FormatRegions* found) {
+                            std::span<char16_t> output, Reading reading, FormatRegions* found) {
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
@@ -57,24 +89,20 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     // Reads end with the slack, writes with the 2 x dataLength units that are ours.
     const std::span<const std::uint8_t> buffer = input.first(static_cast<std::size_t>(dataLength) + kInputSlack);
     MarkerIndex markers;
-    if (routines.indexMarkers != nullptr) routines.indexMarkers(buffer, dataLength, markers);
-    const BoundedInput bounded(buffer, &markers);
+    if (reading == Reading::Bulk) IndexRegionMarkers(buffer, dataLength, markers);
+    const BoundedInput bounded(buffer, &markers, reading);
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
     try {
         for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
-            const RegionRoutines& region = routines.regions[r];
-            region.locate(bounded, state);
-            if (state.regionEnd >= state.dataLength) continue;
+            if (!LocateRegion(kFormatRegions[r], bounded, state)) continue;
             regions.*kFoundFlags[r] = true;
             writer.put(kSectionBanner);
             writer.put(kHeadings[r]);
-            state.cursor = state.position;
             UnitWriter decoded(writer.rest());
-            try {
-                region.decode(bounded, state, decoded);
-            } catch (const OutsideInput&) {
-                // The region ends where its next read would leave the buffer.
+            // A region that would leave the buffer ends where its next read would.
+            if (DecodeRegion(kFormatRegions[r], bounded, state, decoded) == RegionStop::OutputFull) {
+                return writer.capacity();
             }
             writer.advance(decoded.count());
         }
@@ -88,12 +116,7 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found) {
-    static constexpr FormatRoutines kFast = {{
-        {LocateTextBoxRegion, DecodeTextBoxRegion},
-        {LocateTableRegion, DecodeTableRegion},
-        {LocateTextRegion, DecodeTextRegion},
-    }, IndexRegionMarkers};
-    return AssembleFormat(input, state, output, kFast, &found);
+    return AssembleFormat(input, state, output, Reading::Bulk, &found);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,

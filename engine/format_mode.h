@@ -18,26 +18,37 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
 void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
 void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
 
-// Locator and decoder of one region.
-struct RegionRoutines {
-    void (*locate)(const BoundedInput&, ScanState&);
-    void (*decode)(const BoundedInput&, ScanState&, UnitWriter&);
-};
+// The three regions, in the order in which format mode locates and writes them.
+enum class FormatRegion { TextBox, Table, Text };
+inline constexpr FormatRegion kFormatRegions[] = {FormatRegion::TextBox, FormatRegion::Table, FormatRegion::Text};
 
-// The routines for the text-box, table and text regions, in that order, and what
-// prepares the searches (nothing, for the plain routines).
-struct FormatRoutines {
-    RegionRoutines regions[3];
-    void (*indexMarkers)(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index);
+// How the decoding of a region stopped: it returned, its next read would have left the
+// input buffer (the region ends there), or its next unit would not have fit.
+enum class RegionStop { Returned, OutsideInput, OutputFull };
+
+// Runs the region's locator; true when it found the region (regionEnd < dataLength).
+bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state);
+
+// Decodes a located region as format mode does: from its start marker (the cursor is
+// set to state.position), appending its units through `units`.
+RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units);
+
+// One region located and decoded on its own, from a ScanState that holds dataLength
+// alone: what the tests, fuzz targets and benchmarks compare.
+struct RegionRun {
+    bool found = false;
+    RegionStop stop = RegionStop::Returned;
+    ScanState state;
 };
+RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t dataLength, UnitWriter& units);
 
 // Finds the first offsets of the region markers in one pass, where that costs about
 // what one locator's search does (it leaves the index empty otherwise), so that the
 // locators' searches can answer from it.
 void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index);
 
-// Format mode over the given routines: ExtractFormat runs it with the ones above,
-// reference::ExtractFormat with the plain ones.
+// Format mode reading the input as given: ExtractFormat reads it in bulk (with a marker
+// index), reference::ExtractFormat step by step.
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
-                            std::span<char16_t> output, const FormatRoutines& routines,
+                            std::span<char16_t> output, Reading reading,
                             FormatRegions* found = nullptr);

@@ -30,6 +30,7 @@ enum class RunsEnd { ClosingRecord, RunCount, NearABound };
 // the output with a line end: the same steps without a test per cell. It stops at a
 // closing record, when the run count is reached, or before a run near a bound, which
 // the run loop then takes cell by cell. Runs once at least: runIndex < runCount.
+// Reading step by step, it hands every run to the run loop.
 template <typename CellCopy>
 RunsEnd CopyRunsWith(CellCopy copyCells, const BoundedInput& input, std::int32_t& position,
                      std::uint32_t& runLength, std::uint32_t& copiedCount, std::uint32_t& runIndex,
@@ -75,6 +76,7 @@ QANDOR_AVX512_TARGET RunsEnd CopyRunsAvx512(const BoundedInput& input, std::int3
 
 RunsEnd CopyRuns(const BoundedInput& input, std::int32_t& position, std::uint32_t& runLength,
                  std::uint32_t& copiedCount, std::uint32_t& runIndex, std::uint32_t runCount, UnitWriter& region) {
+    if (!input.bulk()) return RunsEnd::NearABound;
 #if QANDOR_AVX512
     if (simd::HasAvx512()) {
         return CopyRunsAvx512(input, position, runLength, copiedCount, runIndex, runCount, region);

@@ -5,12 +5,7 @@ namespace reference {
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found) {
-    static constexpr FormatRoutines kPlain = {{
-        {LocateTextBoxRegion, DecodeTextBoxRegion},
-        {LocateTableRegion, DecodeTableRegion},
-        {LocateTextRegion, DecodeTextRegion},
-    }, nullptr};
-    return AssembleFormat(input, state, output, kPlain, &found);
+    return AssembleFormat(input, state, output, Reading::StepByStep, &found);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
