@@ -17,7 +17,7 @@ struct OutsideInput {};
 template <std::size_t Cells>
 using CellPattern = std::array<std::uint32_t, Cells>;
 
-// The cells of an 8-byte text such as "CFrameTe".
+// The cells of an 8-byte text, such as a region marker.
 constexpr CellPattern<2> TextPattern(const char (&text)[9]) {
     CellPattern<2> cells{};
     for (int i = 0; i < 8; ++i) {

@@ -12,7 +12,7 @@ namespace {
 // 50 00 00 00 00 00 00 00 00 00 20 00: ends a block early, behind a run.
 inline constexpr CellPattern<3> kClosingRecord = {0x00000050, 0x00000000, 0x00200000};
 // Its first two cells; behind a separator cell and a zero cell, the end of the text.
-inline constexpr CellPattern<2> kClosingStart = {0x00000050, 0x00000000};
+inline constexpr CellPattern<2> kClosingStart = {kClosingRecord[0], kClosingRecord[1]};
 
 // The cell 16 bytes before the region's first separator cell, or 0 without one.
 std::uint32_t ReadBlockCount(const BoundedInput& input, const ScanState& state) {
