@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
-#include "zeroed_buffer.h"
+#include "job/zeroed_buffer.h"
 
 namespace {
 

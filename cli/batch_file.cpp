@@ -4,9 +4,9 @@
 #include <new>
 #include <system_error>
 
-#include "files.h"
-#include "lossless_utf8.h"
-#include "messages.h"
+#include "job/files.h"
+#include "text/lossless_utf8.h"
+#include "job/messages.h"
 #include "native_path.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 #include "native_path.h"
 
 namespace fs = std::filesystem;

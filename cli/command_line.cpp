@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 
 const char kUsage[] =
     "Usage: qandor-extract [--mode=format|charset|auto] [--encoding=E] [--unicode]\n"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "extraction.h"
-#include "job_options.h"
-#include "target_encoding.h"
+#include "modes.h"
+#include "job.h"
+#include "text/target_encoding.h"
 
 enum class ModeChoice {
     Format,     // --mode=format, the default

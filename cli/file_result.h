@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "job_options.h"
+#include "job.h"
 
 enum class FileStatus { Extracted, Skipped, Failed };
 

@@ -1,6 +1,6 @@
 #include "native_path.h"
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 
 #ifdef _WIN32
 

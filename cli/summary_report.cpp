@@ -1,6 +1,6 @@
 #include "summary_report.h"
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 
 namespace {
 

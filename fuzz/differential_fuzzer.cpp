@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "extraction.h"
+#include "modes.h"
 
 struct ModeBuffers {
     ModeBuffers(const std::uint8_t* data, std::size_t size)

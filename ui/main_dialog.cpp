@@ -1,7 +1,7 @@
 #include "main_dialog.h"
 
 #include "about_dialog.h"
-#include "extraction.h"
+#include "modes.h"
 #include "help_text.h"
 #include "resource.h"
 #include "win32/message_box.h"

@@ -1,4 +1,4 @@
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
 
 namespace reference {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "extraction.h"
+#include "modes.h"
 
 namespace reference {
 

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "batch_plan.h"
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "extraction.h"
+#include "modes.h"
 #include "wps_fixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include <random>
 
-#include "byte_scan.h"
-#include "format_cells.h"
-#include "format_mode.h"
+#include "scan/byte_scan.h"
+#include "format/format_cells.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
 
 namespace {

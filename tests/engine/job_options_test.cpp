@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
-#include "job_options.h"
-#include "lossless_utf8.h"
-#include "menksoft_to_unicode.h"
+#include "job.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "wps_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "extraction.h"
-#include "lossless_utf8.h"
+#include "modes.h"
+#include "text/lossless_utf8.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "zeroed_buffer.h"
+#include "job/zeroed_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "menksoft_test_util.h"
-#include "menksoft_to_unicode.h"
+#include "text/menksoft_to_unicode.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extraction.h"
+#include "modes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "format_mode.h"
+#include "format/format_mode.h"
 
 struct DecodedRegion {
     bool found = false;

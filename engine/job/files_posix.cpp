@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "files.h"
-#include "lossless_utf8.h"
+#include "job/files.h"
+#include "text/lossless_utf8.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "target_encoding.h"
+#include "text/target_encoding.h"
 
 #include <bit>
 #include <vector>
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

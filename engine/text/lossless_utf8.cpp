@@ -1,8 +1,8 @@
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 
 #include <cstdint>
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 //   the writer forgot a space: one is put in and the next glyph starts a new word.
 //
 // Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
-#include "menksoft_to_unicode.h"
+#include "text/menksoft_to_unicode.h"
 
 #include <cstdint>
 
-#include "menksoft_glyph_table.h"
+#include "text/menksoft_glyph_table.h"
 
 namespace {
 

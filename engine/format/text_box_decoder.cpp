@@ -8,8 +8,8 @@
 //   S-16 paragraph count | S-12 paragraph mark? | S-4 run limit | S FF FF FF FF |
 //   S+4 run length | character cells ... | (run length | cells)* |
 //   (paragraph mark | run limit | FF FF FF FF | run length | cells ...)* | box terminator
-#include "format_cells.h"
-#include "format_mode.h"
+#include "format/format_cells.h"
+#include "format/format_mode.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // A block ends when its run count is used up, or early at a closing record behind a
 // run. A separator cell followed by the cell 0 is an empty block, or the end of text
 // when 50 00 00 00 00 00 00 00 follows.
-#include "format_cells.h"
-#include "format_mode.h"
+#include "format/format_cells.h"
+#include "format/format_mode.h"
 
 namespace {
 

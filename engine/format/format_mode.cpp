@@ -1,7 +1,7 @@
 // Format mode: locate and decode the text-box, table and text regions in that order,
 // each behind a section banner and its heading. A document in which no region is
 // found is handed back as its raw bytes.
-#include "format_mode.h"
+#include "format/format_mode.h"
 
 #include <bit>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "byte_scan.h"
+#include "scan/byte_scan.h"
 
 #include <bit>
 #include <cstring>
 
-#include "simd.h"
+#include "scan/simd.h"
 
 namespace byte_scan {
 namespace {

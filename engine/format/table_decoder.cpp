@@ -6,8 +6,8 @@
 //   P+4 run length | cells | run end | cells | run end ...
 // where a run end is either a paragraph mark followed by the next paragraph's run
 // limit, a cell that is not read, and a run length (20 bytes), or a run length alone.
-#include "format_cells.h"
-#include "format_mode.h"
+#include "format/format_cells.h"
+#include "format/format_mode.h"
 
 namespace {
 

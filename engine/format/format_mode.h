@@ -5,10 +5,10 @@
 // would leave the input buffer, OutputFull when its next unit would not fit.
 #pragma once
 
-#include "bounded_input.h"
-#include "extraction.h"
+#include "format/bounded_input.h"
+#include "modes.h"
 #include "format_regions.h"
-#include "unit_writer.h"
+#include "format/unit_writer.h"
 
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
 void LocateTableRegion(const BoundedInput& input, ScanState& state);

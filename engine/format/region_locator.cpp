@@ -2,7 +2,7 @@
 // the first end marker at or after it (the search for the end begins on the start
 // marker itself). Both searches go through the offsets in order; the stretches where
 // the marker cannot stand are passed over in bulk.
-#include "format_mode.h"
+#include "format/format_mode.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <bit>
 #include <cstring>
 
-#include "byte_scan.h"
-#include "extraction.h"
-#include "simd.h"
+#include "scan/byte_scan.h"
+#include "modes.h"
+#include "scan/simd.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # Turns menksoft.tsv into the C++ definition of kMenksoftGlyphs (see menksoft_glyph_table.h).
 #
-#   cmake -DTSV=engine/menksoft/menksoft.tsv -DOUT=<build>/menksoft_glyph_table.cpp \
-#         -P engine/menksoft/glyph_table_from_tsv.cmake
+#   cmake -DTSV=engine/text/menksoft/menksoft.tsv -DOUT=<build>/menksoft_glyph_table.cpp \
+#         -P engine/text/menksoft/glyph_table_from_tsv.cmake
 #
 # Columns used: code, java_out_of_context, java_initial, java_medial, java_final,
 # java_context_rules, java_word_start_glyph, java_word_end_glyph. Every row from E234 to
@@ -189,11 +189,11 @@ if(NOT expected EQUAL after_last)
     message(FATAL_ERROR "${TSV}: rows stop before ${missing}")
 endif()
 
-set(content "// Generated from engine/menksoft/menksoft.tsv by engine/menksoft/glyph_table_from_tsv.cmake
+set(content "// Generated from engine/text/menksoft/menksoft.tsv by engine/text/menksoft/glyph_table_from_tsv.cmake
 // during the build. Do not edit; change the table and rebuild.
 //
 // Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
-#include \"menksoft_glyph_table.h\"
+#include \"text/menksoft_glyph_table.h\"
 
 const MenksoftGlyph kMenksoftGlyphs[kMenksoftGlyphCount] = {
 ${entries}};

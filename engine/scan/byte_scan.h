@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "simd.h"
+#include "scan/simd.h"
 
 namespace byte_scan {
 

@@ -3,7 +3,7 @@
 // tool that rescues text from damaged documents.
 //
 // Not part of the build; the icon is committed. To redraw it:
-//   g++ -std=c++20 -o /tmp/make_icon tools/make_icon.cpp && /tmp/make_icon res/qandor.ico
+//   g++ -std=c++20 -o /tmp/make_icon res/make_icon.cpp && /tmp/make_icon res/qandor.ico
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

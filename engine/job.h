@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "extraction.h"
+#include "modes.h"
 #include "format_regions.h"
-#include "target_encoding.h"
+#include "text/target_encoding.h"
 
 struct JobOptions {
     // With formatMode: where format mode finds no region at all (and would hand back

@@ -2,8 +2,8 @@
 // cells at any byte offset, and the fixed patterns that all three decoders know.
 #pragma once
 
-#include "bounded_input.h"
-#include "unit_writer.h"
+#include "format/bounded_input.h"
+#include "format/unit_writer.h"
 
 // 0D 00 00 00 00 00 00 00: ends a paragraph; written as CR LF.
 inline constexpr CellPattern<2> kParagraphMark = {0x0000000D, 0x00000000};

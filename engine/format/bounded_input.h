@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-#include "byte_scan.h"
+#include "scan/byte_scan.h"
 
 struct OutsideInput {};
 

@@ -2,8 +2,8 @@
 // in initial, medial and final position, which context rules may change that, and whether
 // the glyph can start or end a word (used to repair a missing space between two words).
 //
-// The data is compiled at build time from engine/menksoft/menksoft.tsv by
-// engine/menksoft/glyph_table_from_tsv.cmake into menksoft_glyph_table.cpp in the build tree.
+// The data is compiled at build time from engine/text/menksoft/menksoft.tsv by
+// engine/text/menksoft/glyph_table_from_tsv.cmake into menksoft_glyph_table.cpp in the build tree.
 //
 // Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
 #pragma once

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "files.h"
+#include "job/files.h"
 
 enum class TargetEncoding { Utf16LittleEndian, Utf8 };
 

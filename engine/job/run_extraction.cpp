@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <new>
 
-#include "extraction.h"
-#include "files.h"
-#include "job_options.h"
-#include "menksoft_to_unicode.h"
-#include "messages.h"
-#include "target_encoding.h"
-#include "zeroed_buffer.h"
+#include "modes.h"
+#include "job/files.h"
+#include "job.h"
+#include "text/menksoft_to_unicode.h"
+#include "job/messages.h"
+#include "text/target_encoding.h"
+#include "job/zeroed_buffer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "files.h"
+#include "job/files.h"
 
 namespace {
 
