@@ -21,6 +21,8 @@
 #include "reference/reference.h"
 #include "job/zeroed_buffer.h"
 
+using namespace qandor;
+
 namespace {
 
 std::int32_t FormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {

@@ -9,6 +9,8 @@
 #include "job/messages.h"
 #include "native_path.h"
 
+using namespace qandor;
+
 namespace fs = std::filesystem;
 
 namespace {

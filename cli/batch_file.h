@@ -6,8 +6,8 @@
 #include "file_result.h"
 
 struct BatchSettings {
-    ModeChoice mode = ModeChoice::Format;
-    TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
+    qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
+    qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;        // convert to Unicode Mongolian
     bool force = false;          // overwrite existing targets
     bool makeFolders = false;    // create the target's folder when it is missing (--out)

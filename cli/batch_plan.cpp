@@ -9,6 +9,8 @@
 #include "text/lossless_utf8.h"
 #include "native_path.h"
 
+using namespace qandor;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,8 +13,8 @@ struct FileResult {
     std::u16string source;
     std::u16string target;  // empty when there is none (a folder that could not be read)
     FileStatus status = FileStatus::Failed;
-    ModeUsed mode = ModeUsed::None;        // when extracted
-    std::optional<FormatRegions> regions;  // when format mode ran
+    qandor::ModeUsed mode = qandor::ModeUsed::None;        // when extracted
+    std::optional<qandor::FormatRegions> regions;  // when format mode ran
     std::int32_t units = 0;
     std::int64_t replacedUnits = 0;
     std::optional<std::int64_t> convertedUnits;  // with --unicode: Menksoft units converted

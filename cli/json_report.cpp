@@ -4,6 +4,8 @@
 
 #include "text/utf8.h"
 
+using namespace qandor;
+
 namespace {
 
 void AppendEscape(std::string& out, char16_t unit) {

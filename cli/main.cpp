@@ -16,6 +16,8 @@
 #include <io.h>
 #endif
 
+using namespace qandor;
+
 namespace {
 
 enum ExitCode { kExtracted = 0, kRefused = 1, kBadUsage = 2, kOutOfMemory = 3 };

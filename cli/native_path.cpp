@@ -2,6 +2,8 @@
 
 #include "text/lossless_utf8.h"
 
+using namespace qandor;
+
 #ifdef _WIN32
 
 std::filesystem::path NativePath(std::u16string_view text) {

@@ -2,6 +2,8 @@
 
 #include "text/lossless_utf8.h"
 
+using namespace qandor;
+
 namespace {
 
 std::string Text(const std::u16string& text) { return LosslessUtf8FromUtf16(text); }

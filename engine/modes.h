@@ -1,28 +1,16 @@
-// The extraction engine's public face: what the dialog and the command line hand in,
-// what they get back, and the one operation that turns a source document into a
-// UTF-16LE text file with a byte-order mark.
+// The two extraction modes over buffers: the contract of their input and output
+// buffers, the read position they share, and their entry points. What the job, the
+// tests, the fuzz targets and the benchmarks include; the dialog and the command line
+// include job.h instead.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <span>
-#include <string>
 
 #include "format_regions.h"
 
-enum class OutcomeKind { Alert, Result };
-
-struct ExtractionRequest {
-    std::u16string sourcePath;  // used exactly as given
-    std::u16string targetPath;  // used exactly as given
-    bool formatMode = false;
-    bool charRangeMode = false;
-};
-
-struct ExtractionOutcome {
-    OutcomeKind kind = OutcomeKind::Result;
-    std::u16string text;
-};
+namespace qandor {
 
 // Offset value of ScanState::cursor when it designates no cell.
 inline constexpr std::int32_t kNoCell = std::numeric_limits<std::int32_t>::min();
@@ -54,9 +42,4 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output, FormatRegions& found);
 
-// Reads the source, runs the selected modes and writes the target. Returns an Alert
-// for a missing path or a file that cannot be opened or written, otherwise the
-// success text. Throws std::bad_alloc when a buffer cannot be had (the target then
-// holds the byte-order mark alone and both files are closed). The job with its
-// default options: see job_options.h for the others and for its report.
-ExtractionOutcome RunExtraction(const ExtractionRequest& request);
+}  // namespace qandor

@@ -12,6 +12,8 @@
 #include "format/format_mode.h"
 #include "reference/reference.h"
 
+using namespace qandor;
+
 namespace {
 
 using Mode = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>);

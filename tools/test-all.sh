@@ -34,9 +34,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer differential_fuzzer
 tools/run-fuzzers.sh "$fuzz_seconds"
 
-if [ -x tools/windows-tests.sh ]; then
-    step "Windows program: cross builds and tests under Wine"
-    tools/windows-tests.sh
-fi
+step "Windows program: cross builds and tests under Wine"
+tools/windows-tests.sh
 
 step "All tests passed"

@@ -21,6 +21,8 @@
 #include "modes.h"
 #include "scan/simd.h"
 
+namespace qandor {
+
 namespace {
 
 constexpr bool IsAsciiUnit(std::uint16_t unit) { return unit > 0x19 && unit < 0x7F; }
@@ -391,3 +393,5 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
     state.position = position;
     return sink.count();
 }
+
+}  // namespace qandor

@@ -11,6 +11,8 @@
 
 #include "scan/byte_scan.h"
 
+namespace qandor {
+
 struct OutsideInput {};
 
 // A fixed byte pattern held as the little-endian cells it is compared by.
@@ -27,7 +29,7 @@ constexpr CellPattern<2> TextPattern(const char (&text)[9]) {
 }
 
 // The first offsets at which some 8-byte markers stand in the input, found together in
-// one pass before the searches for them begin (see BoundedInput::skipToMarker).
+// one pass before the searches for them begin (see BoundedInput::SkipToMarker).
 class MarkerIndex {
 public:
     // Searches offsets 0 to end - 1 of `bytes` (reading up to end + 6) for each marker.
@@ -125,7 +127,7 @@ public:
 
     // For an 8-byte marker. Where a marker index holds the marker and its first offset
     // lies at or after `from`, nothing before that offset can match.
-    std::int64_t skipToMarker(std::int64_t from, std::int64_t last, const CellPattern<2>& marker) const {
+    std::int64_t SkipToMarker(std::int64_t from, std::int64_t last, const CellPattern<2>& marker) const {
         if (!bulk_) return from;
         if (const std::int64_t first = markers_ != nullptr ? markers_->first(marker) : -1;
             from >= 0 && first >= from && markers_->end() <= size() - 7) {
@@ -142,7 +144,7 @@ public:
     }
 
     // For a cell that equals `first` or `second`.
-    std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t first,
+    std::int64_t SkipToCell(std::int64_t from, std::int64_t last, std::uint32_t first,
                             std::uint32_t second) const {
         if (!bulk_) return from;
         const std::int64_t safeLast = std::min(last, size() - 4);
@@ -152,8 +154,8 @@ public:
         return Landing(hit, safeLast, last);
     }
 
-    std::int64_t skipToCell(std::int64_t from, std::int64_t last, std::uint32_t value) const {
-        return skipToCell(from, last, value, value);
+    std::int64_t SkipToCell(std::int64_t from, std::int64_t last, std::uint32_t value) const {
+        return SkipToCell(from, last, value, value);
     }
 
     static std::uint32_t LoadCell(const std::uint8_t* at) {
@@ -172,3 +174,5 @@ private:
     const MarkerIndex* markers_;
     bool bulk_;
 };
+
+}  // namespace qandor

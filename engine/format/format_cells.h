@@ -5,6 +5,8 @@
 #include "format/bounded_input.h"
 #include "format/unit_writer.h"
 
+namespace qandor {
+
 // 0D 00 00 00 00 00 00 00: ends a paragraph; written as CR LF.
 inline constexpr CellPattern<2> kParagraphMark = {0x0000000D, 0x00000000};
 
@@ -26,7 +28,9 @@ inline std::uint32_t CopyCharacterCells(const BoundedInput& input, std::int32_t&
     if (cells <= 0) return 0;
     const std::span<const std::uint8_t> bytes = input.view(position, 4 * cells);
     byte_scan::UnitsFromCells(bytes.data(), static_cast<std::size_t>(cells),
-                              region.claim(static_cast<std::int32_t>(cells)).data());
+                              region.Claim(static_cast<std::int32_t>(cells)).data());
     position += static_cast<std::int32_t>(4 * cells);
     return static_cast<std::uint32_t>(cells);
 }
+
+}  // namespace qandor

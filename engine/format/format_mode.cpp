@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace qandor {
+
 namespace {
 
 // LF, 63 "=", LF.
@@ -97,14 +99,14 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
         for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
             if (!LocateRegion(kFormatRegions[r], bounded, state)) continue;
             regions.*kFoundFlags[r] = true;
-            writer.put(kSectionBanner);
-            writer.put(kHeadings[r]);
+            writer.Put(kSectionBanner);
+            writer.Put(kHeadings[r]);
             UnitWriter decoded(writer.rest());
             // A region that would leave the buffer ends where its next read would.
             if (DecodeRegion(kFormatRegions[r], bounded, state, decoded) == RegionStop::OutputFull) {
                 return writer.capacity();
             }
-            writer.advance(decoded.count());
+            writer.Advance(decoded.count());
         }
     } catch (const OutputFull&) {
         return writer.capacity();
@@ -122,5 +124,7 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
                            std::span<char16_t> output) {
     FormatRegions unused;
-    return ::ExtractFormat(input, state, output, unused);
+    return qandor::ExtractFormat(input, state, output, unused);
 }
+
+}  // namespace qandor

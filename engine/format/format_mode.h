@@ -10,6 +10,8 @@
 #include "format_regions.h"
 #include "format/unit_writer.h"
 
+namespace qandor {
+
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
 void LocateTableRegion(const BoundedInput& input, ScanState& state);
 void LocateTextRegion(const BoundedInput& input, ScanState& state);
@@ -52,3 +54,5 @@ void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLe
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
                             std::span<char16_t> output, Reading reading,
                             FormatRegions* found = nullptr);
+
+}  // namespace qandor

@@ -4,6 +4,8 @@
 // the marker cannot stand are passed over in bulk.
 #include "format/format_mode.h"
 
+namespace qandor {
+
 namespace {
 
 inline constexpr CellPattern<2> kFrameTextMarker = TextPattern("CFrameTe");
@@ -16,7 +18,7 @@ inline constexpr CellPattern<2> kPageInfoMarker = TextPattern("PageInfo");
 // marker matches, or position to dataLength (cursor on its last cell) when none does.
 void SearchMarker(const BoundedInput& input, ScanState& state, std::int32_t from,
                   const CellPattern<2>& marker, std::int32_t& found) {
-    found = static_cast<std::int32_t>(input.skipToMarker(from, state.dataLength - 1, marker));
+    found = static_cast<std::int32_t>(input.SkipToMarker(from, state.dataLength - 1, marker));
     do {
         state.cursor = found;
         if (input.matches(found, marker)) return;
@@ -55,3 +57,5 @@ void LocateTableRegion(const BoundedInput& input, ScanState& state) {
 void LocateTextRegion(const BoundedInput& input, ScanState& state) {
     LocateRegion(input, state, kWpsTextMarker, kPageInfoMarker);
 }
+
+}  // namespace qandor

@@ -9,6 +9,8 @@
 #include "format/format_cells.h"
 #include "format/format_mode.h"
 
+namespace qandor {
+
 namespace {
 
 // 02 00 00 00 00 00 00 00 00 00 00 00, twice: one run of cells follows.
@@ -22,7 +24,7 @@ std::uint32_t CountEntries(const BoundedInput& input, ScanState& state) {
     std::uint32_t entryCount = 0;
     std::int32_t i = state.position;
     while (i < state.regionEnd) {
-        i = static_cast<std::int32_t>(input.skipToCell(i, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));
+        i = static_cast<std::int32_t>(input.SkipToCell(i, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));
         state.cursor = i;
         if (input.matches(i, kSingleRunMarker)) {
             ++entryCount;
@@ -50,7 +52,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
     for (std::uint32_t entry = 0; entry < entryCount; ++entry) {
         while (state.position < state.regionEnd) {
             state.position = static_cast<std::int32_t>(
-                input.skipToCell(state.position, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));
+                input.SkipToCell(state.position, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));
             if (BeginsEntry(input, state.position)) break;
             ++state.position;
         }
@@ -66,7 +68,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
         } else if (input.cell(P) == kSeparatorCell) {
             separatorEntry = true;
             paragraphCount = input.cell(P - 16);
-            if (input.matches(P - 12, kParagraphMark)) region.putLineEnd();
+            if (input.matches(P - 12, kParagraphMark)) region.PutLineEnd();
             runLimit = input.cell(P - 4);
             runLength = input.cell(P + 4);
             state.position = P + 8;
@@ -80,7 +82,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
         while (runsDone < runLimit) {
             for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region);
                  k < runLength; ++k) {
-                region.put(CharacterUnit(input.cell(state.position)));
+                region.Put(CharacterUnit(input.cell(state.position)));
                 state.position += 4;
             }
             if (!separatorEntry) {
@@ -90,7 +92,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
             const std::int32_t M = state.position;
             state.cursor = M;
             if (input.matches(M, kParagraphMark)) {
-                region.putLineEnd();
+                region.PutLineEnd();
                 runLimit = input.cell(M + 8);
                 runLength = input.cell(M + 16);  // the cell at M + 12 is not read
                 state.position = M + 20;
@@ -103,3 +105,5 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
         }
     }
 }
+
+}  // namespace qandor

@@ -11,6 +11,8 @@
 #include "format/format_cells.h"
 #include "format/format_mode.h"
 
+namespace qandor {
+
 namespace {
 
 // 01 00 00 FF FF FF 00 00: one per text box, anywhere in the region.
@@ -22,7 +24,7 @@ std::uint32_t CountTextBoxTags(const BoundedInput& input, ScanState& state) {
     std::uint32_t tagCount = 0;
     std::int32_t i = state.position;
     while (i < state.regionEnd) {
-        i = static_cast<std::int32_t>(input.skipToMarker(i, state.regionEnd - 1, kTextBoxTag));
+        i = static_cast<std::int32_t>(input.SkipToMarker(i, state.regionEnd - 1, kTextBoxTag));
         state.cursor = i;
         if (input.matches(i, kTextBoxTag)) {
             ++tagCount;
@@ -49,7 +51,7 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
             state.position = static_cast<std::int32_t>(
-                input.skipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
+                input.SkipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) == kSeparatorCell) break;
             ++state.position;
@@ -60,7 +62,7 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
             state.cursor = S - 16;
             paragraphCount = input.cell(S - 16);
             state.cursor = S - 12;
-            if (input.matches(S - 12, kParagraphMark)) region.putLineEnd();
+            if (input.matches(S - 12, kParagraphMark)) region.PutLineEnd();
             state.cursor = S - 4;
             runLimit = input.cell(S - 4);
             state.cursor = S + 4;
@@ -77,7 +79,7 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
             while (runsDone < runLimit) {
                 for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region);
                      k < runLength; ++k) {
-                    region.put(CharacterUnit(input.cell(state.position)));
+                    region.Put(CharacterUnit(input.cell(state.position)));
                     state.position += 4;
                 }
                 state.cursor = state.position;
@@ -96,7 +98,7 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
 
             state.cursor = state.position;
             if (input.matches(state.position, kParagraphMark)) {
-                region.putLineEnd();
+                region.PutLineEnd();
                 state.position += 8;
                 state.cursor = state.position;
             }
@@ -118,3 +120,5 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
         }
     }
 }
+
+}  // namespace qandor

@@ -7,6 +7,8 @@
 #include "format/format_cells.h"
 #include "format/format_mode.h"
 
+namespace qandor {
+
 namespace {
 
 // 50 00 00 00 00 00 00 00 00 00 20 00: ends a block early, behind a run.
@@ -17,7 +19,7 @@ inline constexpr CellPattern<2> kClosingStart = {kClosingRecord[0], kClosingReco
 // The cell 16 bytes before the region's first separator cell, or 0 without one.
 std::uint32_t ReadBlockCount(const BoundedInput& input, const ScanState& state) {
     for (std::int32_t q = state.position; q < state.regionEnd; ++q) {
-        q = static_cast<std::int32_t>(input.skipToCell(q, state.regionEnd - 1, kSeparatorCell));
+        q = static_cast<std::int32_t>(input.SkipToCell(q, state.regionEnd - 1, kSeparatorCell));
         if (input.cell(q) == kSeparatorCell) return input.cell(q - 16);
     }
     return 0;
@@ -43,13 +45,13 @@ RunsEnd CopyRunsWith(CellCopy copyCells, const BoundedInput& input, std::int32_t
         }
         const std::uint32_t cells = runLength - copiedCount;
         const std::uint8_t* at = input.view(position, reach).data();
-        copyCells(at, cells, region.claim(static_cast<std::int32_t>(cells)).data());
+        copyCells(at, cells, region.Claim(static_cast<std::int32_t>(cells)).data());
         at += 4 * std::size_t{cells};
         position += static_cast<std::int32_t>(4 * cells);
         copiedCount = runLength;
         const std::uint32_t behind = BoundedInput::LoadCell(at);
         if (behind == kParagraphMark[0] && BoundedInput::LoadCell(at + 4) == kParagraphMark[1]) {
-            region.putLineEnd();
+            region.PutLineEnd();
             position += 8;
             at += 8;
         } else if (behind == kClosingRecord[0] && BoundedInput::LoadCell(at + 4) == kClosingRecord[1] &&
@@ -104,7 +106,7 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
             state.position = static_cast<std::int32_t>(
-                input.skipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
+                input.SkipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) != kSeparatorCell) {
                 ++state.position;
@@ -136,11 +138,11 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
                     copiedCount += CopyCharacterCells(input, state.position, runLength - copiedCount, region);
                 }
                 for (; copiedCount < runLength; ++copiedCount) {
-                    region.put(CharacterUnit(input.cell(state.position)));
+                    region.Put(CharacterUnit(input.cell(state.position)));
                     state.position += 4;
                 }
                 if (input.matches(state.position, kParagraphMark)) {
-                    region.putLineEnd();
+                    region.PutLineEnd();
                     state.position += 8;
                 } else if (input.matches(state.position, kClosingRecord)) {
                     break;
@@ -160,3 +162,5 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         if (blockIndex >= blockCount) return;
     }
 }
+
+}  // namespace qandor

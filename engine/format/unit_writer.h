@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+namespace qandor {
+
 struct OutputFull {};
 
 class UnitWriter {
@@ -19,18 +21,18 @@ public:
     // Units that still fit.
     std::int32_t room() const { return capacity() - count_; }
 
-    void put(char16_t unit) {
+    void Put(char16_t unit) {
         if (count_ >= capacity()) throw OutputFull{};
         room_[static_cast<std::size_t>(count_)] = unit;
         ++count_;
     }
 
-    void put(std::u16string_view units) {
-        for (char16_t unit : units) put(unit);
+    void Put(std::u16string_view units) {
+        for (char16_t unit : units) Put(unit);
     }
 
     // The next `units` places, taken as written; they must fit (see room()).
-    std::span<char16_t> claim(std::int32_t units) {
+    std::span<char16_t> Claim(std::int32_t units) {
         if (units < 0 || units > room()) throw OutputFull{};
         const std::span<char16_t> claimed =
             room_.subspan(static_cast<std::size_t>(count_), static_cast<std::size_t>(units));
@@ -39,14 +41,16 @@ public:
     }
 
     // Takes over units that a writer over rest() has put.
-    void advance(std::int32_t units) { count_ += units; }
+    void Advance(std::int32_t units) { count_ += units; }
 
-    void putLineEnd() {
-        put(u'\r');
-        put(u'\n');
+    void PutLineEnd() {
+        Put(u'\r');
+        Put(u'\n');
     }
 
 private:
     std::span<char16_t> room_;
     std::int32_t count_ = 0;
 };
+
+}  // namespace qandor

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace qandor {
+
 // What makes two paths name the same file: device and inode, or volume serial
 // number and file index.
 struct FileIdentity {
@@ -63,3 +65,5 @@ private:
 std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path);
 // The identity of the file that standard output writes to, when that is a regular file.
 std::optional<FileIdentity> IdentityOfStandardOutput();
+
+}  // namespace qandor

@@ -7,6 +7,8 @@
 #include "job/files.h"
 #include "text/lossless_utf8.h"
 
+namespace qandor {
+
 namespace {
 
 constexpr std::intptr_t kClosed = -1;
@@ -115,3 +117,5 @@ std::optional<FileIdentity> IdentityOfStandardOutput() {
     if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return IdentityOf(status);
 }
+
+}  // namespace qandor

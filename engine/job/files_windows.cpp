@@ -7,6 +7,8 @@
 
 #include "job/files.h"
 
+namespace qandor {
+
 namespace {
 
 const std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
@@ -126,3 +128,5 @@ std::optional<FileIdentity> IdentityOfStandardOutput() {
     }
     return IdentityOf(handle);
 }
+
+}  // namespace qandor

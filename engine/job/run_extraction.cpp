@@ -12,6 +12,8 @@
 #include "text/target_encoding.h"
 #include "job/zeroed_buffer.h"
 
+namespace qandor {
+
 namespace {
 
 ExtractionOutcome Alert(std::u16string_view message, std::u16string_view path = {}) {
@@ -86,17 +88,22 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     source->ReadInto(input.span().data(), dataLength);
     ZeroedBuffer<char16_t> output(2 * dataLength);
 
+    // The command line's mode choice, or else the dialog's two flags.
+    const bool formatMode = options.mode ? *options.mode != ExtractionMode::CharRange : request.formatMode;
+    const bool charRangeMode = options.mode ? *options.mode == ExtractionMode::CharRange : request.charRangeMode;
+    const bool charRangeWhenNoRegion = options.mode == ExtractionMode::Auto;
+
     std::int32_t outputCount = 0;
     FormatRegions regions;
-    if (request.formatMode) {
+    if (formatMode) {
         outputCount = ExtractFormat(input.span(), state, output.span(), regions);
         report.mode = ModeUsed::Format;
         report.regions = regions;
     }
     // Where format mode found nothing to decode, character-range mode is the way out
     // that the help text recommends.
-    const bool fallBack = request.formatMode && options.charRangeWhenNoRegion && !regions.any();
-    if (request.charRangeMode || fallBack) {
+    const bool fallBack = formatMode && charRangeWhenNoRegion && !regions.any();
+    if (charRangeMode || fallBack) {
         outputCount = ExtractCharRange(input.span(), state, output.span());
         report.mode = ModeUsed::CharRange;
     }
@@ -117,3 +124,5 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (!written) return Alert(messages::kCannotWriteTarget, request.targetPath);
     return {OutcomeKind::Result, std::u16string(messages::kSuccess) + request.targetPath};
 }
+
+}  // namespace qandor

@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace qandor {
+
 // Both ways hand out pages that the system has zeroed already, so a buffer costs no
 // pass of its own to clear.
 //
@@ -86,3 +88,5 @@ void ZeroedBlock::Free() {
     bytes_ = 0;
     mapped_ = 0;
 }
+
+}  // namespace qandor

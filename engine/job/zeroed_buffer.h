@@ -7,6 +7,8 @@
 #include <new>
 #include <span>
 
+namespace qandor {
+
 class ZeroedBlock {
 public:
     ZeroedBlock() = default;
@@ -46,3 +48,5 @@ private:
     ZeroedBlock block_;
     std::size_t count_ = 0;
 };
+
+}  // namespace qandor

@@ -1,6 +1,8 @@
 #include "format/format_mode.h"
 #include "reference/reference.h"
 
+namespace qandor {
+
 namespace reference {
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
@@ -15,3 +17,5 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 }
 
 }  // namespace reference
+
+}  // namespace qandor

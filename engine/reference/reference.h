@@ -15,6 +15,8 @@
 
 #include "modes.h"
 
+namespace qandor {
+
 namespace reference {
 
 std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
@@ -25,3 +27,5 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
                            std::span<char16_t> output, FormatRegions& found);
 
 }  // namespace reference
+
+}  // namespace qandor

@@ -5,6 +5,8 @@
 
 #include "scan/simd.h"
 
+namespace qandor {
+
 namespace byte_scan {
 namespace {
 
@@ -238,3 +240,5 @@ void UnitsFromCells(const std::uint8_t* cells, std::size_t count, char16_t* unit
 }
 
 }  // namespace byte_scan
+
+}  // namespace qandor

@@ -12,6 +12,8 @@
 
 #include "scan/simd.h"
 
+namespace qandor {
+
 namespace byte_scan {
 
 // The first offset q in [from, end) at which the 8 bytes equal `pattern` (its bytes in
@@ -66,3 +68,5 @@ QANDOR_AVX512_TARGET inline void UnitsFromCellsAvx512(const std::uint8_t* cells,
 #endif
 
 }  // namespace byte_scan
+
+}  // namespace qandor

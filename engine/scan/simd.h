@@ -25,7 +25,7 @@
 #define QANDOR_AVX512_TARGET \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
 
-namespace simd {
+namespace qandor::simd {
 // The AVX-512 parts named above and BMI2, with the system saving the registers
 // (which __builtin_cpu_supports takes into account); asked once.
 inline bool HasAvx512() {
@@ -37,7 +37,7 @@ inline bool HasAvx512() {
     }();
     return has;
 }
-}  // namespace simd
+}  // namespace qandor::simd
 #else
 #define QANDOR_AVX512 0
 #endif

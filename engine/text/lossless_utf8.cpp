@@ -4,6 +4,8 @@
 
 #include "text/utf8.h"
 
+namespace qandor {
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
@@ -78,3 +80,5 @@ std::string LosslessUtf8FromUtf16(std::u16string_view text) {
     }
     return bytes;
 }
+
+}  // namespace qandor

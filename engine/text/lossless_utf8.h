@@ -6,5 +6,9 @@
 #include <string>
 #include <string_view>
 
+namespace qandor {
+
 std::u16string Utf16FromLosslessUtf8(std::string_view bytes);
 std::string LosslessUtf8FromUtf16(std::u16string_view text);
+
+}  // namespace qandor

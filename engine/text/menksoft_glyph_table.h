@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace qandor {
+
 inline constexpr char16_t kFirstMenksoftGlyph = 0xE234;
 inline constexpr char16_t kLastMenksoftGlyph = 0xE34F;
 inline constexpr int kMenksoftGlyphCount = kLastMenksoftGlyph - kFirstMenksoftGlyph + 1;
@@ -53,3 +55,5 @@ struct MenksoftGlyph {
 
 // Indexed by code point - kFirstMenksoftGlyph.
 extern const MenksoftGlyph kMenksoftGlyphs[kMenksoftGlyphCount];
+
+}  // namespace qandor

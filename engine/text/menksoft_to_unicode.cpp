@@ -21,6 +21,8 @@
 
 #include "text/menksoft_glyph_table.h"
 
+namespace qandor {
+
 namespace {
 
 // "No neighbour". U+0000 is never part of a chunk.
@@ -305,3 +307,5 @@ std::size_t NextMenksoftCut(std::u16string_view text, std::size_t from) {
     }
     return text.size();
 }
+
+}  // namespace qandor

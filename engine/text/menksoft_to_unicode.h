@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace qandor {
+
 struct MenksoftConversion {
     std::u16string text;
     std::size_t glyphsConverted = 0;  // input units in U+E234..U+E34F
@@ -29,3 +31,5 @@ std::u16string ConvertMenksoftToUnicode(std::u16string_view text);
 // that neither belongs to a word's run of glyphs nor ends a surrogate pair; the start
 // and the end of the text are always cuts.
 std::size_t NextMenksoftCut(std::u16string_view text, std::size_t from);
+
+}  // namespace qandor

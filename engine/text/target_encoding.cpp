@@ -5,6 +5,8 @@
 
 #include "text/utf8.h"
 
+namespace qandor {
+
 namespace {
 
 constexpr std::uint8_t kUtf16ByteOrderMark[] = {0xFF, 0xFE};
@@ -56,3 +58,5 @@ bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t>
     }
     return true;
 }
+
+}  // namespace qandor

@@ -9,6 +9,8 @@
 
 #include "job/files.h"
 
+namespace qandor {
+
 enum class TargetEncoding { Utf16LittleEndian, Utf8 };
 
 // What is written as soon as the target is open, before the source is read: FF FE for
@@ -32,3 +34,5 @@ inline constexpr std::size_t kUtf8PieceUnits = 16 * 1024;
 // place), UTF-8 in pieces of bounded size. False when a write failed.
 bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units,
                 std::int64_t& replaced);
+
+}  // namespace qandor

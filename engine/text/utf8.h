@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace qandor {
+
 inline bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -35,3 +37,5 @@ inline void AppendUtf8(std::string& bytes, char32_t code) {
     char encoded[4];
     bytes.append(encoded, PutUtf8(code, encoded));
 }
+
+}  // namespace qandor

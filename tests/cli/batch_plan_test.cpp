@@ -5,6 +5,8 @@
 #include "text/lossless_utf8.h"
 #include "temp_dir.h"
 
+using namespace qandor;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,6 +3,8 @@
 #include "command_line.h"
 #include "text/lossless_utf8.h"
 
+using namespace qandor;
+
 namespace {
 
 // The parse in a few words: "help", "error", or the form with what it holds.
@@ -13,8 +15,8 @@ std::string Describe(const std::vector<std::string>& arguments) {
     const std::optional<CommandLine> line = ParseCommandLine(wide, error);
     if (!line) return "error";
     if (line->showHelp) return "help";
-    std::string text = line->mode == ModeChoice::Format      ? "format"
-                       : line->mode == ModeChoice::CharRange ? "charset"
+    std::string text = line->mode == ExtractionMode::Format      ? "format"
+                       : line->mode == ExtractionMode::CharRange ? "charset"
                                                              : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
     if (line->unicode) text += " unicode";

@@ -3,6 +3,8 @@
 #include "json_report.h"
 #include "text/lossless_utf8.h"
 
+using namespace qandor;
+
 namespace {
 
 TEST(JsonReport, StringsAreEscapedAndPathBytesKept) {

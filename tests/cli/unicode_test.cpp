@@ -12,6 +12,8 @@
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace fs = std::filesystem;
 
 namespace {

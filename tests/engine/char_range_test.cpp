@@ -5,6 +5,8 @@
 #include "modes.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 struct CharRangeCase {

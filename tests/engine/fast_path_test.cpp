@@ -18,6 +18,8 @@
 #include "format/format_mode.h"
 #include "reference/reference.h"
 
+using namespace qandor;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -357,8 +359,8 @@ TEST(FastPath, SkipsPassOverNoOffsetThatCouldStopASearch) {
         markers.Build(bytes, maker.Below(130), std::span(&marker, 1));
         const BoundedInput input(bytes, round % 2 == 0 ? &markers : nullptr);
         const std::int64_t from = maker.Below(130), last = from + maker.Below(40);
-        const std::int64_t toMarker = input.skipToMarker(from, last, marker);
-        const std::int64_t toCell = input.skipToCell(from, last, kSeparatorCell);
+        const std::int64_t toMarker = input.SkipToMarker(from, last, marker);
+        const std::int64_t toCell = input.SkipToCell(from, last, kSeparatorCell);
         ASSERT_GE(toMarker, from);
         ASSERT_LE(toMarker, last);
         ASSERT_GE(toCell, from);

@@ -5,6 +5,8 @@
 #include "modes.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 const std::u16string kBanner = u"\n" + std::u16string(63, u'=') + u"\n";

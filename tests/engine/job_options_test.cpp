@@ -11,6 +11,8 @@
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,7 +43,8 @@ protected:
 struct ModeCase {
     const char* name;
     const char* document;
-    bool format, charRange, autoMode;
+    bool format, charRange;  // the request's flags, as the dialog sets them
+    std::optional<ExtractionMode> choice;  // the options' mode, as the command line sets it
     ModeUsed mode;
     std::optional<FormatRegions> regions;
     bool formatOutput;  // the target is format mode's; otherwise character-range mode's
@@ -55,12 +58,12 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
     const ModeCase& c = GetParam();
     const std::vector<std::uint8_t> document = Fixture(c.document);
     WriteBytes(source, document);
-    const std::vector<std::uint8_t> expected = c.format || c.charRange
+    const std::vector<std::uint8_t> expected = c.format || c.charRange || c.choice
         ? PlainTarget(c.formatOutput, !c.formatOutput)
         : std::vector<std::uint8_t>{0xFF, 0xFE};
 
     JobOptions options;
-    options.charRangeWhenNoRegion = c.autoMode;
+    options.mode = c.choice;
     JobReport report;
     const ExtractionOutcome outcome = RunExtraction(Request(c.format, c.charRange), options, report);
 
@@ -77,19 +80,25 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
 INSTANTIATE_TEST_SUITE_P(
     Options, Modes,
     testing::Values(
-        ModeCase{"FormatFindsText", kTextDocument, true, false, false, ModeUsed::Format,
+        ModeCase{"FormatFindsText", kTextDocument, true, false, std::nullopt, ModeUsed::Format,
                  FormatRegions{false, false, true}, true},
-        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, false, ModeUsed::Format,
+        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, std::nullopt, ModeUsed::Format,
                  FormatRegions{}, true},
-        ModeCase{"CharRange", kNoRegionDocument, false, true, false, ModeUsed::CharRange,
+        ModeCase{"CharRange", kNoRegionDocument, false, true, std::nullopt, ModeUsed::CharRange,
                  std::nullopt, false},
-        ModeCase{"AutoKeepsFormatWhereARegionIsFound", kTextDocument, true, false, true,
+        ModeCase{"BothFlagsCharRangeLast", kTextDocument, true, true, std::nullopt, ModeUsed::CharRange,
+                 FormatRegions{false, false, true}, false},
+        ModeCase{"ChosenFormat", kTextDocument, false, false, ExtractionMode::Format, ModeUsed::Format,
+                 FormatRegions{false, false, true}, true},
+        ModeCase{"ChosenCharRangeOverridesTheFlags", kTextDocument, true, false, ExtractionMode::CharRange,
+                 ModeUsed::CharRange, std::nullopt, false},
+        ModeCase{"AutoKeepsFormatWhereARegionIsFound", kTextDocument, true, false, ExtractionMode::Auto,
                  ModeUsed::Format, FormatRegions{false, false, true}, true},
-        ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, true,
+        ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, ExtractionMode::Auto,
                  ModeUsed::CharRange, FormatRegions{}, false},
-        ModeCase{"AutoOnAnEmptySource", "", true, false, true, ModeUsed::CharRange,
+        ModeCase{"AutoOnAnEmptySource", "", true, false, ExtractionMode::Auto, ModeUsed::CharRange,
                  FormatRegions{}, false},
-        ModeCase{"NoModeSelected", kTextDocument, false, false, true, ModeUsed::None,
+        ModeCase{"NoModeSelected", kTextDocument, false, false, std::nullopt, ModeUsed::None,
                  std::nullopt, false}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 

@@ -4,6 +4,8 @@
 
 #include "text/lossless_utf8.h"
 
+using namespace qandor;
+
 namespace {
 
 TEST(LosslessUtf8, ValidTextDecodesAsUtf8) {

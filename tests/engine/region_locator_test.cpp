@@ -3,6 +3,8 @@
 #include "format/format_mode.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 using LocatorFn = void (*)(const BoundedInput&, ScanState&);

@@ -4,6 +4,8 @@
 #include "temp_dir.h"
 #include "text/lossless_utf8.h"
 
+using namespace qandor;
+
 namespace {
 
 struct Utf8Case {

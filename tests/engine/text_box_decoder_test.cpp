@@ -3,6 +3,8 @@
 #include "region_run.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 struct TextBoxCase {

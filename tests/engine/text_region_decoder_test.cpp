@@ -3,6 +3,8 @@
 #include "region_run.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 // End of text behind a separator cell: the cell 0, then 50 00 00 00 00 00 00 00.

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+using namespace qandor;
+
 namespace {
 
 class ZeroedSizes : public testing::TestWithParam<std::size_t> {};

@@ -11,6 +11,8 @@
 #include "menksoft_test_util.h"
 #include "text/menksoft_to_unicode.h"
 
+using namespace qandor;
+
 namespace {
 
 bool IsGlyph(char16_t unit) { return unit >= 0xE234 && unit <= 0xE34F; }

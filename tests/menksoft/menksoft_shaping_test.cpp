@@ -18,6 +18,8 @@
 #include "sample_document.h"
 #include "temp_dir.h"
 
+using namespace qandor;
+
 namespace fs = std::filesystem;
 
 namespace {

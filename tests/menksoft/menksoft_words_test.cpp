@@ -8,6 +8,8 @@
 #include "menksoft_test_util.h"
 #include "text/menksoft_to_unicode.h"
 
+using namespace qandor;
+
 namespace {
 
 struct Case {

@@ -16,6 +16,8 @@
 
 #include "modes.h"
 
+using namespace qandor;
+
 namespace {
 
 using namespace qandor::samples;

@@ -195,8 +195,12 @@ set(content "// Generated from engine/text/menksoft/menksoft.tsv by engine/text/
 // Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
 #include \"text/menksoft_glyph_table.h\"
 
+namespace qandor {
+
 const MenksoftGlyph kMenksoftGlyphs[kMenksoftGlyphCount] = {
 ${entries}};
+
+}  // namespace qandor
 ")
 
 file(WRITE "${OUT}" "${content}")
