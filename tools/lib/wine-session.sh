@@ -1,25 +1,12 @@
 # Shell functions shared by windows-tests.sh and windows-screenshot.sh (sourced,
-# not run): the packages the Windows builds need, and a Wine session of our own
-# under Xvfb that ends with the calling script.
+# not run): a Wine session of our own under Xvfb that ends with the calling script.
+# The packages come from ensure_packages (packages.sh, sourced here too).
+
+# shellcheck source=tools/lib/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
-
-# Installs with apt-get whatever of the given Debian packages is missing.
-ensure_packages() {
-    local missing=()
-    local package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "${missing[@]}" </dev/null
-}
 
 # start_wine_session PREFIX_FOLDER: an X server and one warm wineserver for the
 # Wine prefix in PREFIX_FOLDER (created and set up on first use). Exports DISPLAY
