@@ -48,12 +48,12 @@ enum class ModeUsed { None, Format, CharRange };
 // Filled as far as the run got: a run that ends in an Alert or out of memory leaves
 // the fields it did not reach as they are.
 struct JobReport {
-    std::int64_t sourceLength = -1;  // bytes, once measured
-    ModeUsed mode = ModeUsed::None;  // the mode whose units went to the target
+    std::int64_t sourceLength = -1;        // bytes, once measured
+    ModeUsed mode = ModeUsed::None;        // the mode whose units went to the target
     std::optional<FormatRegions> regions;  // when format mode ran
-    std::int32_t units = 0;        // UTF-16 code units the mode produced
-    std::int64_t replacedUnits = 0;  // units written as U+FFFD (UTF-8 only)
-    std::int64_t convertedUnits = 0;  // Menksoft units converted (convertToUnicode only)
+    std::int32_t units = 0;                // UTF-16 code units the mode produced
+    std::int64_t replacedUnits = 0;        // units written as U+FFFD (UTF-8 only)
+    std::int64_t convertedUnits = 0;       // Menksoft units converted (convertToUnicode only)
 };
 
 // Reads the source, runs the selected modes and writes the target. Returns an Alert
@@ -62,7 +62,6 @@ struct JobReport {
 // holds the byte-order mark alone and both files are closed). The first form runs
 // the job with the default options, as the dialog does.
 ExtractionOutcome RunExtraction(const ExtractionRequest& request);
-ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options,
-                                JobReport& report);
+ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report);
 
 }  // namespace qandor

@@ -18,7 +18,7 @@ inline constexpr std::int32_t kNoCell = std::numeric_limits<std::int32_t>::min()
 // The read position shared by the routines of one mode. The job sets dataLength only;
 // every mode sets the other fields before it reads them.
 struct ScanState {
-    std::int32_t dataLength = 0;  // bytes of file data in the input buffer
+    std::int32_t dataLength = 0;    // bytes of file data in the input buffer
     std::int32_t cursor = kNoCell;  // offset of the cell examined last
     std::int32_t position = 0;      // offset at which the running mode reads next
     std::int32_t regionEnd = 0;     // offset of the current region's end marker
@@ -35,11 +35,9 @@ inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 // kInputSlack zero bytes; `output` has room for 2 x state.dataLength units and is
 // zero on entry. Each returns the number of units written from output[0] on.
 // The second form of ExtractFormat also tells which regions it found.
-std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
-                              std::span<char16_t> output);
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output);
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found);
+std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output);
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output);
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found);
 
 }  // namespace qandor

@@ -12,8 +12,7 @@ namespace qandor {
 namespace {
 
 // LF, 63 "=", LF.
-constexpr std::u16string_view kSectionBanner =
-    u"\n===============================================================\n";
+constexpr std::u16string_view kSectionBanner = u"\n===============================================================\n";
 
 // In the order in which they are located and written.
 constexpr std::u16string_view kHeadings[] = {
@@ -27,8 +26,7 @@ constexpr bool FormatRegions::*kFoundFlags[] = {
     &FormatRegions::text,
 };
 
-std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength,
-                          std::span<char16_t> output) {
+std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength, std::span<char16_t> output) {
     // The bytes stand behind the byte-order mark exactly as in the source; an odd last
     // byte gets a zero high half, which the zeroed buffer already holds.
     if (dataLength == 0) return 0;
@@ -78,8 +76,8 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
     return run;
 }
 
-std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
-                            std::span<char16_t> output, Reading reading, FormatRegions* found) {
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                            Reading reading, FormatRegions* found) {
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
@@ -116,13 +114,12 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     return writer.count();
 }
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found) {
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found) {
     return AssembleFormat(input, state, output, Reading::Bulk, &found);
 }
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output) {
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
     FormatRegions unused;
     return qandor::ExtractFormat(input, state, output, unused);
 }

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "format/bounded_input.h"
-#include "modes.h"
-#include "format_regions.h"
 #include "format/unit_writer.h"
+#include "format_regions.h"
+#include "modes.h"
 
 namespace qandor {
 
@@ -51,8 +51,7 @@ void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLe
 
 // Format mode reading the input as given: ExtractFormat reads it in bulk (with a marker
 // index), reference::ExtractFormat step by step.
-std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state,
-                            std::span<char16_t> output, Reading reading,
-                            FormatRegions* found = nullptr);
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                            Reading reading, FormatRegions* found = nullptr);
 
 }  // namespace qandor

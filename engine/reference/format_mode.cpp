@@ -5,13 +5,12 @@ namespace qandor {
 
 namespace reference {
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found) {
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found) {
     return AssembleFormat(input, state, output, Reading::StepByStep, &found);
 }
 
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output) {
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
     FormatRegions unused;
     return reference::ExtractFormat(input, state, output, unused);
 }

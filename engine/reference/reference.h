@@ -19,12 +19,10 @@ namespace qandor {
 
 namespace reference {
 
-std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
-                              std::span<char16_t> output);
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output);
-std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found);
+std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output);
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output);
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found);
 
 }  // namespace reference
 
