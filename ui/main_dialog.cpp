@@ -2,7 +2,7 @@
 
 #include "about_dialog.h"
 #include "job.h"
-#include "help_text.h"
+#include "texts.h"
 #include "resource.h"
 #include "win32/message_box.h"
 #include "win32/resource_string.h"

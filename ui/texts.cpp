@@ -1,4 +1,4 @@
-#include "help_text.h"
+#include "texts.h"
 
 #include <array>
 #include <string_view>
