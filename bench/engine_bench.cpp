@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
-#include "zeroed_buffer.h"
+#include "job/zeroed_buffer.h"
+
+using namespace qandor;
 
 namespace {
 
@@ -41,27 +43,22 @@ struct Buffers {
 
 struct LocatorInfo {
     const char* name;
-    void (*locate)(const BoundedInput&, ScanState&);
-    void (*decode)(const BoundedInput&, ScanState&, UnitWriter&);
+    FormatRegion region;
     const char* decoderName;
     const char* startMarker;
     const char* endMarker;
-    void (*reference)(const BoundedInput&, ScanState&);
 };
 
 const LocatorInfo kLocators[] = {
-    {"LocateTextBoxRegion", LocateTextBoxRegion, DecodeTextBoxRegion, "DecodeTextBoxRegion", "CFrameTe", "WPS2002\xAE",
-     reference::LocateTextBoxRegion},
-    {"LocateTableRegion", LocateTableRegion, DecodeTableRegion, "DecodeTableRegion", "CTableEl", "[WPSText",
-     reference::LocateTableRegion},
-    {"LocateTextRegion", LocateTextRegion, DecodeTextRegion, "DecodeTextRegion", "[WPSText", "PageInfo",
-     reference::LocateTextRegion},
+    {"LocateTextBoxRegion", FormatRegion::TextBox, "DecodeTextBoxRegion", "CFrameTe", "WPS2002\xAE"},
+    {"LocateTableRegion", FormatRegion::Table, "DecodeTableRegion", "CTableEl", "[WPSText"},
+    {"LocateTextRegion", FormatRegion::Text, "DecodeTextRegion", "[WPSText", "PageInfo"},
 };
 
-ScanState Located(const Buffers& b, const LocatorInfo& locator) {
+ScanState Located(const Buffers& b, const LocatorInfo& locator, Reading reading = Reading::Bulk) {
     ScanState state;
     state.dataLength = b.dataLength;
-    locator.locate(BoundedInput(b.input.span()), state);
+    LocateRegion(locator.region, BoundedInput(b.input.span(), nullptr, reading), state);
     return state;
 }
 
@@ -101,14 +98,8 @@ void CheckAgainstReference(Buffers& b) {
     CheckSame(run(ExtractCharRange) == run(reference::ExtractCharRange), "ExtractCharRange on " + b.name);
     CheckSame(run(FormatMode) == run(PlainFormatMode), "ExtractFormat on " + b.name);
     std::fill(b.output.span().begin(), b.output.span().end(), char16_t{0});
-    const auto plain = [&b](const LocatorInfo& locator) {
-        ScanState state;
-        state.dataLength = b.dataLength;
-        locator.reference(BoundedInput(b.input.span()), state);
-        return state;
-    };
     for (const LocatorInfo& locator : kLocators) {
-        const ScanState fast = Located(b, locator), slow = plain(locator);
+        const ScanState fast = Located(b, locator), slow = Located(b, locator, Reading::StepByStep);
         CheckSame(fast.position == slow.position && fast.regionEnd == slow.regionEnd && fast.cursor == slow.cursor,
                   std::string(locator.name) + " on " + b.name);
     }
@@ -155,7 +146,7 @@ void RegisterFor(Buffers& b) {
                                          for (auto _ : state) {
                                              ScanState scan;
                                              scan.dataLength = buffers->dataLength;
-                                             info->locate(input, scan);
+                                             LocateRegion(info->region, input, scan);
                                              benchmark::DoNotOptimize(scan);
                                          }
                                          SetBytes(state, searched);
@@ -172,13 +163,8 @@ void RegisterFor(Buffers& b) {
                                          const BoundedInput input(buffers->input.span());
                                          for (auto _ : state) {
                                              ScanState scan = located;
-                                             scan.cursor = scan.position;
                                              UnitWriter region(buffers->output.span());
-                                             try {
-                                                 info->decode(input, scan, region);
-                                             } catch (const OutsideInput&) {
-                                             } catch (const OutputFull&) {
-                                             }
+                                             benchmark::DoNotOptimize(DecodeRegion(info->region, input, scan, region));
                                              benchmark::DoNotOptimize(region.count());
                                              benchmark::ClobberMemory();
                                          }

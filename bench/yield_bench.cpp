@@ -26,9 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "extraction.h"
-#include "rescue_mode.h"
+#include "modes.h"
+#include "rescue/rescue_mode.h"
 #include "sample_document.h"
+
+using namespace qandor;
 
 namespace {
 

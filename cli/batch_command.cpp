@@ -7,9 +7,11 @@
 #include "json_report.h"
 #include "progress_line.h"
 #include "report_output.h"
-#include "stop.h"
+#include "job/stop.h"
 #include "stop_signals.h"
 #include "summary_report.h"
+
+using namespace qandor;
 
 int RunBatchCommand(const CommandLine& line) {
     InstallStopHandlers();

@@ -5,12 +5,14 @@
 #include <system_error>
 #include <vector>
 
-#include "files.h"
-#include "lossless_utf8.h"
-#include "messages.h"
+#include "job/files.h"
+#include "text/lossless_utf8.h"
+#include "job/messages.h"
 #include "native_path.h"
-#include "stop.h"
-#include "target_standing.h"
+#include "job/stop.h"
+#include "job/target_standing.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

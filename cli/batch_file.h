@@ -8,8 +8,8 @@
 #include "file_result.h"
 
 struct BatchSettings {
-    ModeChoice mode = ModeChoice::Format;
-    TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
+    qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
+    qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;        // convert to Unicode Mongolian
     bool force = false;          // overwrite existing targets
     bool makeFolders = false;    // create the target's folder when it is missing (--out)
@@ -29,4 +29,4 @@ inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
 // target is written whole or not at all (JobOptions::replaceTargetWhole); folders are
 // made for it only when it is written.
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
-                              std::span<const FileIdentity> batchSources = {});
+                              std::span<const qandor::FileIdentity> batchSources = {});

@@ -6,8 +6,10 @@
 #include <set>
 #include <system_error>
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 #include "native_path.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

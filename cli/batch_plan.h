@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "job/files.h"
 
 struct PlannedFile {
     std::u16string source;
     std::u16string target;   // empty for a folder that could not be read
     std::u16string problem;  // not empty: the file fails with this message, unread
-    std::optional<FileIdentity> sourceIdentity;  // when the source exists
+    std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
 };
 
 // The file name with its last extension replaced by ".txt", or ".txt" appended when it

@@ -1,6 +1,8 @@
 #include "command_line.h"
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 const char kUsage[] =
     "Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
@@ -63,13 +65,13 @@ namespace {
 
 bool SetMode(const std::u16string& mode, CommandLine& line, std::string& error) {
     if (mode == u"format") {
-        line.mode = ModeChoice::Format;
+        line.mode = ExtractionMode::Format;
     } else if (mode == u"charset") {
-        line.mode = ModeChoice::CharRange;
+        line.mode = ExtractionMode::CharRange;
     } else if (mode == u"auto") {
-        line.mode = ModeChoice::Auto;
+        line.mode = ExtractionMode::Auto;
     } else if (mode == u"rescue") {
-        line.mode = ModeChoice::Rescue;
+        line.mode = ExtractionMode::Rescue;
     } else {
         error = "unknown mode '" + LosslessUtf8FromUtf16(mode) + "' (format, charset, auto or rescue)";
         return false;
@@ -207,20 +209,20 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     return line;
 }
 
-ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, const std::u16string& target) {
+ExtractionRequest RequestFor(ExtractionMode mode, const std::u16string& source, const std::u16string& target) {
     ExtractionRequest request;
     request.sourcePath = source;
     request.targetPath = target;
-    // Auto mode is format mode, with character-range mode when no region is found.
-    request.formatMode = mode != ModeChoice::CharRange;
-    request.charRangeMode = mode == ModeChoice::CharRange;
+    // The dialog's two flags for the same choice (the job follows the options' mode);
+    // auto mode is format mode, with character-range mode when no region is found.
+    request.formatMode = mode != ExtractionMode::CharRange;
+    request.charRangeMode = mode == ExtractionMode::CharRange;
     return request;
 }
 
-JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode) {
+JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, bool convertToUnicode) {
     JobOptions options;
-    options.charRangeWhenNoRegion = mode == ModeChoice::Auto;
-    options.rescueMode = mode == ModeChoice::Rescue;
+    options.mode = mode;
     options.encoding = encoding;
     options.convertToUnicode = convertToUnicode;
     return options;

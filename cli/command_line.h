@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "extraction.h"
-#include "job_options.h"
-#include "target_encoding.h"
-
-enum class ModeChoice {
-    Format,     // --mode=format, the default
-    CharRange,  // --mode=charset
-    Auto,       // --mode=auto: format mode, charset mode where it gets too little (AutoTakesCharRange)
-    Rescue,     // --mode=rescue: format mode's regions and the character cells elsewhere
-};
+#include "job.h"
+#include "text/target_encoding.h"
 
 struct CommandLine {
     bool showHelp = false;
     bool showVersion = false;  // --version
-    ModeChoice mode = ModeChoice::Format;
-    TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
+    qandor::ExtractionMode mode = qandor::ExtractionMode::Format;  // --mode, format by default
+    qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
 
     // One extraction. A target of "-" is standard output.
@@ -44,5 +36,5 @@ extern const char kUsage[];
 
 // The job that runs `mode` from source to target with the given encoding, converting
 // the text to Unicode Mongolian when asked.
-ExtractionRequest RequestFor(ModeChoice mode, const std::u16string& source, const std::u16string& target);
-JobOptions OptionsFor(ModeChoice mode, TargetEncoding encoding, bool convertToUnicode);
+qandor::ExtractionRequest RequestFor(qandor::ExtractionMode mode, const std::u16string& source, const std::u16string& target);
+qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, bool convertToUnicode);

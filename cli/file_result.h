@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "job_options.h"
+#include "job.h"
 
 enum class FileStatus { Extracted, Skipped, Failed };
 
@@ -13,7 +13,7 @@ struct FileResult {
     FileStatus status = FileStatus::Failed;
     // The job's report when extracted (its mode, regions and counts); the default, with
     // ModeUsed::None, otherwise.
-    JobReport report;
+    qandor::JobReport report;
     bool countConverted = false;  // with --unicode: the reports show report.convertedUnits
     std::u16string message;       // why it was skipped or failed
 };
@@ -21,6 +21,6 @@ struct FileResult {
 // Auto mode chose character-range mode although format mode found regions: the
 // reports then say why, with the two counts the choice was made from.
 inline bool AutoTookCharRange(const FileResult& result) {
-    return result.report.mode == ModeUsed::CharRange && result.report.regions && result.report.regions->any() &&
+    return result.report.mode == qandor::ModeUsed::CharRange && result.report.regions && result.report.regions->any() &&
            result.report.formatTextUnits >= 0;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "text/utf8.h"
+
+using namespace qandor;
 
 namespace {
 

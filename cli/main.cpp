@@ -8,14 +8,16 @@
 
 #include "batch_command.h"
 #include "command_line.h"
-#include "job_options.h"
-#include "lossless_utf8.h"
+#include "job.h"
+#include "text/lossless_utf8.h"
 #include "report_output.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
+
+using namespace qandor;
 
 namespace {
 

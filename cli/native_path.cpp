@@ -1,6 +1,8 @@
 #include "native_path.h"
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 #ifdef _WIN32
 

@@ -2,7 +2,9 @@
 
 #include <csignal>
 
-#include "stop.h"
+#include "job/stop.h"
+
+using namespace qandor;
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN

@@ -1,6 +1,8 @@
 #include "summary_report.h"
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 namespace {
 

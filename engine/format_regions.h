@@ -3,6 +3,8 @@
 // behind a region, the regions after it are not looked for and count as not found.
 #pragma once
 
+namespace qandor {
+
 struct FormatRegions {
     bool textBox = false;
     bool table = false;
@@ -11,3 +13,5 @@ struct FormatRegions {
     bool any() const { return textBox || table || text; }
     bool operator==(const FormatRegions&) const = default;
 };
+
+}  // namespace qandor

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace qandor {
+
 struct TextStretch {
     std::int32_t begin = 0;  // output units [begin, end)
     std::int32_t end = 0;
@@ -13,3 +15,5 @@ struct TextStretch {
 
 // In output order, none overlapping another.
 using TextStretches = std::vector<TextStretch>;
+
+}  // namespace qandor

@@ -6,6 +6,8 @@
 
 #include "mode_buffers.h"
 
+using namespace qandor;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
     ModeBuffers buffers(data, size);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
+
+using namespace qandor;
 
 namespace {
 
@@ -33,30 +35,18 @@ void CompareModes(Mode fast, Mode plain, const std::vector<std::uint8_t>& input,
     if (fastCount != plainCount || fastOutput != plainOutput || !SameState(fastState, plainState)) std::abort();
 }
 
-enum class Stop { Returned, OutsideInput, OutputFull };
-
 struct RegionResult {
     std::u16string units;
-    ScanState state;
-    Stop stop = Stop::Returned;
+    RegionRun run;
 };
 
-RegionResult RunRegion(const RegionRoutines& routines, const BoundedInput& input, std::int32_t dataLength,
-                       std::size_t room) {
+RegionResult RunRegionInto(FormatRegion region, const BoundedInput& input, std::int32_t dataLength,
+                           std::size_t room) {
     RegionResult result;
-    result.state.dataLength = dataLength;
-    routines.locate(input, result.state);
-    if (result.state.regionEnd >= dataLength) return result;
     result.units.assign(room, kUntouched);
     UnitWriter writer({result.units.data(), result.units.size()});
-    result.state.cursor = result.state.position;
-    try {
-        routines.decode(input, result.state, writer);
-    } catch (const OutsideInput&) {
-        result.stop = Stop::OutsideInput;
-    } catch (const OutputFull&) {
-        result.stop = Stop::OutputFull;
-    }
+    result.run = RunRegion(region, input, dataLength, writer);
+    if (!result.run.found) result.units.clear();
     return result;
 }
 
@@ -78,21 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         reference::ExtractFormat, input, dataLength);
 
-    static constexpr RegionRoutines kFast[] = {{LocateTextBoxRegion, DecodeTextBoxRegion},
-                                               {LocateTableRegion, DecodeTableRegion},
-                                               {LocateTextRegion, DecodeTextRegion}};
-    static constexpr RegionRoutines kPlain[] = {{reference::LocateTextBoxRegion, reference::DecodeTextBoxRegion},
-                                                {reference::LocateTableRegion, reference::DecodeTableRegion},
-                                                {reference::LocateTextRegion, reference::DecodeTextRegion}};
     // Room for every unit a decoder may write, or a little, so that OutputFull comes.
     const std::size_t room = size >= 2 && data[0] % 2 == 0 ? data[1] : 4 * size + 64;
     MarkerIndex markers;
     IndexRegionMarkers(input, dataLength, markers);
-    const BoundedInput indexed(input, &markers), bounded(input);
-    for (int r = 0; r < 3; ++r) {
-        const RegionResult fast = RunRegion(kFast[r], indexed, dataLength, room);
-        const RegionResult plain = RunRegion(kPlain[r], bounded, dataLength, room);
-        if (fast.units != plain.units || !SameState(fast.state, plain.state) || fast.stop != plain.stop) {
+    const BoundedInput bulk(input, &markers), stepByStep(input, nullptr, Reading::StepByStep);
+    for (FormatRegion region : kFormatRegions) {
+        const RegionResult fast = RunRegionInto(region, bulk, dataLength, room);
+        const RegionResult plain = RunRegionInto(region, stepByStep, dataLength, room);
+        if (fast.units != plain.units || fast.run.found != plain.run.found ||
+            !SameState(fast.run.state, plain.run.state) || fast.run.stop != plain.run.stop) {
             std::abort();
         }
     }

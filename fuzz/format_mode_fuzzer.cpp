@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_text.h"
+#include "rescue/cell_text.h"
 #include "mode_buffers.h"
-#include "rescue_mode.h"
+#include "rescue/rescue_mode.h"
+
+using namespace qandor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;

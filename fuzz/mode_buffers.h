@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "extraction.h"
+#include "modes.h"
 
 struct ModeBuffers {
     ModeBuffers(const std::uint8_t* data, std::size_t size)
         : input(data, data + size), output(2 * size) {
-        input.resize(size + kInputSlack, 0);
+        input.resize(size + qandor::kInputSlack, 0);
         state.dataLength = static_cast<std::int32_t>(size);
     }
 
     std::vector<std::uint8_t> input;
     std::vector<char16_t> output;
-    ScanState state;
+    qandor::ScanState state;
 };

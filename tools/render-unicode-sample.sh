@@ -27,7 +27,7 @@ cmake --build build-sample -j2 --target qandor-extract qandor-make-sample >/dev/
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build-sample/tools/qandor-make-sample --quiet --seed "$seed" --size 8K "$work/sample.wps"
+build-sample/samples/qandor-make-sample --quiet --seed "$seed" --size 8K "$work/sample.wps"
 build-sample/cli/qandor-extract --encoding=utf-8 "$work/sample.wps" "$work/plain.txt" >/dev/null
 build-sample/cli/qandor-extract --unicode --encoding=utf-8 "$work/sample.wps" "$work/unicode.txt" >/dev/null
 

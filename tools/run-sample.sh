@@ -10,7 +10,7 @@ cmake -S . -B build-sample -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-sample -j"$(nproc)" --target qandor-extract qandor-make-sample >/dev/null
 
 mkdir -p out
-build-sample/tools/qandor-make-sample --seed 1 --size 64K out/sample.wps
+build-sample/samples/qandor-make-sample --seed 1 --size 64K out/sample.wps
 build-sample/cli/qandor-extract out/sample.wps out/sample.txt
 build-sample/cli/qandor-extract --mode=charset out/sample.wps out/sample-charset.txt
 

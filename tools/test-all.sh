@@ -37,10 +37,8 @@ tools/run-fuzzers.sh "$fuzz_seconds"
 step "The engine as WebAssembly and the page qandor.html (Node and headless chromium)"
 tools/web-tests.sh
 
-if [ -x tools/windows-tests.sh ]; then
-    step "Windows program: cross builds and tests under Wine"
-    tools/windows-tests.sh
-fi
+step "Windows program: cross builds and tests under Wine"
+tools/windows-tests.sh
 
 step "Release packages: .deb, Windows zips, source archive; checked, and built again to compare"
 packaging/make-release.sh build-release

@@ -6,8 +6,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-# shellcheck source=tools/wine-session.sh
-source "$root/tools/wine-session.sh"
+# shellcheck source=tools/lib/wine-session.sh
+source "$root/tools/lib/wine-session.sh"
 
 output=${1:-docs/dialog.png}
 ensure_packages cmake make g++-mingw-w64-x86-64-posix \

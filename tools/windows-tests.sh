@@ -10,8 +10,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-# shellcheck source=tools/wine-session.sh
-source "$root/tools/wine-session.sh"
+# shellcheck source=tools/lib/wine-session.sh
+source "$root/tools/lib/wine-session.sh"
 
 ensure_packages cmake make googletest \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \

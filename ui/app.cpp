@@ -17,8 +17,6 @@ bool CQandorApp::InitInstance() {
     CWinApp::InitInstance();
     // The dialog hosts no ActiveX controls, so there is no control-container support to enable.
 
-    SetRegistryKey(u"Local AppWizard-Generated Applications");
-
     CQandorDlg dialog;
     SetMainWindow(&dialog);
     dialog.DoModal();

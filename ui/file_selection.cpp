@@ -5,24 +5,24 @@
 #include "main_dialog.h"
 #include "resource.h"
 #include "target_path.h"
+#include "texts.h"
 #include "win32/file_dialog.h"
 #include "win32/message_box.h"
 
 namespace {
 
-const char16_t kWrongSourceMessage[] = u"错误：您选择的文件不正确，\n请选择蒙科立WPS2002的文件!";
-
 // Both are open dialogs, also the one for the target, and neither is given a
 // parent window. A name that does not exist yet is accepted.
 CFileOpenDialog MakeFileDialog(std::u16string textFiles, std::u16string pattern, std::u16string title) {
-    return CFileOpenDialog({{std::move(textFiles), std::move(pattern)}, {u"All Files (*.*)", u"*.*"}},
-                           std::move(title), u"txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    return CFileOpenDialog({{std::move(textFiles), std::move(pattern)}, {texts::kAllFiles, texts::kAllPattern}},
+                           std::move(title), texts::kDefaultExtension, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
 }
 
 }  // namespace
 
 void CQandorDlg::OnBrowseSource() {
-    const CFileOpenDialog dialog = MakeFileDialog(u"WPS Files (*.WPS)", u"*.WPS", u"选择待转换文件");
+    const CFileOpenDialog dialog =
+        MakeFileDialog(texts::kSourceFiles, texts::kSourcePattern, texts::kSourceDialogTitle);
     if (const auto chosen = dialog.DoModal()) SetItemText(IDC_SOURCE_PATH, *chosen);
 
     // Also after a cancel: whatever the source box holds proposes the target again.
@@ -30,7 +30,7 @@ void CQandorDlg::OnBrowseSource() {
     if (source.empty()) return;
     const auto target = ProposeTargetPath(source);
     if (!target) {
-        AppMessageBox(kWrongSourceMessage, MB_OK | MB_ICONEXCLAMATION);
+        AppMessageBox(texts::kWrongSource, MB_OK | MB_ICONEXCLAMATION);
         SetItemText(IDC_SOURCE_PATH, u"");
         return;
     }
@@ -38,6 +38,7 @@ void CQandorDlg::OnBrowseSource() {
 }
 
 void CQandorDlg::OnBrowseTarget() {
-    const CFileOpenDialog dialog = MakeFileDialog(u"Text Files (*.txt)", u"*.txt", u"选择目标文件");
+    const CFileOpenDialog dialog =
+        MakeFileDialog(texts::kTargetFiles, texts::kTargetPattern, texts::kTargetDialogTitle);
     if (const auto chosen = dialog.DoModal()) SetItemText(IDC_TARGET_PATH, *chosen);
 }

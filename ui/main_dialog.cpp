@@ -1,13 +1,15 @@
 #include "main_dialog.h"
 
 #include "about_dialog.h"
-#include "extraction.h"
-#include "help_text.h"
+#include "job.h"
+#include "texts.h"
 #include "resource.h"
 #include "win32/message_box.h"
 #include "win32/resource_string.h"
 #include "win32/wide_text.h"
 #include "win32/win_app.h"
+
+using namespace qandor;
 
 // The system keeps the low four bits of system-menu commands and uses ids from
 // 0xF000 on for its own.

@@ -10,10 +10,10 @@
 #include <emscripten/emscripten.h>
 
 #include "command_line.h"
-#include "extraction.h"
-#include "job_options.h"
-#include "lossless_utf8.h"
-#include "menksoft_to_unicode.h"
+#include "job.h"
+#include "modes.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 
 // The engine's names, with or without a namespace of their own.
 namespace qandor {}

@@ -4,6 +4,8 @@
 // a time, so units stored at odd offsets are found as well.
 #include "reference/reference.h"
 
+namespace qandor {
+
 namespace {
 
 constexpr bool IsAsciiUnit(std::uint16_t unit) { return unit > 0x19 && unit < 0x7F; }
@@ -50,3 +52,5 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
 }
 
 }  // namespace reference
+
+}  // namespace qandor

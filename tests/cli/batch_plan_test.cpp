@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include "batch_plan.h"
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
 #include "temp_dir.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

@@ -20,6 +20,8 @@
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

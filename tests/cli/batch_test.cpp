@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
-#include "job_options.h"
-#include "lossless_utf8.h"
+#include "job.h"
+#include "text/lossless_utf8.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 namespace {
 
@@ -14,8 +16,8 @@ std::string Describe(const std::vector<std::string>& arguments) {
     if (!line) return "error";
     if (line->showHelp) return "help";
     if (line->showVersion) return "version";
-    std::string text = line->mode == ModeChoice::Format      ? "format"
-                       : line->mode == ModeChoice::CharRange ? "charset"
+    std::string text = line->mode == ExtractionMode::Format      ? "format"
+                       : line->mode == ExtractionMode::CharRange ? "charset"
                                                              : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
     if (line->unicode) text += " unicode";
@@ -86,11 +88,11 @@ TEST(CommandLine, RescueModeInBothFormsAndItsJob) {
         std::string error;
         const std::optional<CommandLine> line = ParseCommandLine(arguments, error);
         ASSERT_TRUE(line.has_value()) << error;
-        EXPECT_EQ(line->mode, ModeChoice::Rescue);
+        EXPECT_EQ(line->mode, ExtractionMode::Rescue);
         const ExtractionRequest request = RequestFor(line->mode, u"a.wps", u"a.txt");
         const JobOptions options = OptionsFor(line->mode, line->encoding, line->unicode);
         EXPECT_TRUE(request.formatMode && !request.charRangeMode);
-        EXPECT_TRUE(options.rescueMode && !options.charRangeWhenNoRegion);
+        EXPECT_EQ(options.mode, ExtractionMode::Rescue);
     }
     std::string error;
     EXPECT_FALSE(ParseCommandLine({u"--mode=rescued", u"a.wps", u"a.txt"}, error).has_value());

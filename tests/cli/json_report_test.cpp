@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "json_report.h"
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 namespace {
 

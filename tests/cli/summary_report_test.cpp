@@ -2,6 +2,8 @@
 
 #include "summary_report.h"
 
+using namespace qandor;
+
 namespace {
 
 FileResult Result(const char16_t* source, FileStatus status, const char16_t* message = u"") {

@@ -6,11 +6,13 @@
 #include <algorithm>
 
 #include "cli_runner.h"
-#include "lossless_utf8.h"
-#include "menksoft_to_unicode.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 #include "sample_document.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

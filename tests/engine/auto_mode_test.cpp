@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "job_options.h"
-#include "lossless_utf8.h"
+#include "job.h"
+#include "text/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 using namespace qandor::samples;
@@ -27,7 +29,7 @@ struct AutoRun {
 AutoRun RunAuto(const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
     WriteBytes(dir / "doc.wps", bytes);
     JobOptions options;
-    options.charRangeWhenNoRegion = true;
+    options.mode = ExtractionMode::Auto;
     AutoRun run;
     RunExtraction({Path(dir / "doc.wps"), Path(dir / "doc.txt"), true, false}, options, run.report);
     run.share = run.report.charRangeTextUnits > 0

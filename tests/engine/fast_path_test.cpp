@@ -13,10 +13,12 @@
 
 #include <random>
 
-#include "byte_scan.h"
-#include "format_cells.h"
-#include "format_mode.h"
+#include "scan/byte_scan.h"
+#include "format/format_cells.h"
+#include "format/format_mode.h"
 #include "reference/reference.h"
+
+using namespace qandor;
 
 namespace {
 
@@ -51,56 +53,32 @@ ModeResult RunMode(Mode mode, const Bytes& source) {
     return result;
 }
 
-enum class Stop { Returned, OutsideInput, OutputFull };
-
 struct RegionResult {
     bool found = false;
-    Stop stop = Stop::Returned;
+    RegionStop stop = RegionStop::Returned;
     std::u16string units;
     std::string state;
     bool operator==(const RegionResult&) const = default;
 };
 
-constexpr FormatRoutines kReferenceRoutines = {{
-    {reference::LocateTextBoxRegion, reference::DecodeTextBoxRegion},
-    {reference::LocateTableRegion, reference::DecodeTableRegion},
-    {reference::LocateTextRegion, reference::DecodeTextRegion},
-}, nullptr};
-constexpr FormatRoutines kFastRoutines = {{
-    {LocateTextBoxRegion, DecodeTextBoxRegion},
-    {LocateTableRegion, DecodeTableRegion},
-    {LocateTextRegion, DecodeTextRegion},
-}, IndexRegionMarkers};
-
-// One region located and decoded into `room` units, as format mode runs it.
-RegionResult RunRegion(const FormatRoutines& format, int region, const Bytes& source, std::int32_t room) {
-    const RegionRoutines& routines = format.regions[region];
+// One region located and decoded into `room` units, as format mode runs it, reading
+// the input in bulk (with the marker index) or step by step.
+RegionResult RunRegion(Reading reading, int region, const Bytes& source, std::int32_t room) {
     Bytes buffer = source;
     buffer.resize(source.size() + kInputSlack, 0);
     MarkerIndex markers;
-    if (format.indexMarkers != nullptr) format.indexMarkers(buffer, static_cast<std::int32_t>(source.size()), markers);
-    const BoundedInput input(buffer, &markers);
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(source.size());
+    if (reading == Reading::Bulk) IndexRegionMarkers(buffer, static_cast<std::int32_t>(source.size()), markers);
+    const BoundedInput input(buffer, &markers, reading);
+    std::u16string units(static_cast<std::size_t>(room), kUntouched);
+    UnitWriter writer({units.data(), units.size()});
+    const RegionRun run = RunRegion(kFormatRegions[region], input, static_cast<std::int32_t>(source.size()), writer);
     RegionResult result;
-    routines.locate(input, state);
-    result.found = state.regionEnd < state.dataLength;
-    if (result.found) {
-        std::u16string units(static_cast<std::size_t>(room), kUntouched);
-        UnitWriter writer({units.data(), units.size()});
-        state.cursor = state.position;
-        try {
-            routines.decode(input, state, writer);
-        } catch (const OutsideInput&) {
-            result.stop = Stop::OutsideInput;
-        } catch (const OutputFull&) {
-            result.stop = Stop::OutputFull;
-        }
-        EXPECT_EQ(units.substr(static_cast<std::size_t>(writer.count())),
-                  std::u16string(units.size() - static_cast<std::size_t>(writer.count()), kUntouched));
-        result.units = units.substr(0, static_cast<std::size_t>(writer.count()));
-    }
-    result.state = StateText(state);
+    result.found = run.found;
+    result.stop = run.stop;
+    EXPECT_EQ(units.substr(static_cast<std::size_t>(writer.count())),
+              std::u16string(units.size() - static_cast<std::size_t>(writer.count()), kUntouched));
+    result.units = units.substr(0, static_cast<std::size_t>(writer.count()));
+    result.state = StateText(run.state);
     return result;
 }
 
@@ -250,7 +228,7 @@ void ExpectSameModes(const Bytes& source) {
 
 void ExpectSameRegions(const Bytes& source, std::int32_t room) {
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(RunRegion(kFastRoutines, r, source, room), RunRegion(kReferenceRoutines, r, source, room))
+        EXPECT_EQ(RunRegion(Reading::Bulk, r, source, room), RunRegion(Reading::StepByStep, r, source, room))
             << "region " << r << ", room " << room << ", source " << Hex(source);
     }
 }
@@ -326,7 +304,7 @@ TEST(FastPath, OutputRoomRunsOutAtEveryUnit) {
     DocumentMaker maker(51);
     for (int round = 0; round < 40; ++round) {
         const Bytes source = maker.Document(25);
-        const RegionResult roomy = RunRegion(kFastRoutines, round % 3, source, 1 << 16);
+        const RegionResult roomy = RunRegion(Reading::Bulk, round % 3, source, 1 << 16);
         for (std::int32_t room = 0; room <= static_cast<std::int32_t>(roomy.units.size()) + 1; ++room) {
             ExpectSameRegions(source, room);
         }
@@ -381,8 +359,8 @@ TEST(FastPath, SkipsPassOverNoOffsetThatCouldStopASearch) {
         markers.Build(bytes, maker.Below(130), std::span(&marker, 1));
         const BoundedInput input(bytes, round % 2 == 0 ? &markers : nullptr);
         const std::int64_t from = maker.Below(130), last = from + maker.Below(40);
-        const std::int64_t toMarker = input.skipToMarker(from, last, marker);
-        const std::int64_t toCell = input.skipToCell(from, last, kSeparatorCell);
+        const std::int64_t toMarker = input.SkipToMarker(from, last, marker);
+        const std::int64_t toCell = input.SkipToCell(from, last, kSeparatorCell);
         ASSERT_GE(toMarker, from);
         ASSERT_LE(toMarker, last);
         ASSERT_GE(toCell, from);

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "extraction.h"
+#include "modes.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace {
 

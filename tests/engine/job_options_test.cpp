@@ -10,13 +10,15 @@
 #include <sys/stat.h>
 #endif
 
-#include "job_options.h"
-#include "lossless_utf8.h"
-#include "menksoft_to_unicode.h"
-#include "stop.h"
-#include "target_standing.h"
+#include "job.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
+#include "job/stop.h"
+#include "job/target_standing.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 
@@ -56,7 +58,8 @@ protected:
 struct ModeCase {
     const char* name;
     const char* document;
-    bool format, charRange, autoMode;
+    bool format, charRange;  // the request's flags, as the dialog sets them
+    std::optional<ExtractionMode> choice;  // the options' mode, as the command line sets it
     ModeUsed mode;
     std::optional<FormatRegions> regions;
     bool formatOutput;  // the target is format mode's; otherwise character-range mode's
@@ -70,12 +73,12 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
     const ModeCase& c = GetParam();
     const std::vector<std::uint8_t> document = Fixture(c.document);
     WriteBytes(source, document);
-    const std::vector<std::uint8_t> expected = c.format || c.charRange
+    const std::vector<std::uint8_t> expected = c.format || c.charRange || c.choice
         ? PlainTarget(c.formatOutput, !c.formatOutput)
         : std::vector<std::uint8_t>{0xFF, 0xFE};
 
     JobOptions options;
-    options.charRangeWhenNoRegion = c.autoMode;
+    options.mode = c.choice;
     JobReport report;
     const ExtractionOutcome outcome = RunExtraction(Request(c.format, c.charRange), options, report);
 
@@ -92,21 +95,27 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
 INSTANTIATE_TEST_SUITE_P(
     Options, Modes,
     testing::Values(
-        ModeCase{"FormatFindsText", kTextDocument, true, false, false, ModeUsed::Format,
+        ModeCase{"FormatFindsText", kTextDocument, true, false, std::nullopt, ModeUsed::Format,
                  FormatRegions{false, false, true}, true},
-        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, false, ModeUsed::Format,
+        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, std::nullopt, ModeUsed::Format,
                  FormatRegions{}, true},
-        ModeCase{"CharRange", kNoRegionDocument, false, true, false, ModeUsed::CharRange,
+        ModeCase{"CharRange", kNoRegionDocument, false, true, std::nullopt, ModeUsed::CharRange,
                  std::nullopt, false},
-        ModeCase{"AutoKeepsFormatWhereARegionIsFound", kTextDocument, true, false, true,
+        ModeCase{"BothFlagsCharRangeLast", kTextDocument, true, true, std::nullopt, ModeUsed::CharRange,
+                 FormatRegions{false, false, true}, false},
+        ModeCase{"ChosenFormat", kTextDocument, false, false, ExtractionMode::Format, ModeUsed::Format,
+                 FormatRegions{false, false, true}, true},
+        ModeCase{"ChosenCharRangeOverridesTheFlags", kTextDocument, true, false, ExtractionMode::CharRange,
+                 ModeUsed::CharRange, std::nullopt, false},
+        ModeCase{"AutoKeepsFormatWhereARegionIsFound", kTextDocument, true, false, ExtractionMode::Auto,
                  ModeUsed::Format, FormatRegions{false, false, true}, true},
-        ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, true,
+        ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, ExtractionMode::Auto,
                  ModeUsed::CharRange, FormatRegions{}, false},
-        ModeCase{"AutoTakesCharRangeWhereFormatDecodesLittle", kLittleTextDocument, true, false, true,
+        ModeCase{"AutoTakesCharRangeWhereFormatDecodesLittle", kLittleTextDocument, true, false, ExtractionMode::Auto,
                  ModeUsed::CharRange, FormatRegions{false, false, true}, false},
-        ModeCase{"AutoOnAnEmptySource", "", true, false, true, ModeUsed::CharRange,
+        ModeCase{"AutoOnAnEmptySource", "", true, false, ExtractionMode::Auto, ModeUsed::CharRange,
                  FormatRegions{}, false},
-        ModeCase{"NoModeSelected", kTextDocument, false, false, true, ModeUsed::None,
+        ModeCase{"NoModeSelected", kTextDocument, false, false, std::nullopt, ModeUsed::None,
                  std::nullopt, false}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
@@ -215,7 +224,7 @@ TEST_F(JobWithOptions, AutoModeReportsTheCountsItChoseBy) {
           std::tuple{kNoRegionDocument, 0, 3, ModeUsed::CharRange}}) {
         WriteBytes(source, Fixture(document));
         JobOptions options;
-        options.charRangeWhenNoRegion = true;
+        options.mode = ExtractionMode::Auto;
         JobReport report;
         RunExtraction(Request(true, false), options, report);
         EXPECT_EQ(report.formatTextUnits, formatUnits) << document;
@@ -344,8 +353,7 @@ namespace {
 
 TEST_F(JobWithOptions, RescueModeReportsUnitsFromRegionsAndRecovered) {
     JobOptions options;
-    options.rescueMode = true;
-    options.charRangeWhenNoRegion = true;  // rescue mode takes no way out of its own
+    options.mode = ExtractionMode::Rescue;  // rescue mode takes no way out of its own
     options.encoding = TargetEncoding::Utf8;
     JobReport report;
 

@@ -2,7 +2,9 @@
 
 #include <random>
 
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "format_mode.h"
+#include "format/format_mode.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace {
 

@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "extraction.h"
-#include "rescue_mode.h"
+#include "modes.h"
+#include "rescue/rescue_mode.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "extraction.h"
-#include "lossless_utf8.h"
+#include "job.h"
+#include "text/lossless_utf8.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

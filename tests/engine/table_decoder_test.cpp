@@ -3,6 +3,8 @@
 #include "region_run.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 struct TableCase {
@@ -15,16 +17,16 @@ struct TableCase {
 void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
 
 
-RegionRun DecodeTable(const std::string& cells, const std::string& after = "") {
-    return RunRegion(Fixture("\"CTableElement\" " + cells + " \"[WPSText]\" " + after),
-                     LocateTableRegion, DecodeTableRegion);
+DecodedRegion DecodeTable(const std::string& cells, const std::string& after = "") {
+    return DecodeRegionOf(Fixture("\"CTableElement\" " + cells + " \"[WPSText]\" " + after),
+                     FormatRegion::Table);
 }
 
 class TableTable : public testing::TestWithParam<TableCase> {};
 
 TEST_P(TableTable, DecodesEntries) {
     const TableCase& c = GetParam();
-    const RegionRun run = DecodeTable(c.cells, c.after);
+    const DecodedRegion run = DecodeTable(c.cells, c.after);
     ASSERT_TRUE(run.found);
     EXPECT_EQ(Describe(run.units), Describe(Units(c.units)));
 }
@@ -64,13 +66,13 @@ TEST(TableDecoder, WithoutEntriesPositionKeepsItsEntryValue) {
 }
 
 TEST(TableDecoder, EntryWithoutParagraphsEndsEightBytesBehindSeparator) {
-    const RegionRun run = DecodeTable("0 P 1 F 2 'A' 'B' 0");
+    const DecodedRegion run = DecodeTable("0 P 1 F 2 'A' 'B' 0");
     // "CTableElement" is 13 bytes; the separator cell stands at 13 + 16.
     EXPECT_EQ(run.state.position, 13 + 16 + 8);
 }
 
 TEST(TableDecoder, RunPastTheBufferStopsAtItsEnd) {
-    const RegionRun run = DecodeTable("1 P 1 F 100 'A'");
+    const DecodedRegion run = DecodeTable("1 P 1 F 100 'A'");
     EXPECT_TRUE(run.stoppedOutside);
     EXPECT_EQ(run.units.substr(0, 3), u"\r\nA");
 }

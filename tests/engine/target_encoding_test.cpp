@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "target_encoding.h"
+#include "text/target_encoding.h"
 #include "temp_dir.h"
-#include "lossless_utf8.h"
+#include "text/lossless_utf8.h"
+
+using namespace qandor;
 
 namespace {
 

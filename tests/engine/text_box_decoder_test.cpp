@@ -3,6 +3,8 @@
 #include "region_run.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 struct TextBoxCase {
@@ -15,16 +17,16 @@ struct TextBoxCase {
 void PrintTo(const TextBoxCase& c, std::ostream* out) { *out << c.name; }
 
 
-RegionRun DecodeTextBoxes(const std::string& cells, const std::string& after = "") {
-    return RunRegion(Fixture("\"CFrameText\" " + cells + " \"WPS2002\" <AE> " + after),
-                     LocateTextBoxRegion, DecodeTextBoxRegion);
+DecodedRegion DecodeTextBoxes(const std::string& cells, const std::string& after = "") {
+    return DecodeRegionOf(Fixture("\"CFrameText\" " + cells + " \"WPS2002\" <AE> " + after),
+                     FormatRegion::TextBox);
 }
 
 class TextBoxTable : public testing::TestWithParam<TextBoxCase> {};
 
 TEST_P(TextBoxTable, DecodesBoxes) {
     const TextBoxCase& c = GetParam();
-    const RegionRun run = DecodeTextBoxes(c.cells, c.after);
+    const DecodedRegion run = DecodeTextBoxes(c.cells, c.after);
     ASSERT_TRUE(run.found);
     EXPECT_EQ(Describe(run.units), Describe(Units(c.units)));
 }
@@ -54,19 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextBoxCase>& info) { return info.param.name; });
 
 TEST(TextBoxDecoder, WithoutTagsPositionKeepsItsEntryValue) {
-    const RegionRun run = DecodeTextBoxes("1 P 1 F 2 'A' 'B' Z");
+    const DecodedRegion run = DecodeTextBoxes("1 P 1 F 2 'A' 'B' Z");
     EXPECT_EQ(run.state.position, 0);
 }
 
 TEST(TextBoxDecoder, SearchWithoutSeparatorEndsAtRegionEnd) {
-    const RegionRun run = DecodeTextBoxes("T 1 P 1 2 'A' 'B' Z");
+    const DecodedRegion run = DecodeTextBoxes("T 1 P 1 2 'A' 'B' Z");
     EXPECT_EQ(run.state.position, run.state.regionEnd);
 }
 
 // Counts of a damaged file lead anywhere: the decoder stops where its next read would
 // leave the input buffer, and keeps what it wrote.
 TEST(TextBoxDecoder, RunPastTheBufferStopsAtItsEnd) {
-    const RegionRun run = DecodeTextBoxes("T 1 P 1 F 1000 'A' 'B'");
+    const DecodedRegion run = DecodeTextBoxes("T 1 P 1 F 1000 'A' 'B'");
     EXPECT_TRUE(run.stoppedOutside);
     // 'A' 'B', the two cells of the end marker, then the two cells of the slack.
     EXPECT_EQ(Describe(run.units), Describe(Units("CR LF A B 0x5057 0x3030 0x0 0x0")));
@@ -74,15 +76,14 @@ TEST(TextBoxDecoder, RunPastTheBufferStopsAtItsEnd) {
 
 TEST(TextBoxDecoder, HeaderBeforeTheBufferStartStopsAtOnce) {
     // The separator cell at offset 10 puts the paragraph count at offset -6.
-    const RegionRun run =
-        RunRegion(Fixture("\"CFrameTe\" <00 00> F T 1 'A' Z \"WPS2002\" <AE>"), LocateTextBoxRegion,
-                  DecodeTextBoxRegion);
+    const DecodedRegion run =
+        DecodeRegionOf(Fixture("\"CFrameTe\" <00 00> F T 1 'A' Z \"WPS2002\" <AE>"), FormatRegion::TextBox);
     EXPECT_TRUE(run.stoppedOutside);
     EXPECT_EQ(run.units, u"");
 }
 
 TEST(TextBoxDecoder, HugeParagraphCountEndsAtBufferEnd) {
-    const RegionRun run = DecodeTextBoxes("T 4000000000 P 1 F 1 'A' 9");
+    const DecodedRegion run = DecodeTextBoxes("T 4000000000 P 1 F 1 'A' 9");
     EXPECT_TRUE(run.stoppedOutside);
     EXPECT_EQ(run.units.substr(0, 3), u"\r\nA");
 }

@@ -3,6 +3,8 @@
 #include "region_run.h"
 #include "wps_fixture.h"
 
+using namespace qandor;
+
 namespace {
 
 // End of text behind a separator cell: the cell 0, then 50 00 00 00 00 00 00 00.
@@ -19,17 +21,17 @@ struct TextCase {
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 
-RegionRun DecodeText(const std::string& cells, const std::string& before = "zeros:16",
+DecodedRegion DecodeText(const std::string& cells, const std::string& before = "zeros:16",
                      const std::string& after = "") {
-    return RunRegion(Fixture(before + " \"[WPSText]\" " + cells + " \"PageInfo\" " + after),
-                     LocateTextRegion, DecodeTextRegion);
+    return DecodeRegionOf(Fixture(before + " \"[WPSText]\" " + cells + " \"PageInfo\" " + after),
+                     FormatRegion::Text);
 }
 
 class TextTable : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextTable, DecodesBlocks) {
     const TextCase& c = GetParam();
-    const RegionRun run = DecodeText(c.cells);
+    const DecodedRegion run = DecodeText(c.cells);
     ASSERT_TRUE(run.found);
     EXPECT_FALSE(run.stoppedOutside);
     EXPECT_EQ(Describe(run.units), Describe(Units(c.units)));
@@ -61,19 +63,19 @@ TEST(TextRegionDecoder, ClosingRecordWithoutThirdCellIsARunLengthOfEighty) {
     // beginning with the record's own two zero cells.
     std::string run = "1 zeros:8 2 F 1 'A' 80 0 0";
     for (int i = 0; i < 78; ++i) run += " 'x'";
-    const RegionRun decoded = DecodeText(run + " 0");
+    const DecodedRegion decoded = DecodeText(run + " 0");
     EXPECT_EQ(decoded.units, u"A" + std::u16string(2, u'\0') + std::u16string(78, u'x'));
 }
 
 TEST(TextRegionDecoder, BlockCountBeforeTheBufferStartStopsAtOnce) {
     // The first separator cell at offset 13: its block count would lie at -3.
-    const RegionRun run = DecodeText("<00 00 00 00> F 1 'A' 0", "");
+    const DecodedRegion run = DecodeText("<00 00 00 00> F 1 'A' 0", "");
     EXPECT_TRUE(run.stoppedOutside);
     EXPECT_EQ(run.units, u"");
 }
 
 TEST(TextRegionDecoder, RunPastTheBufferStopsAtItsEnd) {
-    const RegionRun run = DecodeText("1 zeros:8 1 F 1000 'A' 'B'");
+    const DecodedRegion run = DecodeText("1 zeros:8 1 F 1000 'A' 'B'");
     EXPECT_TRUE(run.stoppedOutside);
     EXPECT_EQ(run.units.substr(0, 2), u"AB");
 }
@@ -83,14 +85,14 @@ TEST(TextRegionDecoder, RunPastTheBufferStopsAtItsEnd) {
 TEST(TextRegionDecoder, HugeBlockCountCostsNothing) {
     // The run reaches over "PageInfo" and stops on a closing record behind it; the next
     // pass reads no header, copies nothing and stops on that record again.
-    const RegionRun run =
+    const DecodedRegion run =
         DecodeText("4294967294 zeros:8 1 F 3 'A'", "zeros:16", std::string(kClosingRecord));
     EXPECT_FALSE(run.stoppedOutside);
     EXPECT_EQ(Describe(run.units), Describe(Units("A 0x6150 0x6E49")));
 }
 
 TEST(TextRegionDecoder, RunCountZeroWithHugeBlockCountReturns) {
-    const RegionRun run = DecodeText("4294967295 zeros:8 0 F 1 'A' 0");
+    const DecodedRegion run = DecodeText("4294967295 zeros:8 0 F 1 'A' 0");
     EXPECT_EQ(run.units, u"");
 }
 

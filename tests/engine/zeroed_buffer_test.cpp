@@ -1,4 +1,4 @@
-#include "zeroed_buffer.h"
+#include "job/zeroed_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+using namespace qandor;
 
 namespace {
 

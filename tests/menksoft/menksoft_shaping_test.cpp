@@ -13,10 +13,12 @@
 #include <vector>
 #include <string>
 
-#include "lossless_utf8.h"
-#include "menksoft_to_unicode.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 #include "sample_document.h"
 #include "temp_dir.h"
+
+using namespace qandor;
 
 namespace fs = std::filesystem;
 

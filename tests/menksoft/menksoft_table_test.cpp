@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "menksoft_test_util.h"
-#include "menksoft_to_unicode.h"
+#include "text/menksoft_to_unicode.h"
+
+using namespace qandor;
 
 namespace {
 

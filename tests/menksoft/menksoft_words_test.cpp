@@ -6,7 +6,9 @@
 #include <string>
 
 #include "menksoft_test_util.h"
-#include "menksoft_to_unicode.h"
+#include "text/menksoft_to_unicode.h"
+
+using namespace qandor;
 
 namespace {
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "extraction.h"
-#include "rescue_mode.h"
+#include "modes.h"
+#include "rescue/rescue_mode.h"
+
+using namespace qandor;
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "extraction.h"
+#include "modes.h"
+
+using namespace qandor;
 
 namespace {
 

@@ -1,40 +1,31 @@
-// Runs one locator and its decoder over a document the way format mode does, with
-// room for every unit the decoder may write, and reports what came out.
+// Runs one region of a document through format mode's region harness (RunRegion in
+// format_mode.h), with room for every unit the decoder may write, and reports what
+// came out.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "format_mode.h"
+#include "format/format_mode.h"
 
-struct RegionRun {
+struct DecodedRegion {
     bool found = false;
     bool stoppedOutside = false;  // the decoder's next read would have left the buffer
     std::u16string units;
-    ScanState state;
+    qandor::ScanState state;
 };
 
-using LocatorFn = void (*)(const BoundedInput&, ScanState&);
-using DecoderFn = void (*)(const BoundedInput&, ScanState&, UnitWriter&);
-
-inline RegionRun RunRegion(const std::vector<std::uint8_t>& document, LocatorFn locate,
-                           DecoderFn decode) {
+inline DecodedRegion DecodeRegionOf(const std::vector<std::uint8_t>& document, qandor::FormatRegion region) {
     std::vector<std::uint8_t> buffer = document;
-    buffer.resize(document.size() + kInputSlack, 0);
-    const BoundedInput input(buffer);
-    RegionRun run;
-    run.state.dataLength = static_cast<std::int32_t>(document.size());
-    locate(input, run.state);
-    run.found = run.state.regionEnd < run.state.dataLength;
-    if (!run.found) return run;
+    buffer.resize(document.size() + qandor::kInputSlack, 0);
     std::vector<char16_t> room(4 * document.size() + 64);
-    UnitWriter writer(room);
-    run.state.cursor = run.state.position;
-    try {
-        decode(input, run.state, writer);
-    } catch (const OutsideInput&) {
-        run.stoppedOutside = true;
-    }
-    run.units.assign(room.data(), static_cast<std::size_t>(writer.count()));
-    return run;
+    qandor::UnitWriter writer(room);
+    const qandor::RegionRun run =
+        qandor::RunRegion(region, qandor::BoundedInput(buffer), static_cast<std::int32_t>(document.size()), writer);
+    DecodedRegion decoded;
+    decoded.found = run.found;
+    decoded.stoppedOutside = run.stop == qandor::RegionStop::OutsideInput;
+    decoded.units.assign(room.data(), static_cast<std::size_t>(writer.count()));
+    decoded.state = run.state;
+    return decoded;
 }

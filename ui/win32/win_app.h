@@ -28,11 +28,6 @@ public:
     const std::u16string& AppName() const { return appName_; }
     HINSTANCE Instance() const { return instance_; }
 
-    // The registry key name under which settings would be kept. Nothing is ever
-    // written there: the name is only remembered.
-    void SetRegistryKey(std::u16string_view keyName) { registryKey_ = keyName; }
-    const std::u16string& RegistryKey() const { return registryKey_; }
-
     // The window that application message boxes belong to.
     void SetMainWindow(CDialog* window) { mainWindow_ = window; }
     CDialog* MainWindow() const { return mainWindow_; }
@@ -47,7 +42,6 @@ private:
 
     HINSTANCE instance_ = nullptr;
     std::u16string appName_;
-    std::u16string registryKey_;
     CDialog* mainWindow_ = nullptr;
     int exitCode_ = 0;
 };

@@ -1,0 +1,146 @@
+// Format mode: locate and decode the text-box, table and text regions in that order,
+// each behind a section banner and its heading. A document in which no region is
+// found is handed back as its raw bytes.
+#include "format/format_mode.h"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace qandor {
+
+namespace {
+
+// LF, 63 "=", LF.
+constexpr std::u16string_view kSectionBanner = u"\n===============================================================\n";
+
+// In the order in which they are located and written.
+constexpr std::u16string_view kHeadings[] = {
+    u"Menk WPS2002 Text Box:\n ",
+    u"Menk WPS2002 Table:\n ",
+    u"Menk WPS2002 Text:\n ",
+};
+constexpr bool FormatRegions::*kFoundFlags[] = {
+    &FormatRegions::textBox,
+    &FormatRegions::table,
+    &FormatRegions::text,
+};
+
+std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength, std::span<char16_t> output) {
+    // The bytes stand behind the byte-order mark exactly as in the source; an odd last
+    // byte gets a zero high half, which the zeroed buffer already holds.
+    if (dataLength == 0) return 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(output.data(), input.data(), static_cast<std::size_t>(dataLength));
+    } else {
+        for (std::int32_t i = 0; i < dataLength; ++i) {
+            output[static_cast<std::size_t>(i / 2)] |=
+                static_cast<char16_t>(input[static_cast<std::size_t>(i)] << (i % 2 * 8));
+        }
+    }
+    return dataLength / 2 + dataLength % 2;
+}
+
+}  // namespace
+
+bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state) {
+    switch (region) {
+        case FormatRegion::TextBox: LocateTextBoxRegion(input, state); break;
+        case FormatRegion::Table: LocateTableRegion(input, state); break;
+        case FormatRegion::Text: LocateTextRegion(input, state); break;
+    }
+    return state.regionEnd < state.dataLength;
+}
+
+RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units) {
+    state.cursor = state.position;
+    try {
+        switch (region) {
+            case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units); break;
+            case FormatRegion::Table: DecodeTableRegion(input, state, units); break;
+            case FormatRegion::Text: DecodeTextRegion(input, state, units); break;
+        }
+    } catch (const OutsideInput&) {
+        return RegionStop::OutsideInput;
+    } catch (const OutputFull&) {
+        return RegionStop::OutputFull;
+    }
+    return RegionStop::Returned;
+}
+
+RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t dataLength, UnitWriter& units) {
+    RegionRun run;
+    run.state.dataLength = dataLength;
+    run.found = LocateRegion(region, input, run.state);
+    if (run.found) run.stop = DecodeRegion(region, input, run.state, units);
+    return run;
+}
+
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                            Reading reading, FormatRegions* found, FormatTrace* trace) {
+    FormatTrace unusedTrace;
+    FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
+    traced = {};
+    FormatRegions unused;
+    FormatRegions& regions = found != nullptr ? *found : unused;
+    regions = {};
+    const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
+    if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
+        output.size() < 2 * static_cast<std::size_t>(dataLength)) {
+        return 0;
+    }
+    // Reads end with the slack, writes with the 2 x dataLength units that are ours.
+    const std::span<const std::uint8_t> buffer = input.first(static_cast<std::size_t>(dataLength) + kInputSlack);
+    MarkerIndex markers;
+    if (reading == Reading::Bulk) IndexRegionMarkers(buffer, dataLength, markers);
+    const BoundedInput bounded(buffer, &markers, reading);
+    UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
+
+    try {
+        for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
+            if (!LocateRegion(kFormatRegions[r], bounded, state)) continue;
+            regions.*kFoundFlags[r] = true;
+            RegionTrace& at = traced.regions[r];
+            at = {true, state.position, state.regionEnd, state.position, false, writer.count(), 0, 0};
+            writer.Put(kSectionBanner);
+            writer.Put(kHeadings[r]);
+            at.textBegin = writer.count();
+            UnitWriter decoded(writer.rest());
+            // A region that would leave the buffer ends where its next read would.
+            const RegionStop stop = DecodeRegion(kFormatRegions[r], bounded, state, decoded);
+            at.stop = state.position;
+            if (stop == RegionStop::OutputFull) {
+                // Format mode ends with the buffer full: the rest of it is this region's.
+                at.sectionEnd = writer.capacity();
+                traced.outputFull = true;
+                return writer.capacity();
+            }
+            at.leftInput = stop == RegionStop::OutsideInput;
+            writer.Advance(decoded.count());
+            at.sectionEnd = writer.count();
+        }
+    } catch (const OutputFull&) {
+        traced.outputFull = true;
+        return writer.capacity();
+    }
+
+    if (!regions.any()) return CopyRawBytes(input, dataLength, output);
+    return writer.count();
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found) {
+    return AssembleFormat(input, state, output, Reading::Bulk, &found);
+}
+
+std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                                 FormatTrace& trace) {
+    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace);
+}
+
+std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
+    FormatRegions unused;
+    return qandor::ExtractFormat(input, state, output, unused);
+}
+
+}  // namespace qandor

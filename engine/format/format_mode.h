@@ -1,0 +1,62 @@
+// The routines of format mode. Each locator leaves its region's bounds in the
+// ScanState; the region is found when regionEnd < dataLength. Each decoder starts at
+// the region's start marker (state.position), appends its units through `region`,
+// whose count is the region count, and may throw: OutsideInput when its next read
+// would leave the input buffer, OutputFull when its next unit would not fit.
+#pragma once
+
+#include "format/bounded_input.h"
+#include "format/format_trace.h"
+#include "format/unit_writer.h"
+#include "format_regions.h"
+#include "modes.h"
+
+namespace qandor {
+
+void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
+void LocateTableRegion(const BoundedInput& input, ScanState& state);
+void LocateTextRegion(const BoundedInput& input, ScanState& state);
+
+void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+
+// The three regions, in the order in which format mode locates and writes them.
+enum class FormatRegion { TextBox, Table, Text };
+inline constexpr FormatRegion kFormatRegions[] = {FormatRegion::TextBox, FormatRegion::Table, FormatRegion::Text};
+
+// How the decoding of a region stopped: it returned, its next read would have left the
+// input buffer (the region ends there), or its next unit would not have fit.
+enum class RegionStop { Returned, OutsideInput, OutputFull };
+
+// Runs the region's locator; true when it found the region (regionEnd < dataLength).
+bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state);
+
+// Decodes a located region as format mode does: from its start marker (the cursor is
+// set to state.position), appending its units through `units`.
+RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units);
+
+// One region located and decoded on its own, from a ScanState that holds dataLength
+// alone: what the tests, fuzz targets and benchmarks compare.
+struct RegionRun {
+    bool found = false;
+    RegionStop stop = RegionStop::Returned;
+    ScanState state;
+};
+RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t dataLength, UnitWriter& units);
+
+// Finds the first offsets of the region markers in one pass, where that costs about
+// what one locator's search does (it leaves the index empty otherwise), so that the
+// locators' searches can answer from it.
+void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index);
+
+// Format mode reading the input as given: ExtractFormat reads it in bulk (with a marker
+// index), reference::ExtractFormat step by step.
+std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                            Reading reading, FormatRegions* found = nullptr, FormatTrace* trace = nullptr);
+
+// ExtractFormat, also telling where each region's decoder began and stopped.
+std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                                 FormatTrace& trace);
+
+}  // namespace qandor

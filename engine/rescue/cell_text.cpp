@@ -1,0 +1,289 @@
+// The character cells of a damaged document, found without the headers that would
+// say where they are.
+//
+// A text cell is a cell whose high half is 0 and whose low half is a text unit:
+// printable ASCII (0x20-0x7E) or a Menksoft code point (U+E234-U+E34F). The cells of
+// one run stand back to back, so text shows as a stretch of text cells at 4-byte steps.
+// Read at any other offset, the cells of such a stretch have a nonzero high half or a
+// low half of 0, 0x00E2 or 0xXX00, none of which is a text unit: a stretch is found at
+// the offset its run was written at, whichever offset the search starts from.
+//
+// A stretch runs on over one cell that is not text when text follows it (a run-length
+// cell between two runs, or a character cell that damage has changed; where only its
+// high half changed, its unit is kept), and ends at any
+// other cell that is not text: a paragraph mark (written as CR LF), a separator cell,
+// the closing record and the box terminator (whose first cell, 50 00 00 00, would pass
+// for the letter P), two cells that are not text, or the end of the range.
+//
+// The run lengths inside a stretch are the cells to leave out. A run-length cell whose
+// value lies in the text range (a run of 32 to 126 cells) looks like a text cell; it is
+// told apart by where its run ends: the cell at k is taken for a run length L when
+// k + 4 + 4L is a run end, that is a cell of the stretch that is not text, the end of
+// the stretch, or another cell already taken for a run length. Going from the end of
+// the stretch back to its start, every run length of an undamaged chain of runs is
+// found that way, in one pass.
+//
+// A stretch of fewer than kLeastCells text cells is kept only when a run length in
+// front of it (or at its first cell) ends its run on a run end of the stretch: a few
+// text cells in a row also stand by chance among the fields of the records around the
+// text, and those are left out.
+#include "rescue/cell_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "scan/simd.h"
+
+namespace qandor {
+
+namespace {
+
+constexpr std::uint32_t kParagraphMarkFirst = 0x0000000D;
+constexpr std::uint32_t kSeparator = 0xFFFFFFFF;
+constexpr std::uint32_t kRecordFirst = 0x00000050;   // closing record, box terminator
+constexpr std::uint32_t kTerminatorSecond = 0x00000E00;
+// A cell outside the range reads as this: not text, no run length, no mark.
+constexpr std::uint32_t kOutside = 0xFFFFFFFF;
+
+// Stretches with fewer text cells need a run length that vouches for them.
+constexpr std::size_t kLeastCells = 4;
+
+constexpr bool IsTextUnit(std::uint32_t unit) { return IsCellTextUnit(unit); }
+
+// The cells of the range [begin, end), read from one view that the input checked once:
+// a cell that does not lie wholly in the range reads as kOutside.
+class CellReader {
+public:
+    CellReader(const BoundedInput& input, std::int64_t begin, std::int64_t end)
+        : begin_(std::clamp<std::int64_t>(begin, 0, input.size())),
+          end_(std::clamp<std::int64_t>(end, begin_, input.size())),
+          bytes_(input.view(begin_, end_ - begin_).data()) {}
+
+    std::uint32_t at(std::int64_t p) const {
+        return p >= begin_ && p <= end_ - 4 ? BoundedInput::LoadCell(bytes_ + (p - begin_)) : kOutside;
+    }
+
+    bool isText(std::int64_t p) const {
+        const std::uint32_t value = at(p);
+        if (value > 0xFFFF || !IsTextUnit(value)) return false;
+        if (value == kRecordFirst) {
+            const std::uint32_t next = at(p + 4);
+            return next != 0 && next != kTerminatorSecond;
+        }
+        return true;
+    }
+
+    bool isParagraphMark(std::int64_t p) const { return at(p) == kParagraphMarkFirst && at(p + 4) == 0; }
+
+    std::int64_t begin() const { return begin_; }
+    std::int64_t end() const { return end_; }
+    // The bytes from p on, of which (end() - p) lie in the range; p in the range.
+    const std::uint8_t* bytesAt(std::int64_t p) const { return bytes_ + (p - begin_); }
+
+private:
+    std::int64_t begin_;
+    std::int64_t end_;
+    const std::uint8_t* bytes_;
+};
+
+constexpr bool IsMenksoftCell(std::uint32_t value) { return value - 0xE234u < 0x11Cu; }
+constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu && value != kRecordFirst; }
+
+// How many cells from `at` on, at most `most`, are text cells that need no look at the
+// cell behind them: a Menksoft unit, or an ASCII one other than 50 (P), with a high
+// half of 0. This is the bulk of a text, passed over four cells at a time where SSE2
+// is there. The indices (counted from `first`) of the ASCII ones, whose units could
+// be run lengths, go to `ascii`.
+std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t first,
+                           std::vector<std::size_t>& ascii) {
+    std::size_t n = 0;
+#if QANDOR_SSE2
+    const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i menksoftFirst = _mm_set1_epi32(0xE234);
+    const __m128i menksoftLimit = _mm_set1_epi32(static_cast<int>(0x11Cu ^ 0x80000000u));
+    const __m128i asciiFirst = _mm_set1_epi32(0x20);
+    const __m128i asciiLimit = _mm_set1_epi32(static_cast<int>(0x5Fu ^ 0x80000000u));
+    const __m128i record = _mm_set1_epi32(static_cast<int>(kRecordFirst));
+    while (n + 4 <= most) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * n));
+        const __m128i menksoft = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, menksoftFirst), sign), menksoftLimit);
+        const __m128i asciiRange = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, asciiFirst), sign), asciiLimit);
+        const __m128i asciiText = _mm_andnot_si128(_mm_cmpeq_epi32(cells, record), asciiRange);
+        const auto asciiMask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(asciiText)));
+        const auto textMask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(menksoft, asciiText))));
+        const auto plain = static_cast<unsigned>(std::countr_one(textMask));
+        for (unsigned bits = asciiMask & ((1u << plain) - 1); bits != 0; bits &= bits - 1) {
+            ascii.push_back(first + n + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+        n += plain;
+        if (plain < 4) return n;
+    }
+#endif
+    for (; n < most; ++n) {
+        const std::uint32_t value = BoundedInput::LoadCell(at + 4 * n);
+        if (IsAsciiCell(value)) {
+            ascii.push_back(first + n);
+        } else if (!IsMenksoftCell(value)) {
+            break;
+        }
+    }
+    return n;
+}
+
+// One bit per cell of a stretch: set where a run ends, that is on a cell that is not
+// text (a gap) or on a text cell taken for a run length.
+class RunEnds {
+public:
+    void reset(std::size_t cells) {
+        bits_.assign(cells / 64 + 1, 0);
+    }
+    void set(std::size_t i) { bits_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    void clear(std::size_t i) { bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
+    bool operator[](std::size_t i) const { return (bits_[i / 64] >> (i % 64) & 1) != 0; }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
+
+}  // namespace
+
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
+                             UnitWriter* out) {
+    const CellReader cells(input, begin, end);
+    std::int64_t written = 0;
+    RunEnds runEnds;
+    RunEnds runStarts;  // where a run length stands by the chain from the stretch's start
+    std::vector<std::size_t> taken;  // text cells taken for run lengths, from the end back
+    std::vector<std::size_t> gaps;       // indices of the gaps of one stretch
+    std::vector<std::size_t> lengthLike;  // of its text cells whose unit could be a run length
+    std::int64_t q = cells.begin();
+    while (q <= cells.end() - 4) {
+        if (!cells.isText(q)) {
+            ++q;
+            continue;
+        }
+        // The stretch from q: text cells, and single other cells with text behind them.
+        const std::int64_t start = q;
+        gaps.clear();
+        lengthLike.clear();
+        std::size_t length = 0;
+        std::size_t textCells = 0;
+        std::int64_t p = q;
+        for (;;) {
+            const std::size_t plain = PlainTextCells(
+                cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4), length, lengthLike);
+            p += 4 * static_cast<std::int64_t>(plain);
+            length += plain;
+            textCells += plain;
+            const std::uint32_t value = cells.at(p);
+            if (cells.isText(p)) {
+                lengthLike.push_back(length);  // an ASCII unit: 32 to 126 cells
+                ++textCells;
+            } else if (value != kSeparator && !cells.isParagraphMark(p) && cells.isText(p + 4)) {
+                if (value > 0xFFFF && IsTextUnit(value & 0xFFFF)) {
+                    ++textCells;  // a text cell whose high half was changed
+                } else {
+                    gaps.push_back(length);
+                }
+            } else {
+                break;
+            }
+            p += 4;
+            ++length;
+        }
+        const std::int64_t stretchEnd = p;  // the cell that ends it
+        const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
+        const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
+        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd &&
+            length <= 0xE234) {
+            // Counting only, and nothing here could be a run length: every text cell counts.
+            written += static_cast<std::int64_t>(textCells);
+            q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
+            continue;
+        }
+        const auto cellAt = [&](std::size_t i) { return cells.at(start + 4 * static_cast<std::int64_t>(i)); };
+        runEnds.reset(length);
+        for (const std::size_t i : gaps) runEnds.set(i);
+        // Whether a run that holds the cells up to index target - 1 ends on a run end.
+        const auto runEndsAt = [&](std::uint64_t target) {
+            if (target > length) return false;
+            return target == length ? endIsRunEnd : runEnds[static_cast<std::size_t>(target)];
+        };
+        // From the end back: a text cell is a run length when its run ends on a run end.
+        // Only a stretch longer than 0xE234 cells can hold a Menksoft unit that does.
+        taken.clear();
+        const auto takeRunLength = [&](std::size_t i) {
+            const std::uint32_t value = cellAt(i);
+            if (value <= 0xFFFF && !runEnds[i] && runEndsAt(i + 1 + value)) {
+                runEnds.set(i);
+                taken.push_back(i);
+                --textCells;
+            }
+        };
+        if (length > 0xE234) {
+            for (std::size_t i = length; i-- > 0;) takeRunLength(i);
+        } else {
+            for (std::size_t k = lengthLike.size(); k-- > 0;) takeRunLength(lengthLike[k]);
+        }
+        // From the start on: a text cell taken for a run length stays one only where a
+        // run ends in front of it, by the run lengths before it (the cell in front of
+        // the stretch, the gaps, the run lengths kept) or at the stretch's start. A
+        // letter whose run would end on a run end by chance is given back.
+        // Where the range cuts the stretch short, the run length in front of the run
+        // cut through is known by this chain alone.
+        if (!taken.empty() || !endIsRunEnd) {
+            runStarts.reset(length);
+            const auto chain = [&](std::uint64_t target) {
+                if (target < length) runStarts.set(static_cast<std::size_t>(target));
+            };
+            // The stretch's first cell is a run length itself only where the cell in
+            // front of it is none (a separator cell, the end of a paragraph mark).
+            const std::uint32_t inFront = cells.at(start - 4);
+            const bool firstMayBeLength = inFront == 0 || inFront > length;
+            if (!firstMayBeLength) chain(inFront);
+            // The cells to decide, in order: those that could be run lengths.
+            std::reverse(taken.begin(), taken.end());
+            if (length > 0xE234) lengthLike = taken;
+            std::size_t g = 0;
+            for (const std::size_t i : lengthLike) {
+                for (; g < gaps.size() && gaps[g] < i; ++g) chain(gaps[g] + 1 + std::uint64_t{cellAt(gaps[g])});
+                const std::uint64_t runEnd = i + 1 + std::uint64_t{cellAt(i)};
+                const bool startsARun = i == 0 ? firstMayBeLength : runStarts[i];
+                if (runEnds[i] && !startsARun) {
+                    runEnds.clear(i);
+                    ++textCells;
+                } else if (!runEnds[i] && startsARun && !endIsRunEnd && runEnd > length) {
+                    runEnds.set(i);
+                    --textCells;
+                }
+                if (runEnds[i]) chain(runEnd);
+            }
+        }
+        bool kept = textCells >= kLeastCells || runEnds[0];
+        if (!kept && textCells > 0) {
+            const std::uint32_t lengthInFront = cells.at(start - 4);
+            kept = lengthInFront != kOutside && runEndsAt(lengthInFront);
+        }
+        q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
+        if (!kept || textCells == 0) continue;
+        written += static_cast<std::int64_t>(textCells);
+        if (out == nullptr) continue;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!runEnds[i]) out->Put(static_cast<char16_t>(cellAt(i) & 0xFFFF));
+        }
+        if (paragraphEnd) {
+            out->PutLineEnd();
+            written += 2;
+            // Empty runs, each with its paragraph mark: empty lines.
+            while (cells.at(q) == 0 && cells.isParagraphMark(q + 4)) {
+                out->PutLineEnd();
+                written += 2;
+                q += 12;
+            }
+        }
+    }
+    return written;
+}
+
+}  // namespace qandor

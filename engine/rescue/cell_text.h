@@ -1,0 +1,28 @@
+// Recognises text that still stands in a byte range as character cells, wherever the
+// region structure around it is lost: used by rescue mode outside the regions that
+// format mode decoded.
+#pragma once
+
+#include <cstdint>
+
+#include "format/bounded_input.h"
+#include "format/unit_writer.h"
+
+namespace qandor {
+
+// The units that count as text: printable ASCII (0x20-0x7E) and the Menksoft code
+// points (U+E234-U+E34F).
+constexpr bool IsCellTextUnit(std::uint32_t unit) {
+    return (unit >= 0x20 && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F);
+}
+
+// Appends to `out` the text units of the character cells found in bytes [begin, end)
+// of the input, in file order, with CR LF for each paragraph mark that ends a stretch
+// of them; nothing from outside the range is read into the text. Returns the number
+// of units appended. With no writer it appends nothing and returns the number of text
+// units it would have appended (line ends left out). Reads go through `input`
+// only; the work is linear in end - begin. Throws OutputFull when `out` fills up.
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
+                             UnitWriter* out);
+
+}  // namespace qandor
