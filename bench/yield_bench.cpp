@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -195,11 +196,17 @@ std::vector<std::size_t> ParseSizes(std::string_view text) {
 
 // The time of the mode's call alone: the buffers are made ready (and the output zeroed,
 // as the job hands it over) before the clock starts.
-double Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string& output) {
+struct Timing {
+    double wall;  // seconds on the steady clock
+    double cpu;   // seconds of the process's processor time (std::clock)
+};
+
+Timing Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string& output) {
     std::fill(output.begin(), output.end(), u'\0');
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(input.size() - kInputSlack);
     const std::span<char16_t> room(output.data(), output.size());
+    const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     std::int32_t count = 0;
     if (mode == Mode::Format) {
@@ -210,8 +217,10 @@ double Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string
         count = ExtractRescue(input, state, room, found, counts);
     }
     const auto stop = std::chrono::steady_clock::now();
+    const std::clock_t cpuStop = std::clock();
     if (count == 0) std::printf("(empty target)\n");
-    return std::chrono::duration<double>(stop - start).count();
+    return {std::chrono::duration<double>(stop - start).count(),
+            static_cast<double>(cpuStop - cpuStart) / CLOCKS_PER_SEC};
 }
 
 void Time(std::size_t size, int runs) {
@@ -219,7 +228,8 @@ void Time(std::size_t size, int runs) {
     const std::vector<std::uint8_t> cut = CutPastHalf(document.bytes, 64);
     std::printf("\nTime of the mode's call over one document of %zu bytes (medians of %d runs taken in turns):\n\n",
                 document.bytes.size(), runs);
-    std::printf("| document | format mode | rescue mode | rescue / format |\n|---|---|---|---|\n");
+    std::printf("| document | format mode | rescue mode | rescue / format | processor time: format | rescue | rescue / format |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (const auto& [name, bytes] : {std::pair<const char*, const std::vector<std::uint8_t>&>{"intact", document.bytes},
                                       std::pair<const char*, const std::vector<std::uint8_t>&>{"truncated past half", cut}}) {
         std::vector<std::uint8_t> input(bytes);
@@ -227,12 +237,19 @@ void Time(std::size_t size, int runs) {
         std::u16string output(2 * bytes.size(), u'\0');
         std::vector<double> format;
         std::vector<double> rescue;
+        std::vector<double> formatCpu;
+        std::vector<double> rescueCpu;
         for (int r = 0; r < runs; ++r) {
-            format.push_back(Seconds(Mode::Format, input, output));
-            rescue.push_back(Seconds(Mode::Rescue, input, output));
+            const Timing f = Seconds(Mode::Format, input, output);
+            const Timing q = Seconds(Mode::Rescue, input, output);
+            format.push_back(f.wall);
+            rescue.push_back(q.wall);
+            formatCpu.push_back(f.cpu);
+            rescueCpu.push_back(q.cpu);
         }
-        std::printf("| %s | %.3f s | %.3f s | %.2f |\n", name, Median(format), Median(rescue),
-                    Median(rescue) / Median(format));
+        std::printf("| %s | %.3f s | %.3f s | %.2f | %.3f s | %.3f s | %.2f |\n", name, Median(format), Median(rescue),
+                    Median(rescue) / Median(format), Median(formatCpu), Median(rescueCpu),
+                    Median(rescueCpu) / Median(formatCpu));
     }
 }
 

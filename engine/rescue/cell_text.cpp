@@ -95,9 +95,44 @@ constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu &
 // half of 0. This is the bulk of a text, passed over four cells at a time where SSE2
 // is there. The indices (counted from `first`) of the ASCII ones, whose units could
 // be run lengths, go to `ascii`.
+#if QANDOR_AVX512
+// The same as PlainTextCells below, sixteen cells at a time, as far as whole groups of
+// sixteen go: returns where it stopped, on a cell that is not plain text or in front of
+// the last group of fewer than sixteen.
+QANDOR_AVX512_TARGET std::size_t PlainTextCellsAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
+                                                    std::vector<std::size_t>& ascii) {
+    std::size_t n = 0;
+    const __m512i menksoftFirst = _mm512_set1_epi32(0xE234);
+    const __m512i menksoftCount = _mm512_set1_epi32(0x11C);
+    const __m512i asciiFirst = _mm512_set1_epi32(0x20);
+    const __m512i asciiCount = _mm512_set1_epi32(0x5F);
+    const __m512i record = _mm512_set1_epi32(static_cast<int>(kRecordFirst));
+    while (n + 16 <= most) {
+        const __m512i cells = _mm512_loadu_si512(at + 4 * n);
+        const __mmask16 menksoft = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(cells, menksoftFirst), menksoftCount);
+        const __mmask16 asciiText = _mm512_mask_cmpneq_epu32_mask(
+            _mm512_cmplt_epu32_mask(_mm512_sub_epi32(cells, asciiFirst), asciiCount), cells, record);
+        const auto textMask = static_cast<unsigned>(menksoft | asciiText);
+        const auto plain = static_cast<unsigned>(std::countr_one(textMask));
+        for (unsigned bits = static_cast<unsigned>(asciiText) & ((1u << plain) - 1); bits != 0; bits &= bits - 1) {
+            ascii.push_back(first + n + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+        n += plain;
+        if (plain < 16) return n;
+    }
+    return n;
+}
+#endif
+
 std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t first,
                            std::vector<std::size_t>& ascii) {
     std::size_t n = 0;
+#if QANDOR_AVX512
+    if (simd::HasAvx512()) {
+        n = PlainTextCellsAvx512(at, most, first, ascii);
+        if (n + 16 <= most) return n;  // stopped on a cell that is not plain text
+    }
+#endif
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const __m128i menksoftFirst = _mm_set1_epi32(0xE234);
@@ -131,6 +166,24 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
     return n;
 }
 
+// How many offsets from `at` on are sure to hold no text cell, since the high half of
+// the cell there is not 0: at most 13, judged from the 16 bytes from `at` on, and 0
+// where fewer than 16 are left (`left` counts the bytes that lie in the range).
+std::int64_t NotTextAhead(const std::uint8_t* at, std::int64_t left) {
+#if QANDOR_SSE2
+    if (left < 16) return 0;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    // Bit j (j <= 12): the bytes at j + 2 and j + 3 are 0, as in a cell at j that could be text.
+    const unsigned candidates = (zero & zero >> 1) >> 2 & 0x1FFF;
+    return candidates == 0 ? 13 : std::countr_zero(candidates);
+#else
+    (void)at;
+    (void)left;
+    return 0;
+#endif
+}
+
 // One bit per cell of a stretch: set where a run ends, that is on a cell that is not
 // text (a gap) or on a text cell taken for a run length.
 class RunEnds {
@@ -148,6 +201,52 @@ private:
 
 }  // namespace
 
+#if QANDOR_AVX512
+namespace {
+QANDOR_AVX512_TARGET std::int64_t CountCellTextUnitsAvx512(const char16_t* units, std::size_t count,
+                                                         std::size_t& done) {
+    const __m512i menksoftFirst = _mm512_set1_epi16(static_cast<short>(0xE234));
+    const __m512i menksoftCount = _mm512_set1_epi16(0x11C);
+    const __m512i asciiFirst = _mm512_set1_epi16(0x20);
+    const __m512i asciiCount = _mm512_set1_epi16(0x5F);
+    std::int64_t n = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512i v = _mm512_loadu_si512(units + i);
+        const __mmask32 text = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(v, menksoftFirst), menksoftCount) |
+                               _mm512_cmplt_epu16_mask(_mm512_sub_epi16(v, asciiFirst), asciiCount);
+        n += std::popcount(static_cast<std::uint32_t>(text));
+    }
+    done = i;
+    return n;
+}
+}  // namespace
+#endif
+
+std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
+    std::int64_t n = 0;
+    std::size_t i = 0;
+#if QANDOR_AVX512
+    if (simd::HasAvx512()) n = CountCellTextUnitsAvx512(units, count, i);
+#endif
+#if QANDOR_SSE2
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i menksoftFirst = _mm_set1_epi16(static_cast<short>(0xE234));
+    const __m128i menksoftLimit = _mm_set1_epi16(static_cast<short>(0x11C ^ 0x8000));
+    const __m128i asciiFirst = _mm_set1_epi16(0x20);
+    const __m128i asciiLimit = _mm_set1_epi16(static_cast<short>(0x5F ^ 0x8000));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i menksoft = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, menksoftFirst), sign), menksoftLimit);
+        const __m128i ascii = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, asciiFirst), sign), asciiLimit);
+        // Two mask bits per unit.
+        n += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(menksoft, ascii)))) / 2;
+    }
+#endif
+    for (; i < count; ++i) n += IsCellTextUnit(units[i]) ? 1 : 0;
+    return n;
+}
+
 std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
                              UnitWriter* out) {
     const CellReader cells(input, begin, end);
@@ -160,7 +259,7 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
     std::int64_t q = cells.begin();
     while (q <= cells.end() - 4) {
         if (!cells.isText(q)) {
-            ++q;
+            q += NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
             continue;
         }
         // The stretch from q: text cells, and single other cells with text behind them.

@@ -3,6 +3,7 @@
 // format mode decoded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "format/bounded_input.h"
@@ -15,6 +16,9 @@ namespace qandor {
 constexpr bool IsCellTextUnit(std::uint32_t unit) {
     return (unit >= 0x20 && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F);
 }
+
+// How many of the units [units, units + count) are text units (IsCellTextUnit).
+std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count);
 
 // Appends to `out` the text units of the character cells found in bytes [begin, end)
 // of the input, in file order, with CR LF for each paragraph mark that ends a stretch

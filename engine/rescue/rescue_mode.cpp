@@ -87,10 +87,9 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     for (int r = 0; r < 3; ++r) {
         if (!kept[r]) continue;
         const RegionTrace& region = trace.regions[r];
-        std::int64_t decoded = 0;
-        for (std::int32_t i = region.textBegin; i < region.sectionEnd; ++i) {
-            decoded += IsCellTextUnit(output[static_cast<std::size_t>(i)]) ? 1 : 0;
-        }
+        const std::int64_t decoded =
+            CountCellTextUnits(output.data() + region.textBegin,
+                               static_cast<std::size_t>(region.sectionEnd - region.textBegin));
         const std::int64_t standing =
             RecoverCellText(bounded, region.start, std::max(region.stop, region.regionEnd), nullptr);
         kept[r] = standing <= decoded;

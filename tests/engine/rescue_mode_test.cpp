@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modes.h"
+#include "rescue/cell_text.h"
 #include "rescue/rescue_mode.h"
 #include "wps_fixture.h"
 
@@ -129,6 +130,26 @@ TEST(RescueMode, SmallBuffersStayWithinTheOutput) {
         const std::vector<std::uint8_t> source = Fixture(document);
         const Rescued rescued = RunRescue(source);
         EXPECT_LE(rescued.units.size(), 2 * source.size());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The units on both sides of each edge of the text ranges, at every position of
+// buffers of every length up to a few vector widths: the vector counts and the tails
+// behind them must agree with the unit-by-unit rule.
+TEST(CellText, CountCellTextUnitsAgreesWithTheUnitRuleAtEveryPosition) {
+    const char16_t edges[] = {0x0000, 0x001F, 0x0020, 0x0050, 0x007E, 0x007F, 0x00E2,
+                              0x8020, 0xE233, 0xE234, 0xE2FF, 0xE34F, 0xE350, 0xFFFF};
+    std::u16string units;
+    for (std::size_t length = 0; length <= 100; ++length) {
+        units.resize(length);
+        for (std::size_t i = 0; i < length; ++i) units[i] = edges[(i * 5 + length) % std::size(edges)];
+        std::int64_t expected = 0;
+        for (const char16_t unit : units) expected += IsCellTextUnit(unit) ? 1 : 0;
+        EXPECT_EQ(CountCellTextUnits(units.data(), units.size()), expected) << "length " << length;
     }
 }
 
