@@ -1,6 +1,7 @@
 // The page against the native command line on one large generated document, in the
 // same run: the command line's whole-process time, and in headless chromium the time
-// from the file chosen to its text shown, with the longest block of the page's thread.
+// from the file chosen to its text shown, with the longest block of the page's thread,
+// and what the browser pays to touch fresh memory of the source's size.
 //   node page-bench.mjs SOURCE.wps   (QANDOR_CLI, QANDOR_PAGE set; QANDOR_BENCH_RUNS)
 import {spawnSync} from 'node:child_process';
 import {statSync} from 'node:fs';
@@ -51,6 +52,18 @@ for (let i = 0; i < runs; i++) {
     pageRuns.push({textReady: timings[0].textReady, all: timings[0].all, again: timings[1].textReady, longest});
     await page.close();
 }
+// What this machine's browser pays to touch memory it has not touched before (a fresh
+// buffer of the source's size, filled twice): most of the first document's time is that.
+const touch = await (async () => {
+    const page = await browser.newPage();
+    const times = await page.evaluate(size => {
+        const bytes = new Uint8Array(size);
+        const fill = value => { const start = performance.now(); bytes.fill(value); return performance.now() - start; };
+        return [fill(1), fill(2)];
+    }, statSync(source).size);
+    await page.close();
+    return times.map(ms => ms / 1000);
+})();
 await browser.close();
 
 const cliPlain = cliSeconds(['--mode=auto']);
@@ -68,4 +81,6 @@ const again = median(pageRuns.map(r => r.again));
 console.log(`page, the same file again, chosen -> text shown:              ${again.toFixed(3)} s` +
             `  (${(again / cliUnicode).toFixed(2)}x the --unicode run, ${(again / cliPlain).toFixed(2)}x the plain run)`);
 console.log(`page, file chosen -> all three downloads ready:               ${all.toFixed(3)} s`);
+console.log(`browser, first touch of ${mib.toFixed(0)} MiB of fresh memory:           ${touch[0].toFixed(3)} s` +
+            `  (the same memory again: ${touch[1].toFixed(3)} s)`);
 console.log(`page thread, longest block: ${longest > 0 ? longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
