@@ -13,7 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-source tools/wine-session.sh
+source tools/lib/wine-session.sh
 ensure_packages dpkg-dev lintian man-db groff-base bash-completion unzip file \
     binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 xvfb
 

@@ -11,6 +11,6 @@ build=${QANDOR_WEB_BUILD:-build-web}
 size=${QANDOR_BENCH_SIZE:-64M}
 mkdir -p "$build/bench"
 source="$build/bench/sample-$size.wps"
-[ -f "$source" ] || "$native/tools/qandor-make-sample" --quiet --seed 1 --size "$size" "$source"
+[ -f "$source" ] || "$native/samples/qandor-make-sample" --quiet --seed 1 --size "$size" "$source"
 QANDOR_CLI=$PWD/$native/cli/qandor-extract QANDOR_PAGE=$PWD/$build/qandor.html \
     node web/bench/page-bench.mjs "$PWD/$source"

@@ -45,8 +45,8 @@ scratch_parent=/dev/shm
 [ -d "$scratch_parent" ] && [ -w "$scratch_parent" ] || scratch_parent=${TMPDIR:-/tmp}
 folder=$(mktemp -d "$scratch_parent/qandor-yield.XXXXXX")
 trap 'rm -rf "$folder"' EXIT
-"$build/tools/qandor-make-sample" --quiet --seed 64 --size "$size" "$folder/intact.wps"
-"$build/tools/qandor-make-sample" --quiet --seed 64 --size "$size" --damage truncate "$folder/cut.wps"
+"$build/samples/qandor-make-sample" --quiet --seed 64 --size "$size" "$folder/intact.wps"
+"$build/samples/qandor-make-sample" --quiet --seed 64 --size "$size" --damage truncate "$folder/cut.wps"
 
 milliseconds() {
     local start end

@@ -14,7 +14,7 @@ ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" emscripten nodejs chromium fonts-n
 command -v npm >/dev/null || ensure_packages npm
 
 native=${QANDOR_NATIVE_BUILD:-build}
-if [ ! -x "$native/cli/qandor-extract" ] || [ ! -x "$native/tools/qandor-make-sample" ]; then
+if [ ! -x "$native/cli/qandor-extract" ] || [ ! -x "$native/samples/qandor-make-sample" ]; then
     cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$native" -j"$(nproc)" --target qandor-extract qandor-make-sample
@@ -25,7 +25,7 @@ export QANDOR_JOBS=$(nproc)
 web/build.sh
 build=${QANDOR_WEB_BUILD:-build-web}
 export QANDOR_CLI=$PWD/$native/cli/qandor-extract
-export QANDOR_MAKE_SAMPLE=$PWD/$native/tools/qandor-make-sample
+export QANDOR_MAKE_SAMPLE=$PWD/$native/samples/qandor-make-sample
 export QANDOR_ENGINE_JS=$PWD/$build/web/qandor-engine.js
 export QANDOR_PAGE=$PWD/$build/qandor.html
 export QANDOR_WEB_WORK=$PWD/$build/test-work

@@ -44,13 +44,16 @@ const char* ModeName(ModeUsed mode) {
     switch (mode) {
         case ModeUsed::Format: return "\"format\"";
         case ModeUsed::CharRange: return "\"charset\"";
-        default: return "null";
+        case ModeUsed::Rescue: return "\"rescue\"";
+        case ModeUsed::None: break;
     }
+    return "null";
 }
 
 // The report of one run as a JSON object (the strings in UTF-8):
 // {"outcome": "extracted" | "refused" | "outOfMemory" | "badUsage", "message", "mode",
-//  "regions", "units", "replaced", "converted", "sourceLength"}
+//  "regions", "units", "replaced", "converted", "sourceLength"; where auto mode counted,
+//  "formatUnits" and "charsetUnits"; in rescue mode, "fromRegions" and "recovered"}
 std::string ReportJson(const char* outcome, const std::string& message, const JobReport& report) {
     std::string json = "{\"outcome\":\"";
     json += outcome;
@@ -70,6 +73,14 @@ std::string ReportJson(const char* outcome, const std::string& message, const Jo
     json += ",\"replaced\":" + std::to_string(report.replacedUnits);
     json += ",\"converted\":" + std::to_string(report.convertedUnits);
     json += ",\"sourceLength\":" + std::to_string(report.sourceLength);
+    if (report.formatTextUnits >= 0) {
+        json += ",\"formatUnits\":" + std::to_string(report.formatTextUnits);
+        json += ",\"charsetUnits\":" + std::to_string(report.charRangeTextUnits);
+    }
+    if (report.rescue) {
+        json += ",\"fromRegions\":" + std::to_string(report.rescue->regionUnits);
+        json += ",\"recovered\":" + std::to_string(report.rescue->recoveredUnits);
+    }
     json += '}';
     return json;
 }

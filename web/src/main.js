@@ -349,13 +349,20 @@
             list.append(dt, dd);
         };
         let mode = t('modeUsed')[report.mode] || report.mode;
-        if (report.mode === 'charset' && report.regions) mode += t('fellBack');
+        if (report.mode === 'charset' && report.regions) {
+            mode += Object.values(report.regions).some(Boolean)
+                ? t('tookCharset')(report.formatUnits, report.charsetUnits) : t('fellBack');
+        }
         add(t('reportMode'), mode);
         if (report.regions) {
             const names = Object.keys(t('regionNames')).filter(k => report.regions[k]).map(k => t('regionNames')[k]);
             add(t('reportRegions'), names.length ? names.join(', ') : t('none'));
         }
         add(t('reportUnits'), String(report.units));
+        if (report.mode === 'rescue') {
+            add(t('reportFromRegions'), String(report.fromRegions));
+            add(t('reportRecovered'), String(report.recovered));
+        }
         if (doc.reports.unicode8) add(t('reportConverted'), String(doc.reports.unicode8.converted));
         if (doc.reports.utf8) add(t('reportReplaced'), String(doc.reports.utf8.replaced));
         add(t('reportSize'), String(report.sourceLength));

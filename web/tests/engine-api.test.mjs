@@ -61,6 +61,15 @@ test('the report: the mode that produced the target, the regions and the units',
     const charset = run('not-wps', 'charset');
     assert.deepEqual([charset.mode, charset.regions], ['charset', null]);
 
+    // Rescue mode: an intact document gives format mode's units, all from its regions; a
+    // cut one adds what it recovers outside them.
+    const rescued = run('intact', 'rescue');
+    assert.deepEqual([rescued.mode, rescued.units, rescued.recovered], ['rescue', intact.report.units, 0]);
+    assert.ok(rescued.fromRegions > 0 && rescued.fromRegions < rescued.units);
+    const cut = run('truncated', 'rescue');
+    assert.equal(cut.mode, 'rescue');
+    assert.ok(cut.recovered > 0);
+
     const converted = run('intact', 'format', {unicode: true});
     assert.ok(converted.converted > 0 && converted.converted <= converted.units);
 

@@ -49,7 +49,7 @@ export function runCli(source, target, {mode, encoding, unicode}) {
 }
 
 export const OPTION_TABLE = [];
-for (const mode of ['format', 'charset', 'auto']) {
+for (const mode of ['format', 'charset', 'auto', 'rescue']) {
     for (const encoding of ['utf-16', 'utf-8']) {
         for (const unicode of [false, true]) OPTION_TABLE.push({mode, encoding, unicode});
     }
