@@ -11,6 +11,7 @@
 #include "native_path.h"
 #include "job/stop.h"
 #include "job/target_standing.h"
+#include "texts.h"
 
 using namespace qandor;
 
@@ -60,12 +61,12 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     if (const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source)) {
         switch (InspectTarget(*source, file.target, batchSources)) {
             case TargetStanding::SourceItself: return Failed(result, messages::kSameFile);
-            case TargetStanding::AnotherSource: return Failed(result, kTargetIsAnotherSource);
-            case TargetStanding::NotAFile: return Failed(result, kTargetIsNoFile);
+            case TargetStanding::AnotherSource: return Failed(result, texts::kTargetIsAnotherSource);
+            case TargetStanding::NotAFile: return Failed(result, texts::kTargetIsNoFile);
             case TargetStanding::Existing:
                 if (settings.force) break;
                 result.status = FileStatus::Skipped;
-                result.message = kTargetExists;
+                result.message = texts::kTargetExists;
                 return result;
             case TargetStanding::Free: break;
         }
@@ -85,11 +86,11 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
             if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
         }
     } catch (const std::bad_alloc&) {
-        failure = kOutOfMemory;
+        failure = texts::kOutOfMemory;
     } catch (const std::exception& error) {
         failure = Utf16FromLosslessUtf8(error.what());
     }
-    if (StopRequested() != 0 && !failure.empty()) failure = kInterrupted;
+    if (StopRequested() != 0 && !failure.empty()) failure = texts::kInterrupted;
     if (!failure.empty()) {
         RemoveFolders(madeFolders);
         return Failed(result, failure);

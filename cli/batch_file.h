@@ -15,13 +15,6 @@ struct BatchSettings {
     bool makeFolders = false;    // create the target's folder when it is missing (--out)
 };
 
-inline constexpr std::u16string_view kTargetExists = u"the target exists (--force overwrites it)";
-inline constexpr std::u16string_view kTargetIsAnotherSource =
-    u"the target is another source of this batch: not overwritten";
-inline constexpr std::u16string_view kTargetIsNoFile = u"the target exists and is not a regular file: not written";
-inline constexpr std::u16string_view kInterrupted = u"interrupted: no target written";
-inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
-
 // Never throws for a failure of the document's own: an Alert, out of memory or any
 // other error comes back as a failed result; the message of a file that could not be
 // opened or written ends with the system's reason. A target that is, by identity, the

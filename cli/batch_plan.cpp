@@ -8,6 +8,7 @@
 
 #include "text/lossless_utf8.h"
 #include "native_path.h"
+#include "texts.h"
 
 using namespace qandor;
 
@@ -80,7 +81,7 @@ public:
             if (!file.problem.empty()) continue;
             const std::u16string key = PathKey(file.target);
             if (const auto earlier = targets.find(key); earlier != targets.end()) {
-                file.problem = u"same target as " + earlier->second + u": not written twice";
+                file.problem = std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
             } else if (sources.contains(key) && key != PathKey(file.source)) {
                 file.problem = u"the target is another source of this batch: not overwritten";
             } else {

@@ -11,6 +11,7 @@
 #include "job.h"
 #include "text/lossless_utf8.h"
 #include "report_output.h"
+#include "texts.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -55,7 +56,7 @@ int RunOneFile(const CommandLine& line) {
         if (!PrintReport(toStderr ? stderr : stdout, text)) return kRefused;
         return refused ? kRefused : kExtracted;
     } catch (const std::bad_alloc&) {
-        Print(stderr, "Out of memory.\n");
+        Print(stderr, LosslessUtf8FromUtf16(texts::kOutOfMemory) + "\n");
         return kOutOfMemory;
     }
 }

@@ -1,0 +1,20 @@
+// The command line's own texts about a document, exactly as the reports show them. The
+// job's messages, which the dialog shows too, are in engine/job/messages.h; the usage
+// is in command_line.cpp.
+#pragma once
+
+#include <string_view>
+
+namespace texts {
+
+inline constexpr std::u16string_view kTargetExists = u"the target exists (--force overwrites it)";
+inline constexpr std::u16string_view kTargetIsAnotherSource =
+    u"the target is another source of this batch: not overwritten";
+inline constexpr std::u16string_view kTargetIsNoFile = u"the target exists and is not a regular file: not written";
+inline constexpr std::u16string_view kInterrupted = u"interrupted: no target written";
+inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
+// Followed by the earlier source's path and kNotWrittenTwice.
+inline constexpr std::u16string_view kSameTargetAs = u"same target as ";
+inline constexpr std::u16string_view kNotWrittenTwice = u": not written twice";
+
+}  // namespace texts
