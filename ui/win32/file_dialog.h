@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// commdlg.h needs the types of windows.h before it.
 #include <commdlg.h>
 
 #include <optional>
