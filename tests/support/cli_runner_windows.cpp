@@ -41,13 +41,21 @@ void AppendQuoted(std::wstring& line, const std::wstring& argument) {
     line += L'"';
 }
 
-// A path of the build machine's file system, as Wine's drive Z: shows it.
+// The build hands over the Unix path of the program; under Wine it is turned into the
+// Windows path that names the same file.
 std::wstring ProgramPath(const fs::path& program) {
-    std::wstring path = program.wstring();
-    if (!path.empty() && (path[0] == L'/' || path[0] == L'\\') && (path.size() < 2 || path[1] != path[0])) {
-        path = L"Z:" + path;
+    using DosFileName = WCHAR*(CDECL*)(const char*);
+    const auto toDos = reinterpret_cast<DosFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    const std::string path = program.string();
+    if (toDos != nullptr && !path.empty() && path[0] == '/') {
+        if (WCHAR* dosPath = toDos(path.c_str())) {
+            std::wstring result(dosPath);
+            HeapFree(GetProcessHeap(), 0, dosPath);
+            return result;
+        }
     }
-    return path;
+    return program.wstring();
 }
 
 HANDLE InheritableFile(const fs::path& file, DWORD disposition, bool append) {
