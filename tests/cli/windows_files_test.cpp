@@ -36,6 +36,19 @@ bool WritingIsRefused(const std::filesystem::path& file) {
     return false;
 }
 
+// Whether renaming a file over a read-only one fails, as on Windows. Wine renames over it.
+bool RenamingOverIsRefused(const std::filesystem::path& folder) {
+    const std::filesystem::path from = folder / "rename-probe.new", to = folder / "rename-probe";
+    WriteBytes(from, {1});
+    WriteBytes(to, {2});
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+    const bool refused = !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove(from);
+    std::filesystem::remove(to);
+    return refused;
+}
+
 class WindowsCli : public testing::Test {
 protected:
     CliRun Run(std::vector<std::string> arguments) {
@@ -79,11 +92,17 @@ TEST_F(WindowsCli, ReadOnlyTarget) {
         GTEST_SKIP() << "this file system lets the user write read-only files (Wine run as root)";
     }
     const CliRun run = Run({"doc.wps", "doc.txt"});
-    // The batch's way: the new file cannot be renamed over it, and goes.
-    const CliRun batch = Run({"--force", "--batch", "doc.wps"});
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "无法打开目标文件doc.txt\n");
+    EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    // The batch's way: the new file cannot be renamed over it, and goes.
+    if (!RenamingOverIsRefused(dir.path())) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this file system renames over read-only files (Wine)";
+    }
+    const CliRun batch = Run({"--force", "--batch", "doc.wps"});
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(batch.exitCode, 1);
     EXPECT_NE(batch.out.find("Failed:\n  doc.wps: "), std::string::npos) << batch.out;
     EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));

@@ -39,6 +39,19 @@ bool WritingIsRefused(const std::filesystem::path& file) {
     return false;
 }
 
+// Whether renaming a file over a read-only one fails, as on Windows. Wine renames over it.
+bool RenamingOverIsRefused(const std::filesystem::path& folder) {
+    const std::filesystem::path from = folder / "rename-probe.new", to = folder / "rename-probe";
+    WriteBytes(from, {1});
+    WriteBytes(to, {2});
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+    const bool refused = !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove(from);
+    std::filesystem::remove(to);
+    return refused;
+}
+
 class WindowsFiles : public testing::Test {
 protected:
     std::vector<std::string> Names() const {
@@ -199,6 +212,10 @@ TEST_F(WindowsFiles, ReadOnlyTargetIsLeftAsItWas) {
     EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
 
     // The batch's way: the new file cannot be renamed over it, and goes.
+    if (!RenamingOverIsRefused(dir.path())) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this file system renames over read-only files (Wine)";
+    }
     JobOptions options;
     options.replaceTargetWhole = true;
     JobReport report;
