@@ -138,7 +138,10 @@ TEST_F(Job, TargetLinkedToSourceIsRefused) {
     std::vector<const char*> names = {"hard.txt"};
     std::error_code linkError;
     fs::create_symlink(source, dir / "soft.txt", linkError);
-    if (!linkError) names.push_back("soft.txt");  // Wine makes none
+#ifndef _WIN32
+    ASSERT_FALSE(linkError) << linkError.message();
+#endif
+    if (!linkError) names.push_back("soft.txt");  // where the system makes one
     for (const char* name : names) {
         const ExtractionOutcome outcome = RunExtraction(Request(source, dir / name, false, true));
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert) << name;
