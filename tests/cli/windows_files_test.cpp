@@ -159,3 +159,19 @@ TEST_F(WindowsCli, BatchReplacesTargetsWholeAndChecksTheirIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// One document named with other letter case and other separators is one document.
+TEST(WindowsBatch, OtherSpellingsOfOneDocumentAreOne) {
+    TempDir dir;
+    fs::create_directory(dir / "e");
+    WriteBytes(dir / "e/x.wps", Fixture(kTextDocument));
+    const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--batch", "e/x.wps", "E/X.WPS", "e\\x.wps", "E"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\n1 extracted, 0 skipped, 0 failed\n")) << run.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "e"), fs::directory_iterator()), 2);
+    EXPECT_EQ(ReadBytes(dir / "e/x.wps"), Fixture(kTextDocument));
+}
+
+}  // namespace
