@@ -1,52 +1,16 @@
 // Runs the built qandor-extract as a user would and checks its streams and exit codes.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "cli_runner.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& file) {
-    const std::vector<std::uint8_t> bytes = ReadBytes(file);
-    return {bytes.begin(), bytes.end()};
-}
-
+// Relative paths, blank ones included, resolve inside the test folder.
 CliRun RunCli(const TempDir& dir, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), QANDOR_EXTRACT_PATH);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Relative paths, blank ones included, resolve inside the test folder.
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    CliRun run;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    return run;
+    return ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
 }
 
 class Cli : public testing::Test {
@@ -127,6 +91,9 @@ TEST_F(Cli, DoubleDashLetsAPathBeginWithADash) {
 }
 
 TEST_F(Cli, PathBytesAreKeptInFilesAndMessages) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows paths are UTF-16: there are no bytes outside UTF-8 to keep";
+#endif
     const std::string odd = (dir / "\xFF\xFE.wps").string();
     WriteBytes(odd, Fixture("<41 00>"));
     const std::string oddTarget = (dir / "\xFE\xFF.txt").string();

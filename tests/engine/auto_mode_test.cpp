@@ -19,7 +19,7 @@ using namespace qandor::samples;
 
 namespace {
 
-std::u16string Path(const fs::path& path) { return Utf16FromLosslessUtf8(path.native()); }
+std::u16string Path(const fs::path& path) { return JobPath(path); }
 
 struct AutoRun {
     JobReport report;

@@ -37,7 +37,7 @@ const char* const kLittleTextDocument =
     "61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00> zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 "
     "\"PageInfo\" zeros:64";
 
-std::u16string Path(const fs::path& path) { return Utf16FromLosslessUtf8(path.native()); }
+std::u16string Path(const fs::path& path) { return JobPath(path); }
 
 class JobWithOptions : public testing::Test {
 protected:

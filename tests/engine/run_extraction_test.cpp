@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "job.h"
 #include "text/lossless_utf8.h"
@@ -18,7 +21,7 @@ namespace {
 const std::u16string kSuccess = u"提取成功!\r\n\r\n文本文件存放路径：\r\n";
 const std::vector<std::uint8_t> kByteOrderMark = {0xFF, 0xFE};
 
-std::u16string Path(const fs::path& path) { return Utf16FromLosslessUtf8(path.native()); }
+std::u16string Path(const fs::path& path) { return JobPath(path); }
 
 ExtractionRequest Request(const fs::path& source, const fs::path& target, bool format, bool charRange) {
     return {Path(source), Path(target), format, charRange};
@@ -132,8 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Job, TargetLinkedToSourceIsRefused) {
     WriteBytes(source, {0x41, 0x00});
     fs::create_hard_link(source, dir / "hard.txt");
-    fs::create_symlink(source, dir / "soft.txt");
-    for (const char* name : {"hard.txt", "soft.txt"}) {
+    std::vector<const char*> names = {"hard.txt"};
+    std::error_code linkError;
+    fs::create_symlink(source, dir / "soft.txt", linkError);
+#ifndef _WIN32
+    ASSERT_FALSE(linkError) << linkError.message();
+#endif
+    if (!linkError) names.push_back("soft.txt");  // where the system makes one
+    for (const char* name : names) {
         const ExtractionOutcome outcome = RunExtraction(Request(source, dir / name, false, true));
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert) << name;
         EXPECT_EQ(outcome.text, u"源文件和目标文件不能相同!") << name;
@@ -142,9 +151,13 @@ TEST_F(Job, TargetLinkedToSourceIsRefused) {
 }
 
 TEST_F(Job, FifoAsSourceCannotBeOpened) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs in the Windows file system";
+#else
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     const ExtractionOutcome outcome = RunExtraction(Request(dir / "pipe", target, false, true));
     EXPECT_EQ(outcome.text, u"无法打开源文件 " + Path(dir / "pipe"));
+#endif
 }
 
 TEST_F(Job, FailedWriteIsReported) {
@@ -156,17 +169,24 @@ TEST_F(Job, FailedWriteIsReported) {
 }
 
 TEST_F(Job, PathBytesThatAreNotUtf8AreKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows paths are UTF-16: there are no bytes outside UTF-8 to keep";
+#else
     const fs::path odd = dir / std::string("\xFF\xFE name.wps");
     WriteBytes(odd, {0x41, 0x00});
     const ExtractionOutcome outcome = RunExtraction(Request(odd, target, false, true));
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00>"));
+#endif
 }
 
 // Sources of 1 GiB and more would need an output buffer past 32-bit sizes: the job
 // gives up before it sizes or fills a buffer. Runs in a child so that its peak memory
 // can be read afterwards.
 TEST_F(Job, HugeSourceIsOutOfMemoryWithoutReadingIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and getrusage to measure the child's peak memory";
+#else
     for (std::int64_t size : {std::int64_t{1} << 30, std::int64_t{3} << 30}) {
         {
             std::ofstream sparse(source, std::ios::binary | std::ios::trunc);
@@ -191,6 +211,7 @@ TEST_F(Job, HugeSourceIsOutOfMemoryWithoutReadingIt) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "size " << size << " (1: no bad_alloc, 2: memory used)";
         EXPECT_EQ(ReadBytes(target), kByteOrderMark);
     }
+#endif
 }
 
 }  // namespace

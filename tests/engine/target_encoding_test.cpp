@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::uint8_t> WriteToFile(const TempDir& dir, TargetEncoding encoding,
                                       std::u16string units, std::int64_t& replaced) {
     const std::filesystem::path file = dir / "out";
-    std::optional<TargetFile> target = TargetFile::Open(Utf16FromLosslessUtf8(file.native()));
+    std::optional<TargetFile> target = TargetFile::Open(JobPath(file));
     EXPECT_TRUE(target.has_value());
     EXPECT_TRUE(WriteUnits(*target, encoding, units, replaced));
     target->Close();

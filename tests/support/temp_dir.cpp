@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "text/lossless_utf8.h"
+
 TempDir::TempDir() {
     std::random_device seed;
     const auto base = std::filesystem::temp_directory_path();
@@ -24,4 +26,13 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::u16string JobPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& wide = path.native();
+    return {wide.begin(), wide.end()};
+#else
+    return qandor::Utf16FromLosslessUtf8(path.native());
+#endif
 }

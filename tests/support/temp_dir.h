@@ -22,3 +22,7 @@ private:
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+
+// A path as the job takes it: UTF-16, the wide native form on Windows, lossless UTF-8
+// bytes read as UTF-16 elsewhere.
+std::u16string JobPath(const std::filesystem::path& path);

@@ -1,0 +1,177 @@
+// qandor-extract on what only the Windows file system has: a source another process
+// holds without sharing it for reading, a read-only target, names outside the Basic
+// Multilingual Plane, and the batch's replacement of targets and its identity checks.
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+
+#include "cli_runner.h"
+#include "temp_dir.h"
+#include "wps_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64";
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// Whether opening the read-only `file` for writing fails, as on Windows. Wine keeps the
+// attribute as the file's Unix mode bits, which the superuser passes: run as root, it
+// opens the file.
+bool WritingIsRefused(const std::filesystem::path& file) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(handle);
+    return false;
+}
+
+// Whether renaming a file over a read-only one fails, as on Windows. Wine renames over it.
+bool RenamingOverIsRefused(const std::filesystem::path& folder) {
+    const std::filesystem::path from = folder / "rename-probe.new", to = folder / "rename-probe";
+    WriteBytes(from, {1});
+    WriteBytes(to, {2});
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+    const bool refused = !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove(from);
+    std::filesystem::remove(to);
+    return refused;
+}
+
+class WindowsCli : public testing::Test {
+protected:
+    CliRun Run(std::vector<std::string> arguments) {
+        return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
+    }
+    // Every name below the folder, "/"-separated, in order.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+            const std::u8string name = entry.path().lexically_relative(dir.path()).generic_u8string();
+            names.emplace_back(name.begin(), name.end());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+};
+
+// The test process holds the source; the program is another process.
+TEST_F(WindowsCli, SourceHeldWithoutShareRead) {
+    const fs::path source = dir / "doc.wps";
+    WriteBytes(source, Fixture("<41 00>"));
+    HANDLE held = CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const CliRun run = Run({Utf8(source), "doc.txt"});
+    CloseHandle(held);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "无法打开源文件 " + Utf8(source) + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir / "doc.txt"));
+}
+
+TEST_F(WindowsCli, ReadOnlyTarget) {
+    const fs::path target = dir / "doc.txt";
+    WriteBytes(dir / "doc.wps", Fixture("<41 00>"));
+    WriteBytes(target, {1, 2, 3});
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    if (!WritingIsRefused(target)) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this file system lets the user write read-only files (Wine run as root)";
+    }
+    const CliRun run = Run({"doc.wps", "doc.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "无法打开目标文件doc.txt\n");
+    EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    // The batch's way: the new file cannot be renamed over it, and goes.
+    if (!RenamingOverIsRefused(dir.path())) {
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this file system renames over read-only files (Wine)";
+    }
+    const CliRun batch = Run({"--force", "--batch", "doc.wps"});
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_NE(batch.out.find("Failed:\n  doc.wps: "), std::string::npos) << batch.out;
+    EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+}
+
+// U+1820 MONGOLIAN LETTER A and U+1F600, a pair of surrogates, on the command line, in
+// the file system and in the result text.
+TEST_F(WindowsCli, NamesOutsideTheBasicPlane) {
+    const std::string name = "\xE1\xA0\xA0\xF0\x9F\x98\x80";
+    WriteBytes(dir.path() / fs::path(u8"\u1820\U0001F600.wps"), Fixture("<41 00>"));
+    const CliRun run = Run({"--mode=charset", name + ".wps", name + ".txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "提取成功!\r\n\r\n文本文件存放路径：\r\n" + name + ".txt\n");
+    EXPECT_EQ(ReadBytes(dir.path() / fs::path(u8"\u1820\U0001F600.txt")), Fixture("<FF FE 41 00>"));
+
+    fs::create_directory(dir / "d");
+    fs::rename(dir.path() / fs::path(u8"\u1820\U0001F600.wps"), dir / "d" / fs::path(u8"\u1820\U0001F600.wps"));
+    const CliRun batch = Run({"--batch", "--mode=charset", "d"});
+    EXPECT_EQ(batch.exitCode, 0) << batch.out;
+    EXPECT_NE(batch.out.find("Extracted:\n  d\\" + name + ".wps -> d\\" + name + ".txt: "), std::string::npos)
+        << batch.out;
+    EXPECT_EQ(ReadBytes(dir / "d" / fs::path(u8"\u1820\U0001F600.txt")), Fixture("<FF FE 41 00>"));
+}
+
+// --force replaces a target by renaming a new file over it, and never writes over a
+// source reached through a hard link or over a folder. The batch names files in the
+// system's own spelling, with backslashes.
+TEST_F(WindowsCli, BatchReplacesTargetsWholeAndChecksTheirIdentity) {
+    fs::create_directory(dir / "d");
+    const std::vector<std::uint8_t> document = Fixture(kTextDocument);
+    for (const char* name : {"d/a.wps", "d/b.wps", "d/c.wps", "d/e.wps"}) WriteBytes(dir / name, document);
+    ASSERT_EQ(Run({"--mode=format", "d/a.wps", "one.txt"}).exitCode, 0);
+    const std::vector<std::uint8_t> extracted = ReadBytes(dir / "one.txt");
+    fs::remove(dir / "one.txt");
+
+    WriteBytes(dir / "d/a.txt", {1, 2, 3});                       // replaced
+    ASSERT_TRUE(CreateHardLinkW((dir / "d/c.txt").c_str(), (dir / "d/b.wps").c_str(), nullptr));  // another source
+    fs::create_directory(dir / "d/e.txt");                       // a folder
+
+    const CliRun run = Run({"--force", "--batch", "--mode=format", "d"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Failed:\n"
+                           "  d\\c.wps: the target is another source of this batch: not overwritten\n"
+                           "  d\\e.wps: the target exists and is not a regular file: not written\n"
+                           "2 extracted, 0 skipped, 2 failed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadBytes(dir / "d/a.txt"), extracted);
+    EXPECT_EQ(ReadBytes(dir / "d/b.txt"), extracted);
+    EXPECT_EQ(ReadBytes(dir / "d/b.wps"), document);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"d", "d/a.txt", "d/a.wps", "d/b.txt", "d/b.wps", "d/c.txt",
+                                                 "d/c.wps", "d/e.txt", "d/e.wps"}));
+}
+
+}  // namespace
+
+namespace {
+
+// One document named with other letter case and other separators is one document.
+TEST(WindowsBatch, OtherSpellingsOfOneDocumentAreOne) {
+    TempDir dir;
+    fs::create_directory(dir / "e");
+    WriteBytes(dir / "e/x.wps", Fixture(kTextDocument));
+    const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--batch", "e/x.wps", "E/X.WPS", "e\\x.wps", "E"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\n1 extracted, 0 skipped, 0 failed\n")) << run.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "e"), fs::directory_iterator()), 2);
+    EXPECT_EQ(ReadBytes(dir / "e/x.wps"), Fixture(kTextDocument));
+}
+
+}  // namespace
