@@ -10,7 +10,7 @@
 namespace bench {
 
 struct BenchFile {
-    std::string name;                   // file name, also the label in the tables
+    std::string name;  // file name, also the label in the tables
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> expected;  // format mode's target, where it is known
 };

@@ -18,8 +18,8 @@
 
 #include "bench_files.h"
 #include "format/format_mode.h"
-#include "reference/reference.h"
 #include "job/zeroed_buffer.h"
+#include "reference/reference.h"
 
 using namespace qandor;
 
@@ -70,8 +70,8 @@ std::int64_t SearchedBytes(const ScanState& state) {
 // The same two searches with memmem: the start marker, then the end marker from there.
 std::int64_t MemmemSearch(const Buffers& b, const LocatorInfo& locator) {
     const auto* bytes = b.input.span().data();
-    const auto* start = static_cast<const std::uint8_t*>(
-        memmem(bytes, static_cast<std::size_t>(b.dataLength), locator.startMarker, 8));
+    const auto* start =
+        static_cast<const std::uint8_t*>(memmem(bytes, static_cast<std::size_t>(b.dataLength), locator.startMarker, 8));
     if (start == nullptr) return b.dataLength;
     const auto* end = static_cast<const std::uint8_t*>(
         memmem(start, static_cast<std::size_t>(bytes + b.dataLength - start), locator.endMarker, 8));
@@ -197,15 +197,14 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& 
     std::printf("\nThroughput ratios (medians; same buffers)\n\n");
     std::printf("%-19s %-20s %-28s %7s %7s %7s %6s\n", "file", "routine", "against", "GB/s", "GB/s", "ratio", "goal");
     int met = 0, total = 0;
-    const auto line = [&](const std::string& file, const std::string& routine, const std::string& base,
-                          double goal) {
+    const auto line = [&](const std::string& file, const std::string& routine, const std::string& base, double goal) {
         const double r = rate(routine + "/" + file), b = rate(base + "/" + file);
         if (r == 0 || b == 0) return;
         const double ratio = r / b;
         ++total;
         met += ratio >= goal;
-        std::printf("%-19s %-20s %-28s %7.2f %7.2f %7.2f %2s %.1f\n", file.c_str(), routine.c_str(),
-                    base.c_str(), r / 1e9, b / 1e9, ratio, ratio >= goal ? ">=" : "<", goal);
+        std::printf("%-19s %-20s %-28s %7.2f %7.2f %7.2f %2s %.1f\n", file.c_str(), routine.c_str(), base.c_str(),
+                    r / 1e9, b / 1e9, ratio, ratio >= goal ? ">=" : "<", goal);
     };
     for (const std::string& file : files) {
         line(file, "ExtractCharRange", "memcpy", 0.1);

@@ -85,8 +85,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
     while (first && second) {
         first.read(x.data(), static_cast<std::streamsize>(x.size()));
         second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (first.gcount() != second.gcount() ||
-            !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
             return false;
         }
     }
@@ -100,11 +99,16 @@ int main(int argc, char** argv) {
     int runs = 15;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
-        if (option == "--folder") folder = value;
-        else if (option == "--extract") extract = value;
-        else if (option == "--floor") floorProgram = value;
-        else if (option == "--runs") runs = std::max(1, std::atoi(value.c_str()));
-        else Fail("unknown option " + option);
+        if (option == "--folder")
+            folder = value;
+        else if (option == "--extract")
+            extract = value;
+        else if (option == "--floor")
+            floorProgram = value;
+        else if (option == "--runs")
+            runs = std::max(1, std::atoi(value.c_str()));
+        else
+            Fail("unknown option " + option);
     }
     if (folder.empty() || extract.empty() || floorProgram.empty()) {
         Fail("usage: qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]");
@@ -164,10 +168,12 @@ int main(int argc, char** argv) {
         return Median(values);
     };
 
-    std::printf("\nWhole-process wall time, medians of %d runs in turns (ms); ratios: medians of the\n"
-                "ratios within each round\n\n", runs);
-    std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %14s\n", "file", "mode", "extract", "floor", "cp",
-                "strings", "/floor", "/cp", "strings/extr.");
+    std::printf(
+        "\nWhole-process wall time, medians of %d runs in turns (ms); ratios: medians of the\n"
+        "ratios within each round\n\n",
+        runs);
+    std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %14s\n", "file", "mode", "extract", "floor", "cp", "strings",
+                "/floor", "/cp", "strings/extr.");
     int timeGoals = 0, speedGoals = 0, memoryGoals = 0, cases = 0;
     for (const char* file : kFiles) {
         for (const char* mode : kModes) {
@@ -177,24 +183,25 @@ int main(int argc, char** argv) {
             timeGoals += vsFloor <= 1.5;
             speedGoals += faster >= 10;
             ++cases;
-            std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %13.1fx\n", file, mode, extractMs,
-                        floorMs, cpMs, stringsMs, vsFloor, ratio(file, mode, "cp"), faster);
+            std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %13.1fx\n", file, mode, extractMs, floorMs,
+                        cpMs, stringsMs, vsFloor, ratio(file, mode, "cp"), faster);
         }
     }
 
-    std::printf("\nPeak resident memory, medians (MiB); the limit is 5 x source + 16 MiB. The kernel counts\n"
-                "a child's peak from its spawn, when it still shares this process's few MiB.\n\n");
-    std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %9s | %7s\n", "file", "mode", "extract", "floor", "cp",
-                "strings", "/floor", "/cp", "/strings", "limit");
+    std::printf(
+        "\nPeak resident memory, medians (MiB); the limit is 5 x source + 16 MiB. The kernel counts\n"
+        "a child's peak from its spawn, when it still shares this process's few MiB.\n\n");
+    std::printf("%-19s %-8s %9s %8s %8s %9s | %8s %7s %9s | %7s\n", "file", "mode", "extract", "floor", "cp", "strings",
+                "/floor", "/cp", "/strings", "limit");
     for (const char* file : kFiles) {
         for (const char* mode : kModes) {
             const double extractMiB = median(file, mode, true), floorMiB = median(file, "floor", true);
             const double cpMiB = median(file, "cp", true), stringsMiB = median(file, "strings", true);
             const double limit = 5 * sourceMiB[file] + 16;
             memoryGoals += extractMiB <= limit;
-            std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %8.2fx | %7.1f\n", file, mode,
-                        extractMiB, floorMiB, cpMiB, stringsMiB, extractMiB / floorMiB, extractMiB / cpMiB,
-                        extractMiB / stringsMiB, limit);
+            std::printf("%-19s %-8s %9.1f %8.1f %8.1f %9.1f | %7.2fx %6.2fx %8.2fx | %7.1f\n", file, mode, extractMiB,
+                        floorMiB, cpMiB, stringsMiB, extractMiB / floorMiB, extractMiB / cpMiB, extractMiB / stringsMiB,
+                        limit);
         }
     }
 

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -63,18 +63,17 @@ std::u16string Run(Mode mode, const std::vector<std::uint8_t>& bytes) {
 }
 
 bool IsTextUnit(char16_t unit) {
-    return (unit >= 0xE234 && unit <= 0xE34F) || (unit >= u'0' && unit <= u'9') ||
-           (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+    return (unit >= 0xE234 && unit <= 0xE34F) || (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'a' && unit <= u'z');
 }
 
 // The text units of a target, the section banners and headings that the modes write
 // left out.
 std::u16string TextUnits(std::u16string_view target) {
-    static const std::u16string kHeadings[] = {
-        std::u16string(kSectionBanner) + std::u16string(kTextBoxHeading),
-        std::u16string(kSectionBanner) + std::u16string(kTableHeading),
-        std::u16string(kSectionBanner) + std::u16string(kTextHeading),
-        std::u16string(kSectionBanner) + std::u16string(kRecoveredHeading)};
+    static const std::u16string kHeadings[] = {std::u16string(kSectionBanner) + std::u16string(kTextBoxHeading),
+                                               std::u16string(kSectionBanner) + std::u16string(kTableHeading),
+                                               std::u16string(kSectionBanner) + std::u16string(kTextHeading),
+                                               std::u16string(kSectionBanner) + std::u16string(kRecoveredHeading)};
     std::u16string units;
     for (std::size_t i = 0; i < target.size();) {
         bool heading = false;
@@ -160,8 +159,8 @@ const std::vector<Damage>& Damages() {
          [](const auto& b, std::uint64_t s) { return CutPastHalf(WithFlippedBytes(b, 0.001, s), s); }},
         {"zeroed + junk inserted",
          [](const auto& b, std::uint64_t s) {
-             return WithInsertedJunk(WithZeroedSpans(b, ChooseSpans(b.size(), 4, SpanLength(b.size()), s)),
-                                     4, SpanLength(b.size()), s + 1);
+             return WithInsertedJunk(WithZeroedSpans(b, ChooseSpans(b.size(), 4, SpanLength(b.size()), s)), 4,
+                                     SpanLength(b.size()), s + 1);
          }},
     };
     return damages;
@@ -228,10 +227,13 @@ void Time(std::size_t size, int runs) {
     const std::vector<std::uint8_t> cut = CutPastHalf(document.bytes, 64);
     std::printf("\nTime of the mode's call over one document of %zu bytes (medians of %d runs taken in turns):\n\n",
                 document.bytes.size(), runs);
-    std::printf("| document | format mode | rescue mode | rescue / format | processor time: format | rescue | rescue / format |\n"
-                "|---|---|---|---|---|---|---|\n");
-    for (const auto& [name, bytes] : {std::pair<const char*, const std::vector<std::uint8_t>&>{"intact", document.bytes},
-                                      std::pair<const char*, const std::vector<std::uint8_t>&>{"truncated past half", cut}}) {
+    std::printf(
+        "| document | format mode | rescue mode | rescue / format | processor time: format | rescue | rescue / format "
+        "|\n"
+        "|---|---|---|---|---|---|---|\n");
+    for (const auto& [name, bytes] :
+         {std::pair<const char*, const std::vector<std::uint8_t>&>{"intact", document.bytes},
+          std::pair<const char*, const std::vector<std::uint8_t>&>{"truncated past half", cut}}) {
         std::vector<std::uint8_t> input(bytes);
         input.resize(bytes.size() + kInputSlack, 0);
         std::u16string output(2 * bytes.size(), u'\0');
@@ -262,12 +264,17 @@ int main(int argc, char** argv) {
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
-        if (option == "--seeds") seeds = std::stoull(argv[i + 1]);
-        else if (option == "--sizes") sizes = ParseSizes(argv[i + 1]);
-        else if (option == "--time-size") timeSize = ParseSizes(argv[i + 1]).at(0);
-        else if (option == "--runs") runs = std::stoi(argv[i + 1]);
+        if (option == "--seeds")
+            seeds = std::stoull(argv[i + 1]);
+        else if (option == "--sizes")
+            sizes = ParseSizes(argv[i + 1]);
+        else if (option == "--time-size")
+            timeSize = ParseSizes(argv[i + 1]).at(0);
+        else if (option == "--runs")
+            runs = std::stoi(argv[i + 1]);
         else {
-            std::fprintf(stderr, "usage: qandor-yield-bench [--seeds N] [--sizes A,B,...] [--time-size BYTES] [--runs N]\n");
+            std::fprintf(stderr,
+                         "usage: qandor-yield-bench [--seeds N] [--sizes A,B,...] [--time-size BYTES] [--runs N]\n");
             return 2;
         }
     }
@@ -276,8 +283,9 @@ int main(int argc, char** argv) {
     std::size_t intactDocuments = 0;
     std::printf("Yield over %zu sizes x %llu seeds per kind of damage (recall / precision of text units):\n\n",
                 sizes.size(), static_cast<unsigned long long>(seeds));
-    std::printf("| damage | mode | recall median | recall worst | precision median | precision worst |"
-                " rescue recall < 0.98 x best other |\n|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| damage | mode | recall median | recall worst | precision median | precision worst |"
+        " rescue recall < 0.98 x best other |\n|---|---|---|---|---|---|---|\n");
     std::vector<Score> all[std::size(kModeNames)];
     for (const Damage& damage : Damages()) {
         std::vector<double> recall[3];
@@ -308,8 +316,8 @@ int main(int argc, char** argv) {
             }
         }
         for (int m = 0; m < 3; ++m) {
-            std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n", damage.name, kModeNames[m],
-                        Median(recall[m]), Worst(recall[m]), Median(precision[m]), Worst(precision[m]),
+            std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n", damage.name, kModeNames[m], Median(recall[m]),
+                        Worst(recall[m]), Median(precision[m]), Worst(precision[m]),
                         m == 2 ? std::to_string(shortfalls).c_str() : "");
             for (std::size_t i = 0; i < recall[m].size(); ++i) all[m].push_back({recall[m][i], precision[m][i]});
         }
@@ -318,8 +326,8 @@ int main(int argc, char** argv) {
         std::vector<double> r;
         std::vector<double> p;
         for (const Score& s : all[m]) r.push_back(s.recall), p.push_back(s.precision);
-        std::printf("| all kinds | %s | %.3f | %.3f | %.3f | %.3f | |\n", kModeNames[m], Median(r), Worst(r),
-                    Median(p), Worst(p));
+        std::printf("| all kinds | %s | %.3f | %.3f | %.3f | %.3f | |\n", kModeNames[m], Median(r), Worst(r), Median(p),
+                    Worst(p));
     }
     std::printf("\nIntact documents: %zu, rescue mode equal to format mode on %zu.\n", intactDocuments,
                 intactDocuments - static_cast<std::size_t>(intactMismatches));

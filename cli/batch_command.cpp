@@ -4,10 +4,10 @@
 
 #include "batch_file.h"
 #include "batch_plan.h"
+#include "job/stop.h"
 #include "json_report.h"
 #include "progress_line.h"
 #include "report_output.h"
-#include "job/stop.h"
 #include "stop_signals.h"
 #include "summary_report.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "job/files.h"
-#include "text/lossless_utf8.h"
 #include "job/messages.h"
-#include "native_path.h"
 #include "job/stop.h"
 #include "job/target_standing.h"
+#include "native_path.h"
+#include "text/lossless_utf8.h"
 #include "texts.h"
 
 using namespace qandor;

@@ -10,9 +10,9 @@
 struct BatchSettings {
     qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
-    bool unicode = false;        // convert to Unicode Mongolian
-    bool force = false;          // overwrite existing targets
-    bool makeFolders = false;    // create the target's folder when it is missing (--out)
+    bool unicode = false;      // convert to Unicode Mongolian
+    bool force = false;        // overwrite existing targets
+    bool makeFolders = false;  // create the target's folder when it is missing (--out)
 };
 
 // Never throws for a failure of the document's own: an Alert, out of memory or any

@@ -6,8 +6,8 @@
 #include <set>
 #include <system_error>
 
-#include "text/lossless_utf8.h"
 #include "native_path.h"
+#include "text/lossless_utf8.h"
 #include "texts.h"
 
 using namespace qandor;
@@ -81,7 +81,8 @@ public:
             if (!file.problem.empty()) continue;
             const std::u16string key = PathKey(file.target);
             if (const auto earlier = targets.find(key); earlier != targets.end()) {
-                file.problem = std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
+                file.problem =
+                    std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
             } else if (sources.contains(key) && key != PathKey(file.source)) {
                 file.problem = u"the target is another source of this batch: not overwritten";
             } else {
@@ -122,10 +123,9 @@ private:
             files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error), {}});
             return;
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const fs::directory_entry& a, const fs::directory_entry& b) {
-                      return a.path().filename().native() < b.path().filename().native();
-                  });
+        std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+            return a.path().filename().native() < b.path().filename().native();
+        });
         for (const fs::directory_entry& entry : entries) {
             const fs::path name = entry.path().filename();
             std::error_code ignored;
@@ -147,9 +147,7 @@ private:
         }
     }
 
-    static std::u16string Message(const std::error_code& error) {
-        return Utf16FromLosslessUtf8(error.message());
-    }
+    static std::u16string Message(const std::error_code& error) { return Utf16FromLosslessUtf8(error.message()); }
 
     const std::optional<std::u16string>& outFolder_;
     std::vector<PlannedFile> files_;

@@ -12,8 +12,8 @@
 
 struct PlannedFile {
     std::u16string source;
-    std::u16string target;   // empty for a folder that could not be read
-    std::u16string problem;  // not empty: the file fails with this message, unread
+    std::u16string target;                               // empty for a folder that could not be read
+    std::u16string problem;                              // not empty: the file fails with this message, unread
     std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
 };
 

@@ -123,8 +123,7 @@ std::string BatchOnly(const CommandLine& line) {
 
 }  // namespace
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& arguments,
-                                            std::string& error) {
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& arguments, std::string& error) {
     CommandLine line;
     std::vector<std::u16string> paths;
     bool optionsEnded = false;

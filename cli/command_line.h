@@ -11,7 +11,7 @@
 
 struct CommandLine {
     bool showHelp = false;
-    bool showVersion = false;  // --version
+    bool showVersion = false;                                      // --version
     qandor::ExtractionMode mode = qandor::ExtractionMode::Format;  // --mode, format by default
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
@@ -29,12 +29,12 @@ struct CommandLine {
 };
 
 // Nothing when the arguments are not a valid use; `error` then says why.
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& arguments,
-                                            std::string& error);
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& arguments, std::string& error);
 
 extern const char kUsage[];
 
 // The job that runs `mode` from source to target with the given encoding, converting
 // the text to Unicode Mongolian when asked.
-qandor::ExtractionRequest RequestFor(qandor::ExtractionMode mode, const std::u16string& source, const std::u16string& target);
+qandor::ExtractionRequest RequestFor(qandor::ExtractionMode mode, const std::u16string& source,
+                                     const std::u16string& target);
 qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, bool convertToUnicode);

@@ -9,8 +9,8 @@
 #include "batch_command.h"
 #include "command_line.h"
 #include "job.h"
-#include "text/lossless_utf8.h"
 #include "report_output.h"
+#include "text/lossless_utf8.h"
 #include "texts.h"
 
 #ifdef _WIN32

@@ -21,8 +21,6 @@ std::filesystem::path NativePath(std::u16string_view text) {
     return std::filesystem::path(LosslessUtf8FromUtf16(text));
 }
 
-std::u16string PathText(const std::filesystem::path& path) {
-    return Utf16FromLosslessUtf8(path.native());
-}
+std::u16string PathText(const std::filesystem::path& path) { return Utf16FromLosslessUtf8(path.native()); }
 
 #endif

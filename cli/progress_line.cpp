@@ -13,18 +13,16 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-std::string ProgressText(std::size_t file, std::size_t files, std::int64_t bytesDone,
-                         double seconds) {
+std::string ProgressText(std::size_t file, std::size_t files, std::int64_t bytesDone, double seconds) {
     const double mebibytes = static_cast<double>(bytesDone) / kMebibyte;
     char text[128];
     if (seconds > 0) {
         std::snprintf(text, sizeof text, "file %llu of %llu, %.1f MiB done, %.1f MiB/s",
-                      static_cast<unsigned long long>(file), static_cast<unsigned long long>(files),
-                      mebibytes, mebibytes / seconds);
+                      static_cast<unsigned long long>(file), static_cast<unsigned long long>(files), mebibytes,
+                      mebibytes / seconds);
     } else {
-        std::snprintf(text, sizeof text, "file %llu of %llu, %.1f MiB done",
-                      static_cast<unsigned long long>(file), static_cast<unsigned long long>(files),
-                      mebibytes);
+        std::snprintf(text, sizeof text, "file %llu of %llu, %.1f MiB done", static_cast<unsigned long long>(file),
+                      static_cast<unsigned long long>(files), mebibytes);
     }
     return text;
 }

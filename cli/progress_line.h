@@ -9,8 +9,7 @@
 #include <string>
 
 // The text of the line, e.g. "file 3 of 10, 1.5 MiB done, 12.0 MiB/s".
-std::string ProgressText(std::size_t file, std::size_t files, std::int64_t bytesDone,
-                         double seconds);
+std::string ProgressText(std::size_t file, std::size_t files, std::int64_t bytesDone, double seconds);
 
 bool IsTerminal(std::FILE* stream);
 

@@ -10,9 +10,8 @@ std::string Text(const std::u16string& text) { return LosslessUtf8FromUtf16(text
 
 std::string Regions(const FormatRegions& regions) {
     std::string names;
-    for (const auto& [found, name] : {std::pair{regions.textBox, "text box"},
-                                      std::pair{regions.table, "table"},
-                                      std::pair{regions.text, "text"}}) {
+    for (const auto& [found, name] :
+         {std::pair{regions.textBox, "text box"}, std::pair{regions.table, "table"}, std::pair{regions.text, "text"}}) {
         if (!found) continue;
         if (!names.empty()) names += ", ";
         names += name;
@@ -32,16 +31,14 @@ std::string HowExtracted(const FileResult& result) {
         case ModeUsed::Rescue:
             return "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
                    std::to_string(report.rescue ? report.rescue->regionUnits : 0) + " units from them, " +
-                   std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) +
-                   " recovered outside them)";
+                   std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) + " recovered outside them)";
         case ModeUsed::CharRange:
             if (AutoTookCharRange(result)) {
                 return "charset mode: format mode decoded " + std::to_string(report.formatTextUnits) +
                        " units, charset mode " + std::to_string(report.charRangeTextUnits);
             }
             return formatRan ? "charset mode, as format mode found no region" : "charset mode";
-        case ModeUsed::None:
-            break;
+        case ModeUsed::None: break;
     }
     return "no mode";
 }
@@ -72,8 +69,8 @@ std::string Summary(const std::vector<FileResult>& results) {
                 break;
             case FileStatus::Skipped:
                 ++counts[1];
-                skipped += "  " + Text(result.source) + " -> " + Text(result.target) + ": " +
-                           Text(result.message) + "\n";
+                skipped +=
+                    "  " + Text(result.source) + " -> " + Text(result.target) + ": " + Text(result.message) + "\n";
                 break;
             case FileStatus::Failed:
                 ++counts[2];
@@ -85,7 +82,7 @@ std::string Summary(const std::vector<FileResult>& results) {
     if (counts[0] > 0) summary += "Extracted:\n" + extracted;
     if (counts[1] > 0) summary += "Skipped:\n" + skipped;
     if (counts[2] > 0) summary += "Failed:\n" + failed;
-    summary += std::to_string(counts[0]) + " extracted, " + std::to_string(counts[1]) +
-               " skipped, " + std::to_string(counts[2]) + " failed\n";
+    summary += std::to_string(counts[0]) + " extracted, " + std::to_string(counts[1]) + " skipped, " +
+               std::to_string(counts[2]) + " failed\n";
     return summary;
 }

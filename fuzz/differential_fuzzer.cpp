@@ -40,8 +40,7 @@ struct RegionResult {
     RegionRun run;
 };
 
-RegionResult RunRegionInto(FormatRegion region, const BoundedInput& input, std::int32_t dataLength,
-                           std::size_t room) {
+RegionResult RunRegionInto(FormatRegion region, const BoundedInput& input, std::int32_t dataLength, std::size_t room) {
     RegionResult result;
     result.units.assign(room, kUntouched);
     UnitWriter writer({result.units.data(), result.units.size()});

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rescue/cell_text.h"
 #include "mode_buffers.h"
+#include "rescue/cell_text.h"
 #include "rescue/rescue_mode.h"
 
 using namespace qandor;
@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RescueCounts counts;
     const std::int32_t rescued = ExtractRescue(rescue.input, rescue.state, rescue.output, found, counts);
     if (rescued < 0 || static_cast<std::size_t>(rescued) > rescue.output.size()) std::abort();
-    if (counts.regionUnits < 0 || counts.recoveredUnits < 0 ||
-        counts.regionUnits + counts.recoveredUnits > rescued) {
+    if (counts.regionUnits < 0 || counts.recoveredUnits < 0 || counts.regionUnits + counts.recoveredUnits > rescued) {
         std::abort();
     }
     // 65 units of banner and the heading stand in front of the recovered text.

@@ -8,8 +8,7 @@
 #include "modes.h"
 
 struct ModeBuffers {
-    ModeBuffers(const std::uint8_t* data, std::size_t size)
-        : input(data, data + size), output(2 * size) {
+    ModeBuffers(const std::uint8_t* data, std::size_t size) : input(data, data + size), output(2 * size) {
         input.resize(size + qandor::kInputSlack, 0);
         state.dataLength = static_cast<std::int32_t>(size);
     }

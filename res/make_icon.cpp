@@ -34,8 +34,8 @@ void DrawPage(Image& image) {
         for (int x = left; x <= right; ++x) {
             const bool inFold = x - left > right - left - fold + (y - top);
             if (inFold) continue;
-            const bool edge = x == left || x == right || y == top || y == bottom ||
-                              x - left == right - left - fold + (y - top);
+            const bool edge =
+                x == left || x == right || y == top || y == bottom || x - left == right - left - fold + (y - top);
             Put(image, x, y, edge ? Black : White);
         }
     }
@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
 
     const std::vector<std::uint8_t> icon = EncodeIcon(image);
     std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr || std::fwrite(icon.data(), 1, icon.size(), file) != icon.size() ||
-        std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(icon.data(), 1, icon.size(), file) != icon.size() || std::fclose(file) != 0) {
         std::perror(argv[1]);
         return 1;
     }

@@ -81,9 +81,12 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
     std::uint64_t scale = 1;
     if (!text.empty()) {
         switch (text.back()) {
-            case 'K': case 'k': scale = std::uint64_t{1} << 10; break;
-            case 'M': case 'm': scale = std::uint64_t{1} << 20; break;
-            case 'G': case 'g': scale = std::uint64_t{1} << 30; break;
+            case 'K':
+            case 'k': scale = std::uint64_t{1} << 10; break;
+            case 'M':
+            case 'm': scale = std::uint64_t{1} << 20; break;
+            case 'G':
+            case 'g': scale = std::uint64_t{1} << 30; break;
             default: break;
         }
         if (scale != 1) text.remove_suffix(1);
@@ -136,8 +139,7 @@ bool ParseDamage(std::string_view text, Options& options) {
            ParseOneDamage(text.substr(plus + 1), options.secondDamage, options.secondDamageAmount);
 }
 
-std::optional<Options> ParseArguments(const std::vector<std::string>& arguments,
-                                      std::string& error) {
+std::optional<Options> ParseArguments(const std::vector<std::string>& arguments, std::string& error) {
     Options options;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -182,9 +184,11 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& arguments,
             options.size = *size;
         } else if (argument == "--damage") {
             if (!ParseDamage(value, options)) {
-                error = "--damage takes truncate[:LENGTH], flip[:FRACTION], zero[:SPANS], "
-                        "move[:SPANS], repeat[:SPANS] or junk[:COUNT], or two of them joined by +, "
-                        "not '" + value + "'";
+                error =
+                    "--damage takes truncate[:LENGTH], flip[:FRACTION], zero[:SPANS], "
+                    "move[:SPANS], repeat[:SPANS] or junk[:COUNT], or two of them joined by +, "
+                    "not '" +
+                    value + "'";
                 return std::nullopt;
             }
         } else if (argument == "--expected") {
@@ -214,15 +218,14 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 // Applies one damage; returns a few words on what was done, or nothing for bad amounts.
-std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& damageAmount,
-                                          std::uint64_t seed, std::vector<std::uint8_t>& bytes) {
+std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& damageAmount, std::uint64_t seed,
+                                          std::vector<std::uint8_t>& bytes) {
     struct {
         std::string damageAmount;
         std::uint64_t seed;
     } const options{damageAmount, seed};
     switch (damage) {
-        case Damage::None:
-            return std::string();
+        case Damage::None: return std::string();
         case Damage::Truncate: {
             std::uint64_t length = 0;
             if (options.damageAmount.empty()) {
@@ -231,8 +234,7 @@ std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& dama
                 const std::uint64_t half = bytes.size() / 2;
                 length = half + (bytes.size() - half == 0
                                      ? 0
-                                     : (options.seed * 0x9E3779B97F4A7C15ull >> 11) %
-                                           (bytes.size() - half));
+                                     : (options.seed * 0x9E3779B97F4A7C15ull >> 11) % (bytes.size() - half));
             } else {
                 const std::optional<std::uint64_t> given = ParseNumber(options.damageAmount);
                 if (!given) return std::nullopt;
@@ -250,8 +252,7 @@ std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& dama
             }
             const std::size_t before = bytes.size();
             bytes = WithFlippedBytes(bytes, fraction, options.seed);
-            return "; " + std::to_string(std::llround(fraction * static_cast<double>(before))) +
-                   " bytes flipped";
+            return "; " + std::to_string(std::llround(fraction * static_cast<double>(before))) + " bytes flipped";
         }
         case Damage::Zero: {
             std::uint64_t count = 8;
@@ -282,10 +283,9 @@ std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& dama
             }
             const std::vector<Span> spans =
                 ChooseSpans(bytes.size(), static_cast<std::size_t>(count), maxLength, options.seed);
-            bytes = damage == Damage::Move ? WithMovedSpans(bytes, spans, options.seed)
-                                           : WithRepeatedSpans(bytes, spans);
-            return "; " + std::to_string(spans.size()) +
-                   (damage == Damage::Move ? " spans moved" : " spans repeated");
+            bytes =
+                damage == Damage::Move ? WithMovedSpans(bytes, spans, options.seed) : WithRepeatedSpans(bytes, spans);
+            return "; " + std::to_string(spans.size()) + (damage == Damage::Move ? " spans moved" : " spans repeated");
         }
     }
     return std::nullopt;
@@ -296,8 +296,8 @@ std::optional<std::string> ApplyOneDamage(Damage damage, const std::string& dama
 std::optional<std::string> ApplyDamage(const Options& options, std::vector<std::uint8_t>& bytes) {
     std::optional<std::string> done = ApplyOneDamage(options.damage, options.damageAmount, options.seed, bytes);
     if (!done || options.secondDamage == Damage::None) return done;
-    const std::optional<std::string> second = ApplyOneDamage(
-        options.secondDamage, options.secondDamageAmount, options.seed ^ 0x5DEECE66Dull, bytes);
+    const std::optional<std::string> second =
+        ApplyOneDamage(options.secondDamage, options.secondDamageAmount, options.seed ^ 0x5DEECE66Dull, bytes);
     if (!second) return std::nullopt;
     return *done + *second;
 }
@@ -317,14 +317,13 @@ int main(int argc, char** argv) {
         return kWritten;
     }
 
-    const SampleContent content =
-        GenerateContent(options->seed, static_cast<std::size_t>(options->size));
+    const SampleContent content = GenerateContent(options->seed, static_cast<std::size_t>(options->size));
     SampleDocument document = BuildDocument(content, options->seed);
 
     const std::optional<std::string> damage = ApplyDamage(*options, document.bytes);
     if (!damage) {
-        std::fprintf(stderr, "qandor-make-sample: bad amount '%s' for --damage\n\n%s",
-                     options->damageAmount.c_str(), kUsage);
+        std::fprintf(stderr, "qandor-make-sample: bad amount '%s' for --damage\n\n%s", options->damageAmount.c_str(),
+                     kUsage);
         return kBadUsage;
     }
 
@@ -332,8 +331,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qandor-make-sample: cannot write %s\n", options->outputPath.c_str());
         return kWriteFailed;
     }
-    if (!options->expectedPath.empty() &&
-        !WriteFile(options->expectedPath, ExpectedTargetFile(document))) {
+    if (!options->expectedPath.empty() && !WriteFile(options->expectedPath, ExpectedTargetFile(document))) {
         std::fprintf(stderr, "qandor-make-sample: cannot write %s\n", options->expectedPath.c_str());
         return kWriteFailed;
     }
@@ -343,12 +341,11 @@ int main(int argc, char** argv) {
         for (const BodyBlock& block : content.body) {
             for (const BodyRun& run : block.runs) bodyUnits += run.units.size();
         }
-        std::printf("%s: %zu bytes, seed %llu, %zu text boxes, %zu table entries, "
-                    "%zu body blocks, %zu body units%s\n",
-                    options->outputPath.c_str(), document.bytes.size(),
-                    static_cast<unsigned long long>(options->seed), content.textBoxes.size(),
-                    content.tableEntries.size(), content.body.size(), bodyUnits,
-                    damage->c_str());
+        std::printf(
+            "%s: %zu bytes, seed %llu, %zu text boxes, %zu table entries, "
+            "%zu body blocks, %zu body units%s\n",
+            options->outputPath.c_str(), document.bytes.size(), static_cast<unsigned long long>(options->seed),
+            content.textBoxes.size(), content.tableEntries.size(), content.body.size(), bodyUnits, damage->c_str());
     }
     return kWritten;
 }

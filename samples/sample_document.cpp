@@ -10,8 +10,7 @@
 
 namespace qandor::samples {
 
-const std::u16string_view kSectionBanner =
-    u"\n===============================================================\n";
+const std::u16string_view kSectionBanner = u"\n===============================================================\n";
 const std::u16string_view kTextBoxHeading = u"Menk WPS2002 Text Box:\n ";
 const std::u16string_view kTableHeading = u"Menk WPS2002 Table:\n ";
 const std::u16string_view kTextHeading = u"Menk WPS2002 Text:\n ";
@@ -66,9 +65,8 @@ constexpr char16_t kWordSpace = 0xE262;
 constexpr char16_t kNarrowSpace = 0xE263;
 
 constexpr std::u16string_view kLatinWords[] = {
-    u"WPS",  u"Office", u"2002", u"Menksoft", u"Unicode", u"PDF",      u"Windows",
-    u"ISBN", u"km",     u"kg",   u"USB",      u"GB",      u"Internet", u"e-mail",
-    u"No.",  u"Tel:",   u"(C)",  u"v3.0",     u"A4",      u"CD-ROM",   u"%"};
+    u"WPS", u"Office",   u"2002",   u"Menksoft", u"Unicode", u"PDF", u"Windows", u"ISBN", u"km",     u"kg", u"USB",
+    u"GB",  u"Internet", u"e-mail", u"No.",      u"Tel:",    u"(C)", u"v3.0",    u"A4",   u"CD-ROM", u"%"};
 
 enum class Script { Mongolian, Latin };
 
@@ -82,8 +80,7 @@ public:
     void WordStart() { formattingChange_ = random_.OneIn(14); }
 
     void Add(char16_t unit, Script script) {
-        if (runs_.empty() || script != script_ || formattingChange_ ||
-            runs_.back().size() >= kMaxRunUnits) {
+        if (runs_.empty() || script != script_ || formattingChange_ || runs_.back().size() >= kMaxRunUnits) {
             runs_.emplace_back();
             formattingChange_ = false;
         }
@@ -105,8 +102,7 @@ public:
     explicit TextMaker(Random& random) : random_(random) {}
 
     // `sentences` sentences of minWords to maxWords words each, as runs.
-    Paragraph MakeParagraph(std::uint32_t sentences, std::uint32_t minWords,
-                            std::uint32_t maxWords) {
+    Paragraph MakeParagraph(std::uint32_t sentences, std::uint32_t minWords, std::uint32_t maxWords) {
         RunCollector collector(random_);
         bool first = true;
         Script previous = Script::Mongolian;
@@ -119,8 +115,7 @@ public:
                     // Mongolian words are parted by a Mongolian space; a Latin word by an
                     // ASCII one.
                     if (script == Script::Mongolian && previous == Script::Mongolian) {
-                        collector.Add(random_.OneIn(8) ? kNarrowSpace : kWordSpace,
-                                      Script::Mongolian);
+                        collector.Add(random_.OneIn(8) ? kNarrowSpace : kWordSpace, Script::Mongolian);
                     } else {
                         collector.Add(u' ', Script::Latin);
                     }
@@ -161,9 +156,7 @@ public:
     }
 
 private:
-    char16_t Letter() {
-        return static_cast<char16_t>(kFirstLetter + random_.Below(kLastLetter - kFirstLetter + 1));
-    }
+    char16_t Letter() { return static_cast<char16_t>(kFirstLetter + random_.Below(kLastLetter - kFirstLetter + 1)); }
 
     void AddMongolianWord(RunCollector& collector) {
         const std::uint32_t letters = random_.Between(2, 9);
@@ -171,9 +164,9 @@ private:
     }
 
     void AddPunctuation(RunCollector& collector) {
-        collector.Add(static_cast<char16_t>(kFirstPunctuation +
-                                            random_.Below(kLastPunctuation - kFirstPunctuation + 1)),
-                      Script::Mongolian);
+        collector.Add(
+            static_cast<char16_t>(kFirstPunctuation + random_.Below(kLastPunctuation - kFirstPunctuation + 1)),
+            Script::Mongolian);
     }
 
     void AddLatinWord(RunCollector& collector) {
@@ -296,8 +289,7 @@ std::u16string JoinRuns(const Paragraph& paragraph) {
 
 // The paragraphs of a box or separator entry as format mode writes them: paragraphs
 // parted by CR LF, nothing after the last.
-void AppendParagraphs(std::u16string& text, const std::vector<Paragraph>& paragraphs,
-                      bool leadingBreak) {
+void AppendParagraphs(std::u16string& text, const std::vector<Paragraph>& paragraphs, bool leadingBreak) {
     if (leadingBreak) text += u"\r\n";
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         if (i > 0) text += u"\r\n";
@@ -316,9 +308,9 @@ std::u16string SectionStart(std::u16string_view heading) {
 
 void WriteFileHeader(ByteWriter& out, Random& random, const SampleContent& content) {
     out.Ascii("KSMW");  // signature
-    out.Cell(2002);      // format version
-    out.Cell(1);         // revision
-    out.Cell(0x200);     // header length
+    out.Cell(2002);     // format version
+    out.Cell(1);        // revision
+    out.Cell(0x200);    // header length
     out.Cell(static_cast<std::uint32_t>(content.textBoxes.size()));
     out.Cell(static_cast<std::uint32_t>(content.tableEntries.size()));
     out.Cell(static_cast<std::uint32_t>(content.body.size()));
@@ -326,8 +318,8 @@ void WriteFileHeader(ByteWriter& out, Random& random, const SampleContent& conte
     out.Utf16String(u"Menk WPS2002");
     out.Utf16String(u"\u8499\u79D1\u7ACB");  // the maker's name
     // Font table.
-    constexpr std::u16string_view kFonts[] = {u"Menksoft Qagan", u"Menksoft Hawang",
-                                              u"Times New Roman", u"\u5B8B\u4F53"};
+    constexpr std::u16string_view kFonts[] = {u"Menksoft Qagan", u"Menksoft Hawang", u"Times New Roman",
+                                              u"\u5B8B\u4F53"};
     out.Half(static_cast<std::uint16_t>(std::size(kFonts)));
     for (std::u16string_view font : kFonts) {
         out.Utf16String(font);
@@ -344,8 +336,7 @@ void WriteFileHeader(ByteWriter& out, Random& random, const SampleContent& conte
 // From "CFrameText" to the product stamp. Each box: a frame record with geometry and the
 // text-box tag, the box header around the first separator cell, the runs with paragraph
 // marks, run limits and separator cells between paragraphs, and the box terminator.
-RegionBounds WriteTextBoxRegion(ByteWriter& out, Random& random,
-                                const std::vector<TextBox>& boxes) {
+RegionBounds WriteTextBoxRegion(ByteWriter& out, Random& random, const std::vector<TextBox>& boxes) {
     RegionBounds bounds;
     bounds.start = out.ClassRecord(kTextBoxClass);
     out.Cell(static_cast<std::uint32_t>(boxes.size()));
@@ -398,8 +389,7 @@ void WriteStyleSheet(ByteWriter& out, Random& random) {
 // paragraph's run limit, a separator cell and a run length part paragraphs, and a zero
 // cell closes the last run. No zero cells are written between entries: the fields hold
 // no single-run marker by accident.
-std::size_t WriteTableRegion(ByteWriter& out, Random& random,
-                             const std::vector<TableEntry>& entries) {
+std::size_t WriteTableRegion(ByteWriter& out, Random& random, const std::vector<TableEntry>& entries) {
     const std::size_t start = out.ClassRecord(kTableClass);
     out.Cell(random.Between(1, 40));  // rows
     out.Cell(random.Between(1, 12));  // columns
@@ -433,8 +423,8 @@ std::size_t WriteTableRegion(ByteWriter& out, Random& random,
 // A block header: the 16 bytes in front of the separator cell. The first cell holds the
 // block count in the region's first block header; the cell before the separator cell
 // is the run count.
-void WriteBlockHeader(ByteWriter& out, Random& random, std::uint32_t firstCell,
-                      std::uint32_t textOffset, std::uint32_t runCount) {
+void WriteBlockHeader(ByteWriter& out, Random& random, std::uint32_t firstCell, std::uint32_t textOffset,
+                      std::uint32_t runCount) {
     out.Cell(firstCell);
     out.Cell(textOffset & 0xFFFFFF);  // where the block's text begins, in units
     out.Cell(FieldValue(random));     // flags
@@ -457,8 +447,7 @@ RegionBounds WriteTextRegion(ByteWriter& out, Random& random, const std::vector<
     for (std::size_t b = 0; b < body.size(); ++b) {
         const BodyBlock& block = body[b];
         const std::uint32_t firstCell = b == 0 ? blockCount : FieldValue(random);
-        WriteBlockHeader(out, random, firstCell, textOffset,
-                         static_cast<std::uint32_t>(block.runs.size()));
+        WriteBlockHeader(out, random, firstCell, textOffset, static_cast<std::uint32_t>(block.runs.size()));
         if (block.runs.empty()) {
             out.Cell(0);
             for (std::uint32_t cell : kEmptyBlockTail) out.Cell(cell);
@@ -485,8 +474,8 @@ RegionBounds WriteTextRegion(ByteWriter& out, Random& random, const std::vector<
 }
 
 void WriteTrailer(ByteWriter& out, Random& random) {
-    out.Cell(2100);  // paper width, 0.1 mm
-    out.Cell(2970);  // paper height
+    out.Cell(2100);                                                  // paper width, 0.1 mm
+    out.Cell(2970);                                                  // paper height
     for (int i = 0; i < 4; ++i) out.Cell(random.Between(100, 400));  // margins
     FieldCells(out, random, random.Between(0, 6));
     out.PadTo(0x200);
@@ -529,8 +518,7 @@ void CheckContent(const SampleContent& content) {
     for (const TextBox& box : content.textBoxes) checkParagraphs(box.paragraphs, "text box");
     for (const TableEntry& entry : content.tableEntries) {
         checkParagraphs(entry.paragraphs, "table entry");
-        if (entry.singleRun &&
-            (entry.paragraphs.size() != 1 || entry.paragraphs.front().runs.size() != 1)) {
+        if (entry.singleRun && (entry.paragraphs.size() != 1 || entry.paragraphs.front().runs.size() != 1)) {
             throw std::invalid_argument("single-run table entry with more than one run");
         }
     }
@@ -539,8 +527,7 @@ void CheckContent(const SampleContent& content) {
             const BodyRun& run = block.runs[r];
             checkUnits(run.units);
             if (run.units.empty() && (r == 0 || !block.runs[r - 1].paragraphEnd)) {
-                throw std::invalid_argument(
-                    "empty body run at the start of a block or inside a paragraph");
+                throw std::invalid_argument("empty body run at the start of a block or inside a paragraph");
             }
         }
     }
@@ -613,9 +600,7 @@ SampleContent GenerateContent(std::uint64_t seed, std::size_t targetBytes) {
     return content;
 }
 
-std::u16string SampleDocument::ExpectedFormatOutput() const {
-    return textBoxSection + tableSection + textSection;
-}
+std::u16string SampleDocument::ExpectedFormatOutput() const { return textBoxSection + tableSection + textSection; }
 
 SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerSeed) {
     CheckContent(content);
@@ -685,16 +670,14 @@ std::vector<std::uint8_t> Truncated(std::span<const std::uint8_t> bytes, std::si
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)};
 }
 
-std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, double fraction,
-                                           std::uint64_t seed) {
+std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, double fraction, std::uint64_t seed) {
     std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
     if (!(fraction > 0.0)) return damaged;  // also for NaN
     fraction = std::min(fraction, 1.0);
     Random random(Substream(seed, 3));
     // Selection sampling: each offset is taken with probability (still wanted) /
     // (still left), which takes exactly `wanted` distinct offsets in one pass.
-    std::size_t wanted =
-        static_cast<std::size_t>(std::llround(fraction * static_cast<double>(bytes.size())));
+    std::size_t wanted = static_cast<std::size_t>(std::llround(fraction * static_cast<double>(bytes.size())));
     for (std::size_t i = 0; i < damaged.size() && wanted > 0; ++i) {
         if (random.Below(damaged.size() - i) < wanted) {
             damaged[i] ^= static_cast<std::uint8_t>(random.Between(1, 255));
@@ -704,23 +687,20 @@ std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, 
     return damaged;
 }
 
-std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t maxLength,
-                              std::uint64_t seed) {
+std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t maxLength, std::uint64_t seed) {
     std::vector<Span> spans;
     if (size == 0 || maxLength == 0) return spans;
     Random random(Substream(seed, 4));
     for (std::size_t i = 0; i < count; ++i) {
         Span span;
         span.offset = static_cast<std::size_t>(random.Below(size));
-        span.length = std::min(static_cast<std::size_t>(1 + random.Below(maxLength)),
-                               size - span.offset);
+        span.length = std::min(static_cast<std::size_t>(1 + random.Below(maxLength)), size - span.offset);
         spans.push_back(span);
     }
     return spans;
 }
 
-std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes,
-                                          std::span<const Span> spans) {
+std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans) {
     std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
     for (const Span& span : spans) {
         if (span.offset >= damaged.size()) continue;
@@ -731,8 +711,8 @@ std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes,
     return damaged;
 }
 
-std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes,
-                                         std::span<const Span> spans, std::uint64_t seed) {
+std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans,
+                                         std::uint64_t seed) {
     std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
     Random random(Substream(seed, 5));
     for (const Span& span : spans) {
@@ -747,8 +727,7 @@ std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes,
     return damaged;
 }
 
-std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes,
-                                            std::span<const Span> spans) {
+std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans) {
     std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
     for (const Span& span : spans) {
         if (span.offset >= damaged.size()) continue;

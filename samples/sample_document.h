@@ -127,8 +127,7 @@ std::vector<std::uint8_t> Truncated(std::span<const std::uint8_t> bytes, std::si
 // round(fraction x size) bytes, at distinct offsets chosen from the seed, each XORed
 // with a nonzero value, so exactly that many bytes differ. `fraction` is clamped to
 // [0, 1].
-std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, double fraction,
-                                           std::uint64_t seed);
+std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, double fraction, std::uint64_t seed);
 
 struct Span {
     std::size_t offset = 0;
@@ -137,22 +136,19 @@ struct Span {
 
 // `count` spans of 1 to `maxLength` bytes, starting anywhere in a document of `size`
 // bytes and cut at its end; they may overlap. None when the size or maxLength is 0.
-std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t maxLength,
-                              std::uint64_t seed);
+std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t maxLength, std::uint64_t seed);
 
 // A copy with every byte inside the spans set to zero.
-std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes,
-                                          std::span<const Span> spans);
+std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans);
 
 // A copy in which each span, one after the other, is cut out and put back in at an
 // offset chosen from the seed: the size stays, the bytes come in another order.
-std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes,
-                                         std::span<const Span> spans, std::uint64_t seed);
+std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans,
+                                         std::uint64_t seed);
 
 // A copy in which each span, one after the other, is written twice: the copy stands
 // directly behind the span.
-std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes,
-                                            std::span<const Span> spans);
+std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans);
 
 // A copy with `count` stretches of 1 to `maxLength` bytes chosen from the seed (any
 // value) inserted at offsets chosen from the seed.

@@ -2,8 +2,8 @@
 
 #include "about_dialog.h"
 #include "job.h"
-#include "texts.h"
 #include "resource.h"
+#include "texts.h"
 #include "win32/message_box.h"
 #include "win32/resource_string.h"
 #include "win32/wide_text.h"
@@ -15,8 +15,7 @@ using namespace qandor;
 // 0xF000 on for its own.
 static_assert((IDM_ABOUT & 0xFFF0) == IDM_ABOUT && IDM_ABOUT < 0xF000);
 
-CQandorDlg::CQandorDlg()
-    : CDialog(IDD_MAIN), icon_(LoadIconW(ResourceModule(), MAKEINTRESOURCEW(IDI_MAIN))) {}
+CQandorDlg::CQandorDlg() : CDialog(IDD_MAIN), icon_(LoadIconW(ResourceModule(), MAKEINTRESOURCEW(IDI_MAIN))) {}
 
 bool CQandorDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -41,20 +40,12 @@ void CQandorDlg::AddAboutItemToSystemMenu() {
 
 bool CQandorDlg::OnButtonClicked(int controlId) {
     switch (controlId) {
-    case IDC_EXTRACT:
-        OnExtract();
-        return true;
-    case IDC_BROWSE_SOURCE:
-        OnBrowseSource();
-        return true;
-    case IDC_BROWSE_TARGET:
-        OnBrowseTarget();
-        return true;
-    case IDC_MODE_FORMAT:
-    case IDC_MODE_CHARSET:
-        return true;  // the radio buttons check themselves; the mode is read at "提取"
-    default:
-        return CDialog::OnButtonClicked(controlId);
+        case IDC_EXTRACT: OnExtract(); return true;
+        case IDC_BROWSE_SOURCE: OnBrowseSource(); return true;
+        case IDC_BROWSE_TARGET: OnBrowseTarget(); return true;
+        case IDC_MODE_FORMAT:
+        case IDC_MODE_CHARSET: return true;  // the radio buttons check themselves; the mode is read at "提取"
+        default: return CDialog::OnButtonClicked(controlId);
     }
 }
 

@@ -64,8 +64,8 @@ std::string ReportJson(const char* outcome, const std::string& message, const Jo
     json += ",\"regions\":";
     if (report.regions) {
         const auto flag = [](bool on) { return on ? "true" : "false"; };
-        json += std::string("{\"textBox\":") + flag(report.regions->textBox) + ",\"table\":" +
-                flag(report.regions->table) + ",\"text\":" + flag(report.regions->text) + "}";
+        json += std::string("{\"textBox\":") + flag(report.regions->textBox) +
+                ",\"table\":" + flag(report.regions->table) + ",\"text\":" + flag(report.regions->text) + "}";
     } else {
         json += "null";
     }

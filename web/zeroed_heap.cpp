@@ -7,10 +7,10 @@
 // every block whole, and for the job's buffers (about 5 x the source, most of the output
 // buffer never written) that clearing is the first touch of hundreds of MiB of freshly
 // grown memory, which costs the browser far more than the job itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include <unistd.h>

@@ -17,8 +17,8 @@
 #include <bit>
 #include <cstring>
 
-#include "scan/byte_scan.h"
 #include "modes.h"
+#include "scan/byte_scan.h"
 #include "scan/simd.h"
 
 namespace qandor {
@@ -40,8 +40,8 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // Bit i stands for offset i of a window.
 struct WindowMasks {
-    std::uint64_t accepted = 0;        // the unit at i lies in one of the two ranges
-    std::uint64_t paragraphEnds = 0;   // the unit at i is 0x000D and the one at i + 2 is 0
+    std::uint64_t accepted = 0;       // the unit at i lies in one of the two ranges
+    std::uint64_t paragraphEnds = 0;  // the unit at i is 0x000D and the one at i + 2 is 0
 };
 
 // Reads the bytes at offsets 0 to 66 of the window.
@@ -69,24 +69,22 @@ WindowMasks MasksSse2(const std::uint8_t* at) {
     const __m128i carriageReturn = _mm_set1_epi8(0x0D);
     WindowMasks masks;
     for (int j = 0; j < kWindow; j += 16) {
-        const auto load = [at, j](int k) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j + k));
-        };
+        const auto load = [at, j](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j + k)); };
         const __m128i low = load(0);
         const __m128i high = load(1);
         const __m128i highZero = _mm_cmpeq_epi8(high, zero);
         // low - 0x1A <= 0x7E - 0x1A, unsigned: low in 0x1A..0x7E.
         const __m128i fromAsciiFirst = _mm_sub_epi8(low, asciiFirst);
-        const __m128i ascii = _mm_and_si128(
-            highZero, _mm_cmpeq_epi8(_mm_min_epu8(fromAsciiFirst, asciiSpan), fromAsciiFirst));
-        const __m128i menksoftE2 = _mm_and_si128(
-            _mm_cmpeq_epi8(high, menksoftHighE2), _mm_cmpeq_epi8(_mm_max_epu8(low, menksoftFirstLow), low));
-        const __m128i menksoftE3 = _mm_and_si128(
-            _mm_cmpeq_epi8(high, menksoftHighE3), _mm_cmpeq_epi8(_mm_min_epu8(low, menksoftLastLow), low));
+        const __m128i ascii =
+            _mm_and_si128(highZero, _mm_cmpeq_epi8(_mm_min_epu8(fromAsciiFirst, asciiSpan), fromAsciiFirst));
+        const __m128i menksoftE2 = _mm_and_si128(_mm_cmpeq_epi8(high, menksoftHighE2),
+                                                 _mm_cmpeq_epi8(_mm_max_epu8(low, menksoftFirstLow), low));
+        const __m128i menksoftE3 = _mm_and_si128(_mm_cmpeq_epi8(high, menksoftHighE3),
+                                                 _mm_cmpeq_epi8(_mm_min_epu8(low, menksoftLastLow), low));
         const __m128i accepted = _mm_or_si128(ascii, _mm_or_si128(menksoftE2, menksoftE3));
         const __m128i nextUnitZero = _mm_cmpeq_epi8(_mm_or_si128(load(2), load(3)), zero);
-        const __m128i paragraphEnd = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(low, carriageReturn), highZero), nextUnitZero);
+        const __m128i paragraphEnd =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(low, carriageReturn), highZero), nextUnitZero);
         masks.accepted |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(accepted))} << j;
         masks.paragraphEnds |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(paragraphEnd))} << j;
     }
@@ -101,8 +99,8 @@ QANDOR_AVX512_TARGET WindowMasks MasksAvx512(const std::uint8_t* at) {
     const __m512i high = _mm512_loadu_si512(at + 1);
     const __m512i nextUnit = _mm512_or_si512(_mm512_loadu_si512(at + 2), _mm512_loadu_si512(at + 3));
     const __mmask64 highZero = _mm512_cmpeq_epi8_mask(high, _mm512_setzero_si512());
-    const __mmask64 ascii = _mm512_mask_cmple_epu8_mask(
-        highZero, _mm512_sub_epi8(low, _mm512_set1_epi8(0x1A)), _mm512_set1_epi8(0x7E - 0x1A));
+    const __mmask64 ascii = _mm512_mask_cmple_epu8_mask(highZero, _mm512_sub_epi8(low, _mm512_set1_epi8(0x1A)),
+                                                        _mm512_set1_epi8(0x7E - 0x1A));
     const __mmask64 menksoftE2 = _mm512_mask_cmpge_epu8_mask(
         _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(static_cast<char>(0xE2))), low, _mm512_set1_epi8(0x34));
     const __mmask64 menksoftE3 = _mm512_mask_cmple_epu8_mask(
@@ -227,12 +225,12 @@ int ScanWindow(const std::uint8_t* at, const WindowMasks& masks, UnitSink& sink)
 // The shapes that most windows of a document take, recognised from the masks of a
 // window without paragraph ends (the scan then accepts AcceptedStops(accepted)).
 enum class Shape {
-    Nothing,    // no unit accepted
-    EvenText,   // units back to back from offset 0: the scan goes on at 64
-    OddText,    // units back to back from offset 1: the last covers offset 64, so 65
-    Cells,      // a unit at the start of every four bytes, the first at offset 0 to 3:
-                // sixteen character cells; the scan goes on at 64, or 65 after a last
-                // unit at 63
+    Nothing,   // no unit accepted
+    EvenText,  // units back to back from offset 0: the scan goes on at 64
+    OddText,   // units back to back from offset 1: the last covers offset 64, so 65
+    Cells,     // a unit at the start of every four bytes, the first at offset 0 to 3:
+               // sixteen character cells; the scan goes on at 64, or 65 after a last
+               // unit at 63
     Other,
 };
 
@@ -353,8 +351,7 @@ QANDOR_AVX512_TARGET std::int32_t ScanWindowsAvx512(const std::uint8_t* bytes, s
 
 }  // namespace
 
-std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
-                              std::span<char16_t> output) {
+std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
     state.position = 0;
     const std::int32_t dataLength = state.dataLength;
     if (dataLength <= 0) return 0;

@@ -85,9 +85,7 @@ public:
 
     std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
 
-    bool holds(std::int64_t offset, std::int64_t length) const {
-        return offset >= 0 && offset <= size() - length;
-    }
+    bool holds(std::int64_t offset, std::int64_t length) const { return offset >= 0 && offset <= size() - length; }
 
     // The 4 bytes at offset as an unsigned little-endian number; cells need no alignment.
     std::uint32_t cell(std::int64_t offset) const {
@@ -144,8 +142,7 @@ public:
     }
 
     // For a cell that equals `first` or `second`.
-    std::int64_t SkipToCell(std::int64_t from, std::int64_t last, std::uint32_t first,
-                            std::uint32_t second) const {
+    std::int64_t SkipToCell(std::int64_t from, std::int64_t last, std::uint32_t first, std::uint32_t second) const {
         if (!bulk_) return from;
         const std::int64_t safeLast = std::min(last, size() - 4);
         if (from < 0 || from > safeLast) return from;

@@ -20,8 +20,8 @@ inline char16_t CharacterUnit(std::uint32_t cell) { return static_cast<char16_t>
 // lie inside the input and fit the output, and moves position behind them. Returns
 // how many; the caller steps over the rest one cell at a time, which stops where the
 // first of the two bounds is reached. Copies none when the input is read step by step.
-inline std::uint32_t CopyCharacterCells(const BoundedInput& input, std::int32_t& position,
-                                        std::uint32_t wanted, UnitWriter& region) {
+inline std::uint32_t CopyCharacterCells(const BoundedInput& input, std::int32_t& position, std::uint32_t wanted,
+                                        UnitWriter& region) {
     if (!input.bulk()) return 0;
     const std::int64_t cells =
         std::min({std::int64_t{wanted}, input.cellsInside(position), std::int64_t{region.room()}});

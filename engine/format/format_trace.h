@@ -11,10 +11,10 @@ namespace qandor {
 
 struct RegionTrace {
     bool found = false;
-    std::int32_t start = 0;       // offset of the start marker
-    std::int32_t regionEnd = 0;   // offset of the end marker
-    std::int32_t stop = 0;        // the decoder's position when it returned or was stopped
-    bool leftInput = false;       // stopped because its next read would leave the buffer
+    std::int32_t start = 0;         // offset of the start marker
+    std::int32_t regionEnd = 0;     // offset of the end marker
+    std::int32_t stop = 0;          // the decoder's position when it returned or was stopped
+    bool leftInput = false;         // stopped because its next read would leave the buffer
     std::int32_t sectionBegin = 0;  // the region's banner, heading and text in the output:
     std::int32_t textBegin = 0;     // units [sectionBegin, sectionEnd), the decoded text
     std::int32_t sectionEnd = 0;    // from textBegin on
@@ -33,7 +33,8 @@ inline FormatRegions FoundRegions(const FormatTrace& trace) {
 // The decoded text of each region found, behind its banner and heading.
 inline void AddRegionTexts(const FormatTrace& trace, TextStretches& texts) {
     for (const RegionTrace& region : trace.regions) {
-        if (region.found && region.sectionEnd > region.textBegin) texts.push_back({region.textBegin, region.sectionEnd});
+        if (region.found && region.sectionEnd > region.textBegin)
+            texts.push_back({region.textBegin, region.sectionEnd});
     }
 }
 

@@ -16,8 +16,8 @@ inline constexpr CellPattern<2> kPageInfoMarker = TextPattern("PageInfo");
 
 // Sets state.position and state.cursor to the first offset from `from` on at which
 // marker matches, or position to dataLength (cursor on its last cell) when none does.
-void SearchMarker(const BoundedInput& input, ScanState& state, std::int32_t from,
-                  const CellPattern<2>& marker, std::int32_t& found) {
+void SearchMarker(const BoundedInput& input, ScanState& state, std::int32_t from, const CellPattern<2>& marker,
+                  std::int32_t& found) {
     found = static_cast<std::int32_t>(input.SkipToMarker(from, state.dataLength - 1, marker));
     do {
         state.cursor = found;
@@ -26,8 +26,7 @@ void SearchMarker(const BoundedInput& input, ScanState& state, std::int32_t from
     } while (found < state.dataLength);
 }
 
-void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern<2>& start,
-                  const CellPattern<2>& end) {
+void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern<2>& start, const CellPattern<2>& end) {
     state.cursor = kNoCell;
     state.position = 0;
     state.regionEnd = 0;
@@ -41,8 +40,8 @@ void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern
 
 void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index) {
     if (!byte_scan::FindsPatternsTogether() || dataLength <= 0) return;
-    static constexpr CellPattern<2> kMarkers[] = {kFrameTextMarker, kWps2002Marker, kTableElementMarker,
-                                                  kWpsTextMarker, kPageInfoMarker};
+    static constexpr CellPattern<2> kMarkers[] = {kFrameTextMarker, kWps2002Marker, kTableElementMarker, kWpsTextMarker,
+                                                  kPageInfoMarker};
     index.Build(input, dataLength, kMarkers);
 }
 

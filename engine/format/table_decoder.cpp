@@ -80,8 +80,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
 
         runsDone = 0;
         while (runsDone < runLimit) {
-            for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region);
-                 k < runLength; ++k) {
+            for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region); k < runLength; ++k) {
                 region.Put(CharacterUnit(input.cell(state.position)));
                 state.position += 4;
             }

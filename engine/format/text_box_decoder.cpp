@@ -50,8 +50,8 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
     for (std::uint32_t box = 0; box < tagCount; ++box) {
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
-            state.position = static_cast<std::int32_t>(
-                input.SkipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
+            state.position =
+                static_cast<std::int32_t>(input.SkipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) == kSeparatorCell) break;
             ++state.position;
@@ -77,14 +77,13 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
 
         for (;;) {
             while (runsDone < runLimit) {
-                for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region);
-                     k < runLength; ++k) {
+                for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region); k < runLength;
+                     ++k) {
                     region.Put(CharacterUnit(input.cell(state.position)));
                     state.position += 4;
                 }
                 state.cursor = state.position;
-                if (input.matches(state.position, kBoxTerminator) ||
-                    input.matches(state.position, kParagraphMark)) {
+                if (input.matches(state.position, kBoxTerminator) || input.matches(state.position, kParagraphMark)) {
                     ++runsDone;
                     break;
                 }

@@ -34,9 +34,8 @@ enum class RunsEnd { ClosingRecord, RunCount, NearABound };
 // the run loop then takes cell by cell. Runs once at least: runIndex < runCount.
 // Reading step by step, it hands every run to the run loop.
 template <typename CellCopy>
-RunsEnd CopyRunsWith(CellCopy copyCells, const BoundedInput& input, std::int32_t& position,
-                     std::uint32_t& runLength, std::uint32_t& copiedCount, std::uint32_t& runIndex,
-                     std::uint32_t runCount, UnitWriter& region) {
+RunsEnd CopyRunsWith(CellCopy copyCells, const BoundedInput& input, std::int32_t& position, std::uint32_t& runLength,
+                     std::uint32_t& copiedCount, std::uint32_t& runIndex, std::uint32_t runCount, UnitWriter& region) {
     for (;;) {
         const std::int64_t reach = std::int64_t{4} * (runLength - copiedCount) + 12;
         if (copiedCount > runLength || !input.holds(position, reach) ||
@@ -66,13 +65,12 @@ RunsEnd CopyRunsWith(CellCopy copyCells, const BoundedInput& input, std::int32_t
 }
 
 #if QANDOR_AVX512
-QANDOR_AVX512_TARGET RunsEnd CopyRunsAvx512(const BoundedInput& input, std::int32_t& position,
-                                            std::uint32_t& runLength, std::uint32_t& copiedCount,
-                                            std::uint32_t& runIndex, std::uint32_t runCount, UnitWriter& region) {
-    return CopyRunsWith(
-        [](const std::uint8_t* cells, std::uint32_t count, char16_t* units)
-            QANDOR_AVX512_TARGET { byte_scan::UnitsFromCellsAvx512(cells, count, units); },
-        input, position, runLength, copiedCount, runIndex, runCount, region);
+QANDOR_AVX512_TARGET RunsEnd CopyRunsAvx512(const BoundedInput& input, std::int32_t& position, std::uint32_t& runLength,
+                                            std::uint32_t& copiedCount, std::uint32_t& runIndex, std::uint32_t runCount,
+                                            UnitWriter& region) {
+    return CopyRunsWith([](const std::uint8_t* cells, std::uint32_t count, char16_t* units)
+                            QANDOR_AVX512_TARGET { byte_scan::UnitsFromCellsAvx512(cells, count, units); },
+                        input, position, runLength, copiedCount, runIndex, runCount, region);
 }
 #endif
 
@@ -84,8 +82,7 @@ RunsEnd CopyRuns(const BoundedInput& input, std::int32_t& position, std::uint32_
         return CopyRunsAvx512(input, position, runLength, copiedCount, runIndex, runCount, region);
     }
 #endif
-    return CopyRunsWith(byte_scan::UnitsFromCells, input, position, runLength, copiedCount, runIndex, runCount,
-                        region);
+    return CopyRunsWith(byte_scan::UnitsFromCells, input, position, runLength, copiedCount, runIndex, runCount, region);
 }
 
 }  // namespace
@@ -105,13 +102,12 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
         // Block search; empty blocks on the way count as blocks.
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
-            state.position = static_cast<std::int32_t>(
-                input.SkipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
+            state.position =
+                static_cast<std::int32_t>(input.SkipToCell(state.position, state.regionEnd - 1, kSeparatorCell));
             state.cursor = state.position;
             if (input.cell(state.position) != kSeparatorCell) {
                 ++state.position;
-            } else if (input.cell(state.position + 4) != 0 ||
-                       input.matches(state.position + 8, kClosingStart)) {
+            } else if (input.cell(state.position + 4) != 0 || input.matches(state.position + 8, kClosingStart)) {
                 break;  // a block header, or the end of text
             } else {
                 state.position += 20;

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "job/files.h"
-#include "text/lossless_utf8.h"
 #include "job/stop.h"
+#include "text/lossless_utf8.h"
 
 namespace qandor {
 
@@ -66,8 +66,7 @@ std::optional<SourceFile> SourceFile::Open(const std::u16string& path) {
     return SourceFile(fd, IdentityOf(status));
 }
 
-SourceFile::SourceFile(SourceFile&& other) noexcept
-    : handle_(other.handle_), identity_(other.identity_) {
+SourceFile::SourceFile(SourceFile&& other) noexcept : handle_(other.handle_), identity_(other.identity_) {
     other.handle_ = kClosed;
 }
 
@@ -107,8 +106,7 @@ std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target,
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[16];
         std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-        path = target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" +
-               Utf16FromLosslessUtf8(tag);
+        path = target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" + Utf16FromLosslessUtf8(tag);
         const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0) return TargetFile(fd, true, true);
         if (errno != EEXIST) break;

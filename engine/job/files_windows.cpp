@@ -31,15 +31,12 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 // A path with a NUL in it names no file: it must not be cut short at the NUL.
 bool IsOpenable(const std::u16string& path) { return path.find(u'\0') == std::u16string::npos; }
 
-const wchar_t* Wide(const std::u16string& path) {
-    return reinterpret_cast<const wchar_t*>(path.c_str());
-}
+const wchar_t* Wide(const std::u16string& path) { return reinterpret_cast<const wchar_t*>(path.c_str()); }
 
 std::optional<FileIdentity> IdentityOf(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    return FileIdentity{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
 
 }  // namespace
@@ -50,8 +47,8 @@ std::optional<SourceFile> SourceFile::Open(const std::u16string& path) {
         return std::nullopt;
     }
     // Sharing as the C run time's "rb" does. A folder cannot be opened this way.
-    HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Fail(GetLastError());
         return std::nullopt;
@@ -65,8 +62,7 @@ std::optional<SourceFile> SourceFile::Open(const std::u16string& path) {
     return SourceFile(reinterpret_cast<std::intptr_t>(handle), *identity);
 }
 
-SourceFile::SourceFile(SourceFile&& other) noexcept
-    : handle_(other.handle_), identity_(other.identity_) {
+SourceFile::SourceFile(SourceFile&& other) noexcept : handle_(other.handle_), identity_(other.identity_) {
     other.handle_ = kClosed;
 }
 
@@ -99,8 +95,8 @@ std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
         Fail(ERROR_INVALID_NAME);
         return std::nullopt;
     }
-    HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Fail(GetLastError());
         return std::nullopt;
@@ -121,8 +117,8 @@ std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target,
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[16];
         std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-        path = target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" +
-               std::u16string(tag, tag + 8);
+        path =
+            target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" + std::u16string(tag, tag + 8);
         HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return TargetFile(reinterpret_cast<std::intptr_t>(handle), true, true);
@@ -181,8 +177,8 @@ bool TargetFile::Close() {
 
 std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path) {
     if (!IsOpenable(path)) return std::nullopt;
-    HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     const std::optional<FileIdentity> identity = IdentityOf(handle);
     CloseHandle(handle);
@@ -199,8 +195,8 @@ std::optional<FileIdentity> IdentityOfStandardOutput() {
 
 std::optional<ExistingFile> InspectExistingFile(const std::u16string& path) {
     if (!IsOpenable(path)) return std::nullopt;
-    HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     std::optional<ExistingFile> found;
@@ -236,21 +232,22 @@ void RemoveFile(const std::u16string& path) {
 std::u16string LastFileError() {
     if (lastError == 0) return {};
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        lastError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, lastError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::u16string reason;
     if (length > 0 && text != nullptr) reason.assign(text, text + length);
     if (text != nullptr) LocalFree(text);
     // Without the line end and the full stop that the system's texts end with.
-    while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' ' ||
-                               reason.back() == u'.')) {
+    while (!reason.empty() &&
+           (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' ' || reason.back() == u'.')) {
         reason.pop_back();
     }
-    if (reason.empty()) reason = u"error " + [](DWORD code) {
-        const std::string digits = std::to_string(code);
-        return std::u16string(digits.begin(), digits.end());
-    }(lastError);
+    if (reason.empty())
+        reason = u"error " + [](DWORD code) {
+            const std::string digits = std::to_string(code);
+            return std::u16string(digits.begin(), digits.end());
+        }(lastError);
     return reason;
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "modes.h"
 #include "format/format_mode.h"
 #include "job.h"
 #include "job/files.h"
@@ -13,6 +12,7 @@
 #include "job/stop.h"
 #include "job/target_standing.h"
 #include "job/zeroed_buffer.h"
+#include "modes.h"
 #include "rescue/rescue_mode.h"
 #include "text/menksoft_to_unicode.h"
 #include "text/target_encoding.h"
@@ -72,13 +72,11 @@ constexpr std::size_t kConversionPieceUnits = 64 * 1024;
 
 // Converts the units to Unicode Mongolian and writes them in the encoding, a piece at a
 // time, each piece ending where the conversion allows a cut. False when a write failed.
-bool WriteConverted(TargetFile& target, TargetEncoding encoding, std::span<const char16_t> units,
-                    JobReport& report) {
+bool WriteConverted(TargetFile& target, TargetEncoding encoding, std::span<const char16_t> units, JobReport& report) {
     const std::u16string_view text(units.data(), units.size());
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const std::size_t end =
-            NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
+        const std::size_t end = NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
         MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, end - begin));
         report.convertedUnits += static_cast<std::int64_t>(piece.glyphsConverted);
         if (!WriteUnits(target, encoding, std::span<char16_t>(piece.text), report.replacedUnits)) {
@@ -107,8 +105,7 @@ bool WriteTextsConverted(TargetFile& target, TargetEncoding encoding, std::span<
 
 }  // namespace
 
-bool AutoTakesCharRange(const FormatRegions& regions, std::int64_t formatTextUnits,
-                        std::int64_t charRangeTextUnits) {
+bool AutoTakesCharRange(const FormatRegions& regions, std::int64_t formatTextUnits, std::int64_t charRangeTextUnits) {
     if (!regions.any()) return true;
     return formatTextUnits * kAutoFormatShareDenominator < charRangeTextUnits * kAutoFormatShareNumerator;
 }
@@ -118,8 +115,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request) {
     return RunExtraction(request, JobOptions{}, report);
 }
 
-ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options,
-                                JobReport& report) {
+ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report) {
     report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
@@ -136,10 +132,10 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (sameFile) return Alert(messages::kSameFile);
 
     NewTargetName newTarget;
-    std::optional<TargetFile> target =
-        options.toStandardOutput     ? TargetFile::StandardOutput()
-        : options.replaceTargetWhole ? TargetFile::CreateBeside(request.targetPath, newTarget.path)
-                                     : TargetFile::Open(request.targetPath);
+    std::optional<TargetFile> target = options.toStandardOutput ? TargetFile::StandardOutput()
+                                       : options.replaceTargetWhole
+                                           ? TargetFile::CreateBeside(request.targetPath, newTarget.path)
+                                           : TargetFile::Open(request.targetPath);
     if (!target) return FileAlert(messages::kCannotOpenTarget, request.targetPath, report);
 
     const std::span<const std::uint8_t> byteOrderMark = ByteOrderMark(options.encoding);
@@ -186,9 +182,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     const auto produced = [&] { return output.span().first(static_cast<std::size_t>(outputCount)); };
 
     // The command line's mode choice, or else the dialog's two flags.
-    const ExtractionMode mode = options.mode.value_or(request.charRangeMode && !request.formatMode
-                                                          ? ExtractionMode::CharRange
-                                                          : ExtractionMode::Format);
+    const ExtractionMode mode = options.mode.value_or(
+        request.charRangeMode && !request.formatMode ? ExtractionMode::CharRange : ExtractionMode::Format);
     if (!options.mode && !request.formatMode && !request.charRangeMode) {
         // Neither mode: the target holds the byte-order mark alone.
     } else if (!options.mode && request.formatMode && request.charRangeMode) {

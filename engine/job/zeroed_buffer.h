@@ -13,8 +13,7 @@ class ZeroedBlock {
 public:
     ZeroedBlock() = default;
     explicit ZeroedBlock(std::size_t bytes);
-    ZeroedBlock(ZeroedBlock&& other) noexcept
-        : data_(other.data_), bytes_(other.bytes_), mapped_(other.mapped_) {
+    ZeroedBlock(ZeroedBlock&& other) noexcept : data_(other.data_), bytes_(other.bytes_), mapped_(other.mapped_) {
         other.data_ = nullptr;
         other.bytes_ = 0;
         other.mapped_ = 0;

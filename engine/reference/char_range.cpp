@@ -19,8 +19,7 @@ std::uint16_t UnitAt(const std::uint8_t* bytes, std::int32_t offset) {
 
 namespace reference {
 
-std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state,
-                              std::span<char16_t> output) {
+std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
     state.position = 0;
     const std::int32_t dataLength = state.dataLength;
     if (dataLength <= 0) return 0;

@@ -41,7 +41,7 @@ namespace {
 
 constexpr std::uint32_t kParagraphMarkFirst = 0x0000000D;
 constexpr std::uint32_t kSeparator = 0xFFFFFFFF;
-constexpr std::uint32_t kRecordFirst = 0x00000050;   // closing record, box terminator
+constexpr std::uint32_t kRecordFirst = 0x00000050;  // closing record, box terminator
 constexpr std::uint32_t kTerminatorSecond = 0x00000E00;
 // A cell outside the range reads as this: not text, no run length, no mark.
 constexpr std::uint32_t kOutside = 0xFFFFFFFF;
@@ -100,7 +100,7 @@ constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu &
 // sixteen go: returns where it stopped, on a cell that is not plain text or in front of
 // the last group of fewer than sixteen.
 QANDOR_AVX512_TARGET std::size_t PlainTextCellsAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
-                                                    std::vector<std::size_t>& ascii) {
+                                                      std::vector<std::size_t>& ascii) {
     std::size_t n = 0;
     const __m512i menksoftFirst = _mm512_set1_epi32(0xE234);
     const __m512i menksoftCount = _mm512_set1_epi32(0x11C);
@@ -142,11 +142,13 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
     const __m128i record = _mm_set1_epi32(static_cast<int>(kRecordFirst));
     while (n + 4 <= most) {
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * n));
-        const __m128i menksoft = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, menksoftFirst), sign), menksoftLimit);
+        const __m128i menksoft =
+            _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, menksoftFirst), sign), menksoftLimit);
         const __m128i asciiRange = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(cells, asciiFirst), sign), asciiLimit);
         const __m128i asciiText = _mm_andnot_si128(_mm_cmpeq_epi32(cells, record), asciiRange);
         const auto asciiMask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(asciiText)));
-        const auto textMask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(menksoft, asciiText))));
+        const auto textMask =
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(menksoft, asciiText))));
         const auto plain = static_cast<unsigned>(std::countr_one(textMask));
         for (unsigned bits = asciiMask & ((1u << plain) - 1); bits != 0; bits &= bits - 1) {
             ascii.push_back(first + n + static_cast<std::size_t>(std::countr_zero(bits)));
@@ -188,9 +190,7 @@ std::int64_t NotTextAhead(const std::uint8_t* at, std::int64_t left) {
 // text (a gap) or on a text cell taken for a run length.
 class RunEnds {
 public:
-    void reset(std::size_t cells) {
-        bits_.assign(cells / 64 + 1, 0);
-    }
+    void reset(std::size_t cells) { bits_.assign(cells / 64 + 1, 0); }
     void set(std::size_t i) { bits_[i / 64] |= std::uint64_t{1} << (i % 64); }
     void clear(std::size_t i) { bits_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
     bool operator[](std::size_t i) const { return (bits_[i / 64] >> (i % 64) & 1) != 0; }
@@ -204,7 +204,7 @@ private:
 #if QANDOR_AVX512
 namespace {
 QANDOR_AVX512_TARGET std::int64_t CountCellTextUnitsAvx512(const char16_t* units, std::size_t count,
-                                                         std::size_t& done) {
+                                                           std::size_t& done) {
     const __m512i menksoftFirst = _mm512_set1_epi16(static_cast<short>(0xE234));
     const __m512i menksoftCount = _mm512_set1_epi16(0x11C);
     const __m512i asciiFirst = _mm512_set1_epi16(0x20);
@@ -247,14 +247,13 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
     return n;
 }
 
-std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
-                             UnitWriter* out) {
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out) {
     const CellReader cells(input, begin, end);
     std::int64_t written = 0;
     RunEnds runEnds;
-    RunEnds runStarts;  // where a run length stands by the chain from the stretch's start
-    std::vector<std::size_t> taken;  // text cells taken for run lengths, from the end back
-    std::vector<std::size_t> gaps;       // indices of the gaps of one stretch
+    RunEnds runStarts;                    // where a run length stands by the chain from the stretch's start
+    std::vector<std::size_t> taken;       // text cells taken for run lengths, from the end back
+    std::vector<std::size_t> gaps;        // indices of the gaps of one stretch
     std::vector<std::size_t> lengthLike;  // of its text cells whose unit could be a run length
     std::int64_t q = cells.begin();
     while (q <= cells.end() - 4) {
@@ -270,8 +269,8 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         std::size_t textCells = 0;
         std::int64_t p = q;
         for (;;) {
-            const std::size_t plain = PlainTextCells(
-                cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4), length, lengthLike);
+            const std::size_t plain =
+                PlainTextCells(cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4), length, lengthLike);
             p += 4 * static_cast<std::int64_t>(plain);
             length += plain;
             textCells += plain;
@@ -294,8 +293,7 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         const std::int64_t stretchEnd = p;  // the cell that ends it
         const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
         const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
-        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd &&
-            length <= 0xE234) {
+        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd && length <= 0xE234) {
             // Counting only, and nothing here could be a run length: every text cell counts.
             written += static_cast<std::int64_t>(textCells);
             q = paragraphEnd ? stretchEnd + 8 : stretchEnd;

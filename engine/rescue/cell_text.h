@@ -26,7 +26,6 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count);
 // of units appended. With no writer it appends nothing and returns the number of text
 // units it would have appended (line ends left out). Reads go through `input`
 // only; the work is linear in end - begin. Throws OutputFull when `out` fills up.
-std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
-                             UnitWriter* out);
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out);
 
 }  // namespace qandor

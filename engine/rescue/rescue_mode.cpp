@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "format/bounded_input.h"
-#include "rescue/cell_text.h"
 #include "format/format_mode.h"
 #include "format/unit_writer.h"
+#include "rescue/cell_text.h"
 
 namespace qandor {
 
 namespace {
 
-constexpr std::u16string_view kSectionBanner =
-    u"\n===============================================================\n";
+constexpr std::u16string_view kSectionBanner = u"\n===============================================================\n";
 
 // The decoder of a found region stayed inside the input and stopped inside the region
 // or on its end marker.
@@ -37,8 +36,7 @@ std::vector<Stretch> Uncovered(const FormatTrace& trace, const bool (&kept)[3], 
     for (int r = 0; r < 3; ++r) {
         if (kept[r]) covered.push_back({trace.regions[r].start, trace.regions[r].stop});
     }
-    std::sort(covered.begin(), covered.end(),
-              [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
+    std::sort(covered.begin(), covered.end(), [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
     std::vector<Stretch> rest;
     std::int64_t from = 0;
     for (const Stretch& stretch : covered) {
@@ -51,9 +49,8 @@ std::vector<Stretch> Uncovered(const FormatTrace& trace, const bool (&kept)[3], 
 
 }  // namespace
 
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found, RescueCounts& counts,
-                           TextStretches& texts) {
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts, TextStretches& texts) {
     counts = {};
     texts.clear();
     FormatTrace trace;
@@ -87,9 +84,8 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     for (int r = 0; r < 3; ++r) {
         if (!kept[r]) continue;
         const RegionTrace& region = trace.regions[r];
-        const std::int64_t decoded =
-            CountCellTextUnits(output.data() + region.textBegin,
-                               static_cast<std::size_t>(region.sectionEnd - region.textBegin));
+        const std::int64_t decoded = CountCellTextUnits(output.data() + region.textBegin,
+                                                        static_cast<std::size_t>(region.sectionEnd - region.textBegin));
         const std::int64_t standing =
             RecoverCellText(bounded, region.start, std::max(region.stop, region.regionEnd), nullptr);
         kept[r] = standing <= decoded;
@@ -113,8 +109,7 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         pieces.emplace_back(stretches[i].begin, -1 - static_cast<int>(i));
     }
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::u16string> sections(3);
     for (int r = 0; r < 3; ++r) {
         if (!kept[r]) continue;
@@ -174,8 +169,8 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     return writer.count();
 }
 
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found, RescueCounts& counts) {
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts) {
     TextStretches unused;
     return ExtractRescue(input, state, output, found, counts, unused);
 }

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "modes.h"
 #include "format_regions.h"
+#include "modes.h"
 #include "rescue_counts.h"
 #include "text_stretches.h"
 
@@ -24,10 +24,9 @@ inline constexpr std::u16string_view kRecoveredHeading = u"Menk WPS2002 Recovere
 // are missing, where a decoder left its region, and behind the place where a decoder
 // stopped early. That section is left out when it would be empty and a region was kept.
 // `texts` gets where the text of each section lies, behind its banner and heading.
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found, RescueCounts& counts,
-                           TextStretches& texts);
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state,
-                           std::span<char16_t> output, FormatRegions& found, RescueCounts& counts);
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts, TextStretches& texts);
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts);
 
 }  // namespace qandor

@@ -11,8 +11,7 @@ namespace byte_scan {
 namespace {
 
 std::uint32_t LoadLittle32(const std::uint8_t* at) {
-    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
-           std::uint32_t{at[3]} << 24;
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
 }
 
 std::uint64_t LoadLittle64(const std::uint8_t* at) {
@@ -22,7 +21,7 @@ std::uint64_t LoadLittle64(const std::uint8_t* at) {
 // The plain loops: the whole search where there are no vector instructions, and the
 // last few offsets of a range where there are.
 [[maybe_unused]] std::size_t FindEightBytesPlain(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                           std::uint64_t pattern) {
+                                                 std::uint64_t pattern) {
     const auto first = static_cast<std::uint8_t>(pattern);
     for (std::size_t q = from; q < end; ++q) {
         const void* hit = std::memchr(bytes + q, first, end - q);
@@ -33,8 +32,8 @@ std::uint64_t LoadLittle64(const std::uint8_t* at) {
     return end;
 }
 
-std::size_t FindCellPlain(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                          std::uint32_t first, std::uint32_t second) {
+std::size_t FindCellPlain(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint32_t first,
+                          std::uint32_t second) {
     for (std::size_t q = from; q < end; ++q) {
         const std::uint32_t cell = LoadLittle32(bytes + q);
         if (cell == first || cell == second) return q;
@@ -56,16 +55,13 @@ inline __m128i Equal(const std::uint8_t* at, __m128i value) {
     return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), value);
 }
 
-inline std::uint64_t Bits(__m128i mask) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
-}
+inline std::uint64_t Bits(__m128i mask) { return static_cast<std::uint32_t>(_mm_movemask_epi8(mask)); }
 
 // Offsets whose first byte and byte `lastOffset` further on both fit; each candidate is
 // then compared whole by `confirm`. 64 offsets a round, then 16, then one at a time.
 template <typename Confirm>
-std::size_t FindByTwoBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                           std::uint8_t firstByte, std::size_t lastOffset, std::uint8_t lastByte,
-                           Confirm confirm) {
+std::size_t FindByTwoBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint8_t firstByte,
+                           std::size_t lastOffset, std::uint8_t lastByte, Confirm confirm) {
     const __m128i first = _mm_set1_epi8(static_cast<char>(firstByte));
     const __m128i last = _mm_set1_epi8(static_cast<char>(lastByte));
     std::size_t q = from;
@@ -86,8 +82,7 @@ std::size_t FindByTwoBytes(const std::uint8_t* bytes, std::size_t from, std::siz
         q += 64;
     }
     while (end - q >= 16) {
-        std::uint64_t candidates =
-            Bits(_mm_and_si128(Equal(bytes + q, first), Equal(bytes + q + lastOffset, last)));
+        std::uint64_t candidates = Bits(_mm_and_si128(Equal(bytes + q, first), Equal(bytes + q + lastOffset, last)));
         while (candidates != 0) {
             const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(candidates));
             if (confirm(bytes + hit)) return hit;
@@ -109,8 +104,7 @@ std::size_t FindByTwoBytes(const std::uint8_t* bytes, std::size_t from, std::siz
 // 64 offsets a round: for each pattern, its first byte here and its last byte 7
 // further on, both compared into masks; candidates are then compared whole.
 QANDOR_AVX512_TARGET void FindFirstOfEachAvx512(const std::uint8_t* bytes, std::size_t end,
-                                                const std::uint64_t* patterns, std::size_t count,
-                                                std::size_t* firsts) {
+                                                const std::uint64_t* patterns, std::size_t count, std::size_t* firsts) {
     constexpr std::size_t kMost = 8;
     __m512i first[kMost], last[kMost];
     std::size_t missing = 0;
@@ -159,8 +153,8 @@ bool FindsPatternsTogether() {
 #endif
 }
 
-void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint64_t* patterns,
-                     std::size_t count, std::size_t* firsts) {
+void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint64_t* patterns, std::size_t count,
+                     std::size_t* firsts) {
 #if QANDOR_AVX512
     if (simd::HasAvx512() && count <= 8) {
         FindFirstOfEachAvx512(bytes, end, patterns, count, firsts);
@@ -170,8 +164,7 @@ void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint
     for (std::size_t i = 0; i < count; ++i) firsts[i] = FindEightBytes(bytes, 0, end, patterns[i]);
 }
 
-std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                           std::uint64_t pattern) {
+std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint64_t pattern) {
     if (from >= end) return end;
 #if QANDOR_SSE2
     return FindByTwoBytes(bytes, from, end, static_cast<std::uint8_t>(pattern), 7,
@@ -182,8 +175,8 @@ std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::siz
 #endif
 }
 
-std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                     std::uint32_t first, std::uint32_t second) {
+std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint32_t first,
+                     std::uint32_t second) {
     if (from >= end) return end;
 #if QANDOR_SSE2
     const auto confirm = [first, second](const std::uint8_t* at) {
@@ -214,7 +207,6 @@ std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t en
     return FindCellPlain(bytes, from, end, first, second);
 #endif
 }
-
 
 void UnitsFromCells(const std::uint8_t* cells, std::size_t count, char16_t* units) {
 #if QANDOR_AVX512

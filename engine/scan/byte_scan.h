@@ -18,13 +18,12 @@ namespace byte_scan {
 
 // The first offset q in [from, end) at which the 8 bytes equal `pattern` (its bytes in
 // little-endian order), or end when there is none. Reads the bytes before end + 7.
-std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                           std::uint64_t pattern);
+std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint64_t pattern);
 
 // The first offset q in [from, end) at which the cell (the 4 bytes at q, little-endian)
 // equals `first` or `second`, or end when there is none. Reads the bytes before end + 3.
-std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end,
-                     std::uint32_t first, std::uint32_t second);
+std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint32_t first,
+                     std::uint32_t second);
 
 // Whether FindFirstOfEach is about as fast as one FindEightBytes over the same bytes
 // (so that one pass for several patterns pays); only with AVX-512.
@@ -33,8 +32,8 @@ bool FindsPatternsTogether();
 // For each of `count` 8-byte patterns, the first offset q in [0, end) at which it
 // stands, or end; written to firsts[]. One pass, which stops once all are found.
 // Reads the bytes before end + 7.
-void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint64_t* patterns,
-                     std::size_t count, std::size_t* firsts);
+void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint64_t* patterns, std::size_t count,
+                     std::size_t* firsts);
 
 // The low 16 bits of `count` cells, back to back from `cells`, as code units.
 void UnitsFromCells(const std::uint8_t* cells, std::size_t count, char16_t* units);

@@ -22,8 +22,7 @@
 #define QANDOR_AVX512 1
 #include <immintrin.h>
 // Functions that use AVX-512; call them only when HasAvx512() says so.
-#define QANDOR_AVX512_TARGET \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
+#define QANDOR_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
 
 namespace qandor::simd {
 // The AVX-512 parts named above and BMI2, with the system saving the registers

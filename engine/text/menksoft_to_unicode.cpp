@@ -14,7 +14,8 @@
 // * Where a glyph that can end a word is directly followed by one that can begin a word,
 //   the writer forgot a space: one is put in and the next glyph starts a new word.
 //
-// Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
+// Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library
+// (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
 #include "text/menksoft_to_unicode.h"
 
 #include <cstdint>
@@ -57,9 +58,7 @@ bool InRange(char16_t unit, char16_t first, char16_t last) { return unit >= firs
 // --- Glyph classes (input side) ---
 
 bool IsGlyph(char16_t unit) { return InRange(unit, kFirstMenksoftGlyph, kLastMenksoftGlyph); }
-bool IsSpaceClass(char16_t unit) {
-    return unit == kSpace || unit == kUnknownSpace || unit == kSuffixSpace;
-}
+bool IsSpaceClass(char16_t unit) { return unit == kSpace || unit == kUnknownSpace || unit == kSuffixSpace; }
 bool IsLetterGlyph(char16_t unit) { return InRange(unit, 0xE264, 0xE34F); }
 bool IsVowelGlyph(char16_t unit) { return InRange(unit, 0xE264, 0xE2B0); }
 bool IsConsonantGlyph(char16_t unit) { return InRange(unit, 0xE2B1, 0xE34F); }
@@ -76,13 +75,26 @@ bool EndsWord(char16_t unit) { return IsLetterGlyph(unit) && GlyphOf(unit).endsW
 // of them is really the narrow no-break space that joins a suffix to its word.
 bool BeginsSuffix(char16_t unit) {
     switch (unit) {
-        case 0xE267: case 0xE27B: case 0xE27E: case 0xE280: case 0xE282: case 0xE285:
-        case 0xE289: case 0xE28A: case 0xE28D: case 0xE291: case 0xE292: case 0xE296:
-        case 0xE29E: case 0xE29F: case 0xE2A3: case 0xE2AB: case 0xE2AC: case 0xE31F:
-        case 0xE321:
-            return true;
-        default:
-            return false;
+        case 0xE267:
+        case 0xE27B:
+        case 0xE27E:
+        case 0xE280:
+        case 0xE282:
+        case 0xE285:
+        case 0xE289:
+        case 0xE28A:
+        case 0xE28D:
+        case 0xE291:
+        case 0xE292:
+        case 0xE296:
+        case 0xE29E:
+        case 0xE29F:
+        case 0xE2A3:
+        case 0xE2AB:
+        case 0xE2AC:
+        case 0xE31F:
+        case 0xE321: return true;
+        default: return false;
     }
 }
 
@@ -101,13 +113,10 @@ char16_t SuffixLetter(char16_t glyph) {
 // --- Letter classes (output side) ---
 
 bool IsMongolianCharacter(char16_t unit) {
-    return InRange(unit, 0x1820, 0x185C) || InRange(unit, 0x180A, 0x180E) || unit == 0x200C ||
-           unit == kZwj;
+    return InRange(unit, 0x1820, 0x185C) || InRange(unit, 0x180A, 0x180E) || unit == 0x200C || unit == kZwj;
 }
 bool IsMasculineVowel(char16_t unit) { return unit == 0x1820 || unit == 0x1823 || unit == 0x1824; }
-bool IsFeminineVowel(char16_t unit) {
-    return unit == 0x1821 || unit == 0x1825 || unit == 0x1826 || unit == kLetterEe;
-}
+bool IsFeminineVowel(char16_t unit) { return unit == 0x1821 || unit == 0x1825 || unit == 0x1826 || unit == kLetterEe; }
 bool IsConsonantLetter(char16_t unit) { return InRange(unit, 0x1828, 0x1842); }
 bool IsFvs(char16_t unit) { return InRange(unit, kFvs1, kFvs3); }
 
@@ -130,14 +139,10 @@ Gender GenderOf(std::u16string_view written) {
 // single consonant (which may carry a variation selector).
 bool UeHasLongToothByDefault(std::u16string_view written) {
     switch (written.size()) {
-        case 0:
-            return true;
-        case 1:
-            return IsConsonantLetter(written[0]);
-        case 2:
-            return IsConsonantLetter(written[0]) && IsFvs(written[1]);
-        default:
-            return false;
+        case 0: return true;
+        case 1: return IsConsonantLetter(written[0]);
+        case 2: return IsConsonantLetter(written[0]) && IsFvs(written[1]);
+        default: return false;
     }
 }
 
@@ -152,8 +157,7 @@ Position PositionBetween(char16_t above, char16_t below) {
 
 // `written` is the chunk's output so far, a view into `out`: it is read before anything is
 // appended.
-void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& out,
-                std::u16string_view written) {
+void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& out, std::u16string_view written) {
     const std::uint16_t rules = GlyphOf(glyph).rules;
     const bool betweenVowels = IsVowelGlyph(above) && IsVowelGlyph(below);
     const bool betweenConsonants = IsConsonantGlyph(above) && IsConsonantGlyph(below);
@@ -187,8 +191,7 @@ void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& 
 
 // Appends what letter glyph `glyph` becomes between `above` and `below`; the chunk's
 // output began at out[chunkStart].
-void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& out,
-                std::size_t chunkStart) {
+void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& out, std::size_t chunkStart) {
     const MenksoftGlyph& entry = GlyphOf(glyph);
     const std::u16string_view written = std::u16string_view(out).substr(chunkStart);
     // The chunk is a suffix (or a word written after a suffix space) once it starts with
@@ -210,15 +213,12 @@ void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& 
                 out += entry.initial.View();
             }
             return;
-        case Position::Medial:
-            EmitMedial(glyph, above, below, out, written);
-            return;
+        case Position::Medial: EmitMedial(glyph, above, below, out, written); return;
         case Position::Final: {
             // A final G is marked FVS1 in a word without a masculine or feminine vowel
             // (only I, or none), where a font could not tell its shape; the second final G
             // glyph is marked FVS2 in a masculine word.
-            const Gender gender =
-                (entry.rules & kRuleGaGenderFinal) ? GenderOf(written) : Gender::Unknown;
+            const Gender gender = (entry.rules & kRuleGaGenderFinal) ? GenderOf(written) : Gender::Unknown;
             out += entry.final.View();
             if (glyph == kFinalGa && gender == Gender::Neuter) out += kFvs1;
             if (glyph == kFinalGaSecondForm && gender == Gender::Masculine) out += kFvs2;
@@ -291,9 +291,7 @@ MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text) {
     return result;
 }
 
-std::u16string ConvertMenksoftToUnicode(std::u16string_view text) {
-    return ConvertMenksoftToUnicodeCounted(text).text;
-}
+std::u16string ConvertMenksoftToUnicode(std::u16string_view text) { return ConvertMenksoftToUnicodeCounted(text).text; }
 
 std::size_t NextMenksoftCut(std::u16string_view text, std::size_t from) {
     if (from == 0) return 0;

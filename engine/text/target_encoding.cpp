@@ -36,8 +36,7 @@ std::size_t EncodeUtf8(std::u16string_view units, char* out, std::int64_t& repla
     return static_cast<std::size_t>(out - start);
 }
 
-bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units,
-                std::int64_t& replaced) {
+bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units, std::int64_t& replaced) {
     if (units.empty()) return true;
     if (encoding == TargetEncoding::Utf16LittleEndian) {
         if constexpr (std::endian::native == std::endian::big) {

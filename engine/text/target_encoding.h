@@ -32,7 +32,6 @@ inline constexpr std::size_t kUtf8PieceUnits = 16 * 1024;
 
 // Writes units in the encoding: UTF-16 in one write (turning `units` little-endian in
 // place), UTF-8 in pieces of bounded size. False when a write failed.
-bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units,
-                std::int64_t& replaced);
+bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units, std::int64_t& replaced);
 
 }  // namespace qandor

@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include "batch_plan.h"
-#include "text/lossless_utf8.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -19,11 +19,9 @@ TEST(BatchPlan, TargetNamesAndTheWpsExtension) {
         const char* target;
         bool wps;
     } cases[] = {
-        {"a.wps", "a.txt", true},          {"A.WpS", "A.txt", true},
-        {"a.b.wps", "a.b.txt", true},      {"README", "README.txt", false},
-        {".wps", ".wps.txt", true},        {"a.", "a.txt", false},
-        {"a.wpsx", "a.txt", false},        {"wps", "wps.txt", false},
-        {"\xFF.wps", "\xFF.txt", true},
+        {"a.wps", "a.txt", true},        {"A.WpS", "A.txt", true},   {"a.b.wps", "a.b.txt", true},
+        {"README", "README.txt", false}, {".wps", ".wps.txt", true}, {"a.", "a.txt", false},
+        {"a.wpsx", "a.txt", false},      {"wps", "wps.txt", false},  {"\xFF.wps", "\xFF.txt", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LosslessUtf8FromUtf16(TargetName(Text(c.name))), c.target) << c.name;
@@ -41,7 +39,7 @@ protected:
             WriteBytes(file, {0x41, 0x00});
         }
         fs::create_directory_symlink("..", "d/sub/up");  // not followed
-        fs::create_symlink("nowhere", "d/gone.wps");    // taken, fails when opened
+        fs::create_symlink("nowhere", "d/gone.wps");     // taken, fails when opened
     }
     void TearDown() override { fs::current_path(startFolder); }
 

@@ -78,10 +78,10 @@ TEST_F(BatchSafety, ForceNeverWritesOverASourceOrWhatIsNoFile) {
     WriteBytes(dir / "d/b.wps", b);
     WriteBytes(dir / "d/c.wps", Fixture(kTextDocument));
     WriteBytes(dir / "d/e.wps", Fixture(kTextDocument));
-    fs::create_symlink("b.wps", dir / "d/a.txt");       // through a symbolic link
-    fs::create_hard_link(dir / "d/b.wps", dir / "d/c.txt");  // through a hard link
+    fs::create_symlink("b.wps", dir / "d/a.txt");             // through a symbolic link
+    fs::create_hard_link(dir / "d/b.wps", dir / "d/c.txt");   // through a hard link
     ASSERT_EQ(::mkfifo((dir / "d/b.txt").c_str(), 0600), 0);  // a FIFO: never opened
-    fs::create_directory(dir / "d/e.txt");               // a folder
+    fs::create_directory(dir / "d/e.txt");                    // a folder
     const CliRun run = Run({"--force", "--batch", "d"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out,
@@ -175,13 +175,15 @@ TEST_F(BatchSafety, AutoModeSaysWhy) {
     WriteBytes(dir / "a.wps", Fixture(notation + kTextDocument));
     CliRun run = Run({"--mode=auto", "--batch", "a.wps"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "Extracted:\n  a.wps -> a.txt: charset mode: format mode decoded 2 units, charset mode 43, "
-                       "43 units\n1 extracted, 0 skipped, 0 failed\n");
+    EXPECT_EQ(run.out,
+              "Extracted:\n  a.wps -> a.txt: charset mode: format mode decoded 2 units, charset mode 43, "
+              "43 units\n1 extracted, 0 skipped, 0 failed\n");
     run = Run({"--mode=auto", "--force", "--json", "--batch", "a.wps"});
-    EXPECT_EQ(run.out, R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"charset",)"
-                       R"("why":{"formatUnits":2,"charsetUnits":43},)"
-                       R"("regions":{"textBox":false,"table":false,"text":true},"units":43,"replaced":0,"message":null})"
-                       "\n");
+    EXPECT_EQ(run.out,
+              R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"charset",)"
+              R"("why":{"formatUnits":2,"charsetUnits":43},)"
+              R"("regions":{"textBox":false,"table":false,"text":true},"units":43,"replaced":0,"message":null})"
+              "\n");
 }
 
 // A stop in the middle of a large document: the batch removes the new file, reports
@@ -191,7 +193,8 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
     WriteBytes(dir / "d/a.wps", Fixture(kTextDocument));
     WriteBytes(dir / "d/b.wps", qandor::samples::MakeSampleDocument(3, 48u << 20).bytes);
     WriteBytes(dir / "d/c.wps", Fixture(kTextDocument));
-    for (const auto& [signal, status, name] : {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+    for (const auto& [signal, status, name] :
+         {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
         fs::remove(dir / "d/a.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -221,9 +224,11 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
         EXPECT_EQ(WEXITSTATUS(wait), status) << name;
         std::ifstream in(dir / "out");
         const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(out, "Extracted:\n  d/a.wps -> d/a.txt: format mode (regions: text), 87 units\n"
-                       "Failed:\n  d/b.wps: interrupted: no target written\n"
-                       "1 extracted, 0 skipped, 1 failed\n") << name;
+        EXPECT_EQ(out,
+                  "Extracted:\n  d/a.wps -> d/a.txt: format mode (regions: text), 87 units\n"
+                  "Failed:\n  d/b.wps: interrupted: no target written\n"
+                  "1 extracted, 0 skipped, 1 failed\n")
+            << name;
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(dir / "d")) {
             names.push_back(entry.path().filename().string());

@@ -3,8 +3,8 @@
 
 #include "cli_runner.h"
 #include "job.h"
-#include "text/lossless_utf8.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -42,8 +42,8 @@ protected:
     // The target that the one-file job writes for the same document.
     std::vector<std::uint8_t> OneFileTarget(const fs::path& source, bool format) {
         const fs::path target = dir / "one-file.txt";
-        RunExtraction({Utf16FromLosslessUtf8(source.native()), Utf16FromLosslessUtf8(target.native()),
-                       format, !format});
+        RunExtraction(
+            {Utf16FromLosslessUtf8(source.native()), Utf16FromLosslessUtf8(target.native()), format, !format});
         return ReadBytes(target);
     }
     std::string Line(const std::string& out, const std::string& source) {
@@ -84,8 +84,8 @@ TEST_F(Batch, AThousandDocuments) {
               R"x("message":"the target exists (--force overwrites it)"})x");
     EXPECT_EQ(ReadBytes(dir / "archive/7/kept.txt"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     for (int i : {0, 5, 997}) {
-        const fs::path source = dir / "archive" / std::to_string(i % 10) /
-                                (std::to_string(i) + (i % 3 == 0 ? ".WPS" : ".wps"));
+        const fs::path source =
+            dir / "archive" / std::to_string(i % 10) / (std::to_string(i) + (i % 3 == 0 ? ".WPS" : ".wps"));
         fs::path target = source;
         EXPECT_EQ(ReadBytes(target.replace_extension(".txt")), OneFileTarget(source, true)) << i;
     }
@@ -120,8 +120,9 @@ TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
 
     run = Run({"d/c-good.wps"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "Skipped:\n  d/c-good.wps -> d/c-good.txt: the target exists (--force overwrites it)\n"
-                       "0 extracted, 1 skipped, 0 failed\n");
+    EXPECT_EQ(run.out,
+              "Skipped:\n  d/c-good.wps -> d/c-good.txt: the target exists (--force overwrites it)\n"
+              "0 extracted, 1 skipped, 0 failed\n");
 
     run = Run({"--force", "d"});
     EXPECT_EQ(run.exitCode, 1);
@@ -175,7 +176,8 @@ TEST_F(Batch, Utf8TargetsCountTheUnitsReplaced) {
     run = Run({"--json", "--encoding=utf-8", "--force", "d"});
     EXPECT_EQ(run.out, R"({"source":"d/\udcff.wps","target":"d/\udcff.txt","status":"extracted",)"
                        R"("mode":"format","regions":{"textBox":false,"table":false,"text":false},)"
-                       R"("units":4,"replaced":1,"message":null})" "\n");
+                       R"("units":4,"replaced":1,"message":null})"
+                       "\n");
 }
 
 TEST_F(Batch, ProgressOnlyOnATerminal) {

@@ -69,9 +69,12 @@ TEST_F(Cli, OutOfMemoryHasItsOwnExitCode) {
 
 TEST_F(Cli, BadUsageExitsTwoAndHelpExitsZero) {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {source}, {source, target, "extra"},
+         std::vector<std::vector<std::string>>{{},
+                                               {source},
+                                               {source, target, "extra"},
                                                {"--mode=fast", source, target},
-                                               {"--mode"}, {"--bogus", source, target}}) {
+                                               {"--mode"},
+                                               {"--bogus", source, target}}) {
         const CliRun run = RunCli(dir, arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("Usage: qandor-extract"), std::string::npos);

@@ -18,7 +18,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
     if (line->showVersion) return "version";
     std::string text = line->mode == ExtractionMode::Format      ? "format"
                        : line->mode == ExtractionMode::CharRange ? "charset"
-                                                             : "auto";
+                                                                 : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
     if (line->unicode) text += " unicode";
     const auto add = [&text](const char* prefix, const std::u16string& value) {
@@ -57,8 +57,7 @@ TEST(CommandLine, Forms) {
         {{"--batch", "docs"}, "format utf-16 batch docs"},
         {{"--mode=auto", "--out", "o", "--batch", "d", "e.wps"}, "auto utf-16 batch d e.wps out=o"},
         // With --batch, options may follow the paths; "--" ends them.
-        {{"--batch", "d", "--force", "--json", "--out=o", "--encoding=utf-8"},
-         "format utf-8 batch d out=o force json"},
+        {{"--batch", "d", "--force", "--json", "--out=o", "--encoding=utf-8"}, "format utf-8 batch d out=o force json"},
         {{"--batch", "d", "--", "--json", "-"}, "format utf-16 batch d --json -"},
         {{"--batch", "--help"}, "help"},
         {{"--batch"}, "error"},

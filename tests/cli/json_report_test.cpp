@@ -32,52 +32,52 @@ TEST(JsonReport, OneLineAFile) {
     extracted.report.mode = ModeUsed::Format;
     extracted.report.regions = FormatRegions{true, false, true};
     extracted.report.units = 1234;
-    EXPECT_EQ(JsonLine(extracted),
-              R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
-              R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
-              R"("message":null})" "\n");
+    EXPECT_EQ(JsonLine(extracted), R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
+                                   R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
+                                   R"("message":null})"
+                                   "\n");
 
     FileResult fellBack = extracted;
     fellBack.report.mode = ModeUsed::CharRange;
     fellBack.report.regions = FormatRegions{};
     fellBack.report.replacedUnits = 3;
-    EXPECT_EQ(JsonLine(fellBack),
-              R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"charset",)"
-              R"("regions":{"textBox":false,"table":false,"text":false},"units":1234,"replaced":3,)"
-              R"("message":null})" "\n");
+    EXPECT_EQ(JsonLine(fellBack), R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"charset",)"
+                                  R"("regions":{"textBox":false,"table":false,"text":false},"units":1234,"replaced":3,)"
+                                  R"("message":null})"
+                                  "\n");
 
     FileResult converted = extracted;
     converted.report.convertedUnits = 1100;
     converted.countConverted = true;
-    EXPECT_EQ(JsonLine(converted),
-              R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
-              R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
-              R"("converted":1100,"message":null})" "\n");
+    EXPECT_EQ(JsonLine(converted), R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
+                                   R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
+                                   R"("converted":1100,"message":null})"
+                                   "\n");
 
     FileResult rescued = extracted;
     rescued.report.mode = ModeUsed::Rescue;
     rescued.report.rescue = RescueCounts{900, 334};
-    EXPECT_EQ(JsonLine(rescued),
-              R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"rescue",)"
-              R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
-              R"("fromRegions":900,"recovered":334,"message":null})" "\n");
+    EXPECT_EQ(JsonLine(rescued), R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"rescue",)"
+                                 R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
+                                 R"("fromRegions":900,"recovered":334,"message":null})"
+                                 "\n");
 
     FileResult skipped;
     skipped.source = u"d/b.wps";
     skipped.target = u"d/b.txt";
     skipped.status = FileStatus::Skipped;
     skipped.message = u"the target exists";
-    EXPECT_EQ(JsonLine(skipped),
-              R"({"source":"d/b.wps","target":"d/b.txt","status":"skipped","mode":null,)"
-              R"("regions":null,"units":0,"replaced":0,"message":"the target exists"})" "\n");
+    EXPECT_EQ(JsonLine(skipped), R"({"source":"d/b.wps","target":"d/b.txt","status":"skipped","mode":null,)"
+                                 R"("regions":null,"units":0,"replaced":0,"message":"the target exists"})"
+                                 "\n");
 
     FileResult unreadFolder;
     unreadFolder.source = u"d/locked";
     unreadFolder.status = FileStatus::Failed;
     unreadFolder.message = u"cannot read the folder";
-    EXPECT_EQ(JsonLine(unreadFolder),
-              R"({"source":"d/locked","target":null,"status":"failed","mode":null,)"
-              R"("regions":null,"units":0,"replaced":0,"message":"cannot read the folder"})" "\n");
+    EXPECT_EQ(JsonLine(unreadFolder), R"({"source":"d/locked","target":null,"status":"failed","mode":null,)"
+                                      R"("regions":null,"units":0,"replaced":0,"message":"cannot read the folder"})"
+                                      "\n");
 }
 
 }  // namespace

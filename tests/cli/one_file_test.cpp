@@ -76,8 +76,7 @@ TEST(OneFileAuto, FallsBackToCharRangeOnlyWhereNoRegionIsFound) {
         const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=auto", source, "auto.txt"});
         EXPECT_EQ(run.exitCode, 0) << name;
         const bool found = std::string(name) == "doc";
-        EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / (found ? "format.txt" : "charset.txt")))
-            << name;
+        EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / (found ? "format.txt" : "charset.txt"))) << name;
     }
 }
 

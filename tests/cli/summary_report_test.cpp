@@ -47,7 +47,8 @@ TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     EXPECT_EQ(Summary(results),
               "Extracted:\n"
               "  d/a.wps -> d/a.txt: format mode (regions: text box, text), 120 units\n"
-              "  d/b.wps -> d/b.txt: charset mode, as format mode found no region, 8 units, 2 replaced by U+FFFD, 5 converted to Unicode\n"
+              "  d/b.wps -> d/b.txt: charset mode, as format mode found no region, 8 units, 2 replaced by U+FFFD, 5 "
+              "converted to Unicode\n"
               "  d/c.wps -> d/c.txt: format mode, no region found: raw bytes, 4 units\n"
               "  d/d.wps -> d/d.txt: charset mode, 0 units\n"
               "Skipped:\n"

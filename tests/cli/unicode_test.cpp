@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "cli_runner.h"
-#include "text/lossless_utf8.h"
-#include "text/menksoft_to_unicode.h"
 #include "sample_document.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -98,15 +98,13 @@ TEST_F(Unicode, BothFormsAndBothEncodingsWriteTheSameConvertedText) {
         run = Run({"--batch", "--force", "--unicode", encodingOption, "d"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ReadBytes(dir / "d/sample.txt"), ReadBytes(dir / "one.txt"));
-        EXPECT_NE(run.out.find(", " + std::to_string(glyphs) + " converted to Unicode\n"),
-                  std::string::npos)
+        EXPECT_NE(run.out.find(", " + std::to_string(glyphs) + " converted to Unicode\n"), std::string::npos)
             << run.out;
 
         run = Run({"--batch", "--force", "--json", encodingOption, "d", "--unicode"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ReadBytes(dir / "d/sample.txt"), ReadBytes(dir / "one.txt"));
-        EXPECT_NE(run.out.find(",\"converted\":" + std::to_string(glyphs) + ",\"message\":null}\n"),
-                  std::string::npos)
+        EXPECT_NE(run.out.find(",\"converted\":" + std::to_string(glyphs) + ",\"message\":null}\n"), std::string::npos)
             << run.out;
     }
 }

@@ -29,8 +29,8 @@ std::string Utf8(const fs::path& path) {
 // attribute as the file's Unix mode bits, which the superuser passes: run as root, it
 // opens the file.
 bool WritingIsRefused(const std::filesystem::path& file) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return true;
     CloseHandle(handle);
     return false;
@@ -139,9 +139,9 @@ TEST_F(WindowsCli, BatchReplacesTargetsWholeAndChecksTheirIdentity) {
     const std::vector<std::uint8_t> extracted = ReadBytes(dir / "one.txt");
     fs::remove(dir / "one.txt");
 
-    WriteBytes(dir / "d/a.txt", {1, 2, 3});                       // replaced
+    WriteBytes(dir / "d/a.txt", {1, 2, 3});                                                       // replaced
     ASSERT_TRUE(CreateHardLinkW((dir / "d/c.txt").c_str(), (dir / "d/b.wps").c_str(), nullptr));  // another source
-    fs::create_directory(dir / "d/e.txt");                       // a folder
+    fs::create_directory(dir / "d/e.txt");                                                        // a folder
 
     const CliRun run = Run({"--force", "--batch", "--mode=format", "d"});
     EXPECT_EQ(run.exitCode, 1);
@@ -154,8 +154,8 @@ TEST_F(WindowsCli, BatchReplacesTargetsWholeAndChecksTheirIdentity) {
     EXPECT_EQ(ReadBytes(dir / "d/a.txt"), extracted);
     EXPECT_EQ(ReadBytes(dir / "d/b.txt"), extracted);
     EXPECT_EQ(ReadBytes(dir / "d/b.wps"), document);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"d", "d/a.txt", "d/a.wps", "d/b.txt", "d/b.wps", "d/c.txt",
-                                                 "d/c.wps", "d/e.txt", "d/e.wps"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"d", "d/a.txt", "d/a.wps", "d/b.txt", "d/b.wps", "d/c.txt", "d/c.wps",
+                                                 "d/e.txt", "d/e.wps"}));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "job.h"
-#include "text/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -32,9 +32,9 @@ AutoRun RunAuto(const TempDir& dir, const std::vector<std::uint8_t>& bytes) {
     options.mode = ExtractionMode::Auto;
     AutoRun run;
     RunExtraction({Path(dir / "doc.wps"), Path(dir / "doc.txt"), true, false}, options, run.report);
-    run.share = run.report.charRangeTextUnits > 0
-                    ? static_cast<double>(run.report.formatTextUnits) / static_cast<double>(run.report.charRangeTextUnits)
-                    : 1.0;
+    run.share = run.report.charRangeTextUnits > 0 ? static_cast<double>(run.report.formatTextUnits) /
+                                                        static_cast<double>(run.report.charRangeTextUnits)
+                                                  : 1.0;
     return run;
 }
 
@@ -45,9 +45,24 @@ struct SampleCase {
 
 // Every seed and size that the sample, job and command-line tests generate.
 constexpr SampleCase kSamples[] = {
-    {1, 2048}, {2, 16 * 1024}, {3, 64 * 1024}, {4, 200 * 1000}, {5, 1024 * 1024}, {6, 5000},
-    {0xFFFFFFFFFFFFFFFFull, 40 * 1024}, {7, 48 * 1024}, {7, 1500}, {1, 24 * 1024}, {2, 24 * 1024},
-    {3, 24 * 1024}, {4, 24 * 1024}, {3, 8000}, {4, 8000}, {1, 48 * 1024}, {5, 48 * 1024}, {3, 32 * 1024},
+    {1, 2048},
+    {2, 16 * 1024},
+    {3, 64 * 1024},
+    {4, 200 * 1000},
+    {5, 1024 * 1024},
+    {6, 5000},
+    {0xFFFFFFFFFFFFFFFFull, 40 * 1024},
+    {7, 48 * 1024},
+    {7, 1500},
+    {1, 24 * 1024},
+    {2, 24 * 1024},
+    {3, 24 * 1024},
+    {4, 24 * 1024},
+    {3, 8000},
+    {4, 8000},
+    {1, 48 * 1024},
+    {5, 48 * 1024},
+    {3, 32 * 1024},
 };
 
 TEST(AutoMode, IntactSamplesStayInFormatModeAndDamagedOnesThatLostTheirTextSwitch) {
@@ -70,8 +85,8 @@ TEST(AutoMode, IntactSamplesStayInFormatModeAndDamagedOnesThatLostTheirTextSwitc
             damaged.push_back(WithFlippedBytes(document.bytes, fraction, sample.seed));
         }
         for (const std::size_t spans : {1u, 4u, 16u}) {
-            damaged.push_back(WithZeroedSpans(document.bytes,
-                                              ChooseSpans(size, spans, std::max<std::size_t>(size / 100, 1), sample.seed)));
+            damaged.push_back(WithZeroedSpans(
+                document.bytes, ChooseSpans(size, spans, std::max<std::size_t>(size / 100, 1), sample.seed)));
         }
         for (const std::vector<std::uint8_t>& bytes : damaged) {
             const AutoRun run = RunAuto(dir, bytes);
@@ -92,9 +107,10 @@ TEST(AutoMode, IntactSamplesStayInFormatModeAndDamagedOnesThatLostTheirTextSwitc
             }
         }
     }
-    std::printf("intact: lowest share %.3f; damaged that lost most of their text: %d, highest share %.3f; "
-                "damaged kept in format mode: %d; threshold %.3f\n",
-                lowestIntact, switched, highestSwitched, damagedKeptMost, threshold);
+    std::printf(
+        "intact: lowest share %.3f; damaged that lost most of their text: %d, highest share %.3f; "
+        "damaged kept in format mode: %d; threshold %.3f\n",
+        lowestIntact, switched, highestSwitched, damagedKeptMost, threshold);
     EXPECT_GT(lowestIntact, threshold);
     EXPECT_LT(highestSwitched, threshold);
     EXPECT_GT(switched, 0);

@@ -17,7 +17,6 @@ struct CharRangeCase {
 
 void PrintTo(const CharRangeCase& c, std::ostream* out) { *out << c.source; }
 
-
 std::u16string RunCharRange(const std::vector<std::uint8_t>& source, ScanState& state) {
     std::vector<std::uint8_t> input = WithSlack(source);
     std::vector<char16_t> output(2 * source.size());
@@ -37,23 +36,22 @@ TEST_P(CharRangeTable, KeepsAcceptedUnitsAtAnyOffset) {
     EXPECT_EQ(state.position, c.finalPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, CharRangeTable,
-    testing::Values(CharRangeCase{"", "", 0}, CharRangeCase{"00", "", 1},
-                    CharRangeCase{"41", "A", 2}, CharRangeCase{"1B 00", "0x1B", 2},
-                    CharRangeCase{"41 00 42 00", "A B", 4}, CharRangeCase{"41 42", "B", 3},
-                    CharRangeCase{"41 42 43 44", "D", 5}, CharRangeCase{"00 41 00", "A", 3},
-                    CharRangeCase{"31 00 32", "1 2", 4}, CharRangeCase{"7F 00 41 00", "A", 4},
-                    CharRangeCase{"0D", "CR LF", 4}, CharRangeCase{"0D 00 00 00", "CR LF", 4},
-                    CharRangeCase{"0D 00 0A 00", "", 4}, CharRangeCase{"0D 00 41 00", "A", 4},
-                    CharRangeCase{"41 00 0D", "A CR LF", 6},
-                    CharRangeCase{"41 0D 00 00 00", "CR LF", 5},
-                    CharRangeCase{"20 00 0D 00 00 00 21 00", "0x20 CR LF !", 8},
-                    CharRangeCase{"19 00 1A 00 7E 00 7F 00", "0x1A ~", 8},
-                    CharRangeCase{"34 E2 4F E3", "0xE234 0xE34F", 4},
-                    CharRangeCase{"33 E2 50 E3", "", 4}, CharRangeCase{"E2 34", "4", 3},
-                    CharRangeCase{"FF FE 41 00", "A", 4},
-                    CharRangeCase{"09 00 0A 00 1F 00", "0x1F", 6}));
+INSTANTIATE_TEST_SUITE_P(Sources, CharRangeTable,
+                         testing::Values(CharRangeCase{"", "", 0}, CharRangeCase{"00", "", 1},
+                                         CharRangeCase{"41", "A", 2}, CharRangeCase{"1B 00", "0x1B", 2},
+                                         CharRangeCase{"41 00 42 00", "A B", 4}, CharRangeCase{"41 42", "B", 3},
+                                         CharRangeCase{"41 42 43 44", "D", 5}, CharRangeCase{"00 41 00", "A", 3},
+                                         CharRangeCase{"31 00 32", "1 2", 4}, CharRangeCase{"7F 00 41 00", "A", 4},
+                                         CharRangeCase{"0D", "CR LF", 4}, CharRangeCase{"0D 00 00 00", "CR LF", 4},
+                                         CharRangeCase{"0D 00 0A 00", "", 4}, CharRangeCase{"0D 00 41 00", "A", 4},
+                                         CharRangeCase{"41 00 0D", "A CR LF", 6},
+                                         CharRangeCase{"41 0D 00 00 00", "CR LF", 5},
+                                         CharRangeCase{"20 00 0D 00 00 00 21 00", "0x20 CR LF !", 8},
+                                         CharRangeCase{"19 00 1A 00 7E 00 7F 00", "0x1A ~", 8},
+                                         CharRangeCase{"34 E2 4F E3", "0xE234 0xE34F", 4},
+                                         CharRangeCase{"33 E2 50 E3", "", 4}, CharRangeCase{"E2 34", "4", 3},
+                                         CharRangeCase{"FF FE 41 00", "A", 4},
+                                         CharRangeCase{"09 00 0A 00 1F 00", "0x1F", 6}));
 
 // Each unit uses up at least two bytes of input, so the output never passes
 // (dataLength + 3) / 2 units, well inside its 2 x dataLength room.

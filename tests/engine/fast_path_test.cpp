@@ -13,10 +13,10 @@
 
 #include <random>
 
-#include "scan/byte_scan.h"
 #include "format/format_cells.h"
 #include "format/format_mode.h"
 #include "reference/reference.h"
+#include "scan/byte_scan.h"
 
 using namespace qandor;
 
@@ -28,8 +28,8 @@ using Mode = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::sp
 constexpr char16_t kUntouched = 0xBEEF;
 
 std::string StateText(const ScanState& s) {
-    return "dataLength " + std::to_string(s.dataLength) + " cursor " + std::to_string(s.cursor) +
-           " position " + std::to_string(s.position) + " regionEnd " + std::to_string(s.regionEnd);
+    return "dataLength " + std::to_string(s.dataLength) + " cursor " + std::to_string(s.cursor) + " position " +
+           std::to_string(s.position) + " regionEnd " + std::to_string(s.regionEnd);
 }
 
 struct ModeResult {
@@ -102,8 +102,8 @@ public:
     // Half of them have the three regions' markers in their order, with pieces
     // between them; the others only what the pieces bring.
     Bytes Document(int pieces) {
-        static constexpr std::string_view kRegionMarkers[] = {"CFrameText", "WPS2002\xAE", "CTableElement",
-                                                              "[WPSText]", "PageInfo"};
+        static constexpr std::string_view kRegionMarkers[] = {"CFrameText", "WPS2002\xAE", "CTableElement", "[WPSText]",
+                                                              "PageInfo"};
         const bool ordered = Below(2) == 0;
         Bytes bytes;
         std::size_t nextMarker = 0;
@@ -145,9 +145,7 @@ public:
     std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
 
 private:
-    static void Append(Bytes& bytes, std::initializer_list<std::uint8_t> list) {
-        bytes.insert(bytes.end(), list);
-    }
+    static void Append(Bytes& bytes, std::initializer_list<std::uint8_t> list) { bytes.insert(bytes.end(), list); }
     static void Unit(Bytes& bytes, std::uint16_t unit) {
         bytes.push_back(static_cast<std::uint8_t>(unit));
         bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
@@ -163,18 +161,19 @@ private:
     }
 
     void Piece(Bytes& bytes) {
-        static constexpr std::string_view kMarkers[] = {"CFrameText", "WPS2002\xAE", "CTableElement",
-                                                        "[WPSText]",  "PageInfo",     "[WPSText",
-                                                        "CFrameTe",   "PageInf"};
+        static constexpr std::string_view kMarkers[] = {"CFrameText", "WPS2002\xAE", "CTableElement", "[WPSText]",
+                                                        "PageInfo",   "[WPSText",    "CFrameTe",      "PageInf"};
         switch (Below(16)) {
             case 0:
             case 1: Text(bytes, kMarkers[Below(std::size(kMarkers))]); break;
             case 2: Append(bytes, {0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00}); break;  // text-box tag
-            case 3: Append(bytes, {0x0D, 0, 0, 0, 0, 0, 0, 0}); break;                        // paragraph mark
+            case 3: Append(bytes, {0x0D, 0, 0, 0, 0, 0, 0, 0}); break;                       // paragraph mark
             case 4: Cell(bytes, 0xFFFFFFFF); break;                                          // separator cell
-            case 5: Append(bytes, {0x50, 0, 0, 0, 0, 0x0E, 0, 0}); break;                     // box terminator
-            case 6: for (std::uint32_t c : {2, 0, 0, 2, 0, 0}) Cell(bytes, c); break;        // single-run marker
-            case 7: Append(bytes, {0x50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0}); break;         // closing record
+            case 5: Append(bytes, {0x50, 0, 0, 0, 0, 0x0E, 0, 0}); break;                    // box terminator
+            case 6:
+                for (std::uint32_t c : {2, 0, 0, 2, 0, 0}) Cell(bytes, c);
+                break;                                                                 // single-run marker
+            case 7: Append(bytes, {0x50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0}); break;  // closing record
             case 8: Cell(bytes, 0xFFFFFFFF), Cell(bytes, 0), Append(bytes, {0x50, 0, 0, 0, 0, 0, 0, 0}); break;
             case 9:
             case 10: Cell(bytes, SmallCount()); break;
@@ -205,12 +204,11 @@ private:
 };
 
 // Format mode, also telling which regions it found.
-using FormatWithRegions = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&,
-                                           std::span<char16_t>, FormatRegions&);
+using FormatWithRegions = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>,
+                                           FormatRegions&);
 
 template <FormatWithRegions Format>
-std::int32_t FormatReportingRegions(std::span<const std::uint8_t> input, ScanState& state,
-                                    std::span<char16_t> output) {
+std::int32_t FormatReportingRegions(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
     FormatRegions found;
     const std::int32_t count = Format(input, state, output, found);
     // Folded into the state, which the comparison covers.
@@ -238,8 +236,7 @@ TEST(FastPath, CharRangeOnBytesOfEveryKind) {
     for (int round = 0; round < 3000; ++round) {
         const std::size_t length = maker.Below(round % 10 == 0 ? 2000 : 300);
         const Bytes source = round % 2 == 0 ? maker.CharRangeSource(length) : maker.UnitStream(length / 2);
-        ASSERT_EQ(RunMode(ExtractCharRange, source), RunMode(reference::ExtractCharRange, source))
-            << Hex(source);
+        ASSERT_EQ(RunMode(ExtractCharRange, source), RunMode(reference::ExtractCharRange, source)) << Hex(source);
     }
 }
 
@@ -324,7 +321,8 @@ TEST(FastPath, SearchesFindTheFirstOffset) {
         const std::size_t end = from + maker.Below(101);
         if (maker.Below(2) == 0) {
             const std::size_t at = from + maker.Below(101);
-            for (int i = 0; i < 8; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(marker >> (8 * i));
+            for (int i = 0; i < 8; ++i)
+                bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(marker >> (8 * i));
         }
         std::size_t expected = end;
         for (std::size_t q = from; q < end && expected == end; ++q) {
@@ -353,7 +351,8 @@ TEST(FastPath, SkipsPassOverNoOffsetThatCouldStopASearch) {
     const CellPattern<2> marker = TextPattern("PageInfo");
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes(maker.Below(120));
-        for (auto& byte : bytes) byte = maker.Below(3) == 0 ? 0xFF : static_cast<std::uint8_t>("PageInfo"[maker.Below(8)]);
+        for (auto& byte : bytes)
+            byte = maker.Below(3) == 0 ? 0xFF : static_cast<std::uint8_t>("PageInfo"[maker.Below(8)]);
         // With an index of the marker's first offset over part of the bytes, or without.
         MarkerIndex markers;
         markers.Build(bytes, maker.Below(130), std::span(&marker, 1));

@@ -45,24 +45,23 @@ TEST(FormatMode, OnlyTheTextRegionFound) {
 }
 
 TEST(FormatMode, FoundRegionsWithoutTextKeepTheirHeadings) {
-    const std::u16string units = RunFormat(Fixture(
-        "\"CFrameText\" zeros:4 \"WPS2002\" <AE> \"CTableElement\" zeros:4 \"[WPSText]\" zeros:4 "
-        "\"PageInfo\" zeros:80"));
+    const std::u16string units =
+        RunFormat(Fixture("\"CFrameText\" zeros:4 \"WPS2002\" <AE> \"CTableElement\" zeros:4 \"[WPSText]\" zeros:4 "
+                          "\"PageInfo\" zeros:80"));
     EXPECT_EQ(units.size(), 260u);
     EXPECT_EQ(units, kTextBoxHeading + kTableHeading + kTextHeading);
 }
 
 TEST(FormatMode, RegionsComeInTheirOrderWithTheirText) {
-    const std::u16string units = RunFormat(Fixture(
-        "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 1 'C' 0 \"PageInfo\" "
-        "\"CTableElement\" R 1 'B' \"[WPSText]\" "
-        "\"CFrameText\" T 1 P 1 F 1 'A' Z \"WPS2002\" <AE> zeros:64"));
+    const std::u16string units =
+        RunFormat(Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 1 'C' 0 \"PageInfo\" "
+                          "\"CTableElement\" R 1 'B' \"[WPSText]\" "
+                          "\"CFrameText\" T 1 P 1 F 1 'A' Z \"WPS2002\" <AE> zeros:64"));
     EXPECT_EQ(units, kTextBoxHeading + u"\r\nA" + kTableHeading + u"B" + kTextHeading + u"C");
 }
 
 TEST(FormatMode, TableFirstWhenNoTextBoxes) {
-    const std::u16string units =
-        RunFormat(Fixture("\"CTableElement\" R 1 'B' \"[WPSText]\" zeros:64"));
+    const std::u16string units = RunFormat(Fixture("\"CTableElement\" R 1 'B' \"[WPSText]\" zeros:64"));
     EXPECT_EQ(units, kTableHeading + u"B");
 }
 
@@ -82,9 +81,9 @@ TEST(FormatMode, DecoderOutputStopsWhenTheRoomIsFull) {
 
 TEST(FormatMode, RegionThatLeavesTheBufferEndsAndTheNextGoesOn) {
     // The text box's run of 1000 cells runs off the end of the input.
-    const std::u16string units = RunFormat(Fixture(
-        "\"CFrameText\" T 1 P 1 F 1000 'A' \"WPS2002\" <AE> "
-        "\"CTableElement\" R 1 'B' \"[WPSText]\" zeros:64"));
+    const std::u16string units =
+        RunFormat(Fixture("\"CFrameText\" T 1 P 1 F 1000 'A' \"WPS2002\" <AE> "
+                          "\"CTableElement\" R 1 'B' \"[WPSText]\" zeros:64"));
     ASSERT_GT(units.size(), kTextBoxHeading.size() + 3);
     EXPECT_EQ(units.substr(0, kTextBoxHeading.size() + 3), kTextBoxHeading + u"\r\nA");
     EXPECT_EQ(units.substr(units.size() - kTableHeading.size() - 1), kTableHeading + u"B");

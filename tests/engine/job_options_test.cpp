@@ -11,11 +11,11 @@
 #endif
 
 #include "job.h"
-#include "text/lossless_utf8.h"
-#include "text/menksoft_to_unicode.h"
 #include "job/stop.h"
 #include "job/target_standing.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -58,7 +58,7 @@ protected:
 struct ModeCase {
     const char* name;
     const char* document;
-    bool format, charRange;  // the request's flags, as the dialog sets them
+    bool format, charRange;                // the request's flags, as the dialog sets them
     std::optional<ExtractionMode> choice;  // the options' mode, as the command line sets it
     ModeUsed mode;
     std::optional<FormatRegions> regions;
@@ -74,8 +74,8 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
     const std::vector<std::uint8_t> document = Fixture(c.document);
     WriteBytes(source, document);
     const std::vector<std::uint8_t> expected = c.format || c.charRange || c.choice
-        ? PlainTarget(c.formatOutput, !c.formatOutput)
-        : std::vector<std::uint8_t>{0xFF, 0xFE};
+                                                   ? PlainTarget(c.formatOutput, !c.formatOutput)
+                                                   : std::vector<std::uint8_t>{0xFF, 0xFE};
 
     JobOptions options;
     options.mode = c.choice;
@@ -97,10 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModeCase{"FormatFindsText", kTextDocument, true, false, std::nullopt, ModeUsed::Format,
                  FormatRegions{false, false, true}, true},
-        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, std::nullopt, ModeUsed::Format,
-                 FormatRegions{}, true},
-        ModeCase{"CharRange", kNoRegionDocument, false, true, std::nullopt, ModeUsed::CharRange,
-                 std::nullopt, false},
+        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, std::nullopt, ModeUsed::Format, FormatRegions{},
+                 true},
+        ModeCase{"CharRange", kNoRegionDocument, false, true, std::nullopt, ModeUsed::CharRange, std::nullopt, false},
         ModeCase{"BothFlagsCharRangeLast", kTextDocument, true, true, std::nullopt, ModeUsed::CharRange,
                  FormatRegions{false, false, true}, false},
         ModeCase{"ChosenFormat", kTextDocument, false, false, ExtractionMode::Format, ModeUsed::Format,
@@ -113,10 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ModeUsed::CharRange, FormatRegions{}, false},
         ModeCase{"AutoTakesCharRangeWhereFormatDecodesLittle", kLittleTextDocument, true, false, ExtractionMode::Auto,
                  ModeUsed::CharRange, FormatRegions{false, false, true}, false},
-        ModeCase{"AutoOnAnEmptySource", "", true, false, ExtractionMode::Auto, ModeUsed::CharRange,
-                 FormatRegions{}, false},
-        ModeCase{"NoModeSelected", kTextDocument, false, false, std::nullopt, ModeUsed::None,
-                 std::nullopt, false}),
+        ModeCase{"AutoOnAnEmptySource", "", true, false, ExtractionMode::Auto, ModeUsed::CharRange, FormatRegions{},
+                 false},
+        ModeCase{"NoModeSelected", kTextDocument, false, false, std::nullopt, ModeUsed::None, std::nullopt, false}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST_F(JobWithOptions, Utf8TargetHasNoByteOrderMarkAndReplacesLoneSurrogates) {
@@ -169,9 +167,20 @@ std::vector<std::uint8_t> MenksoftRawDocument() {
         const std::uint32_t letters = 1 + rng() % 7;
         for (std::uint32_t i = 0; i < letters; ++i) put(static_cast<char16_t>(0xE264 + rng() % (0xE34F - 0xE264 + 1)));
         switch (rng() % 6) {
-            case 0: put(u' '); put(u'a'); put(u'b'); put(u' '); break;
-            case 1: put(0xD83D); put(0xDE00); break;
-            case 2: put(static_cast<char16_t>(0xE23F + rng() % 4)); put(0xE262); break;
+            case 0:
+                put(u' ');
+                put(u'a');
+                put(u'b');
+                put(u' ');
+                break;
+            case 1:
+                put(0xD83D);
+                put(0xDE00);
+                break;
+            case 2:
+                put(static_cast<char16_t>(0xE23F + rng() % 4));
+                put(0xE262);
+                break;
             case 3: put(0xE263); break;
             default: put(0xE262); break;
         }
@@ -209,8 +218,7 @@ TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
         JobReport report;
         EXPECT_EQ(RunExtraction(Request(true, false), options, report).kind, OutcomeKind::Result);
         const std::vector<std::uint8_t> target = ReadBytes(this->target);
-        EXPECT_TRUE(target == expected) << "the target differs; sizes " << target.size() << " and "
-                                        << expected.size();
+        EXPECT_TRUE(target == expected) << "the target differs; sizes " << target.size() << " and " << expected.size();
         EXPECT_EQ(report.units, static_cast<std::int32_t>(units.size()));
         EXPECT_EQ(report.convertedUnits, static_cast<std::int64_t>(converted.glyphsConverted));
         EXPECT_EQ(report.replacedUnits, 0);
@@ -313,8 +321,8 @@ TEST_F(WholeTarget, AFailedRunLeavesTheTargetAsItWas) {
     {
         // A target in a folder that does not exist: the system's reason is reported.
         JobReport report;
-        const ExtractionOutcome outcome = RunExtraction(
-            {Path(source), Path(dir / "missing" / "doc.txt"), true, false}, Options(), report);
+        const ExtractionOutcome outcome =
+            RunExtraction({Path(source), Path(dir / "missing" / "doc.txt"), true, false}, Options(), report);
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
         EXPECT_FALSE(report.failureReason.empty());
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));

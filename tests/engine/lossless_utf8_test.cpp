@@ -19,10 +19,10 @@ TEST(LosslessUtf8, InvalidBytesBecomeEscapes) {
         std::u16string text;
     } cases[] = {
         {"\xFF", u"\xDCFF"},
-        {"\xC0\x80", u"\xDCC0\xDC80"},                   // overlong NUL
-        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},         // an encoded surrogate
+        {"\xC0\x80", u"\xDCC0\xDC80"},                      // overlong NUL
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},            // an encoded surrogate
         {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // past U+10FFFF
-        {"\xE6\x96", u"\xDCE6\xDC96"},                   // cut short
+        {"\xE6\x96", u"\xDCE6\xDC96"},                      // cut short
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf16FromLosslessUtf8(c.bytes), c.text) << c.bytes;

@@ -21,7 +21,6 @@ struct LocatorCase {
 
 void PrintTo(const LocatorCase& c, std::ostream* out) { *out << c.name; }
 
-
 class LocatorTable : public testing::TestWithParam<LocatorCase> {};
 
 TEST_P(LocatorTable, LeavesBoundsAndCursor) {
@@ -57,12 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         LocatorCase{"TextAfterTable", kTableThenText, LocateTextRegion, true, 12, 24, 24},
         LocatorCase{"NoTextMarkerAfterTable", kTextThenTable, LocateTableRegion, false, 12, 32, 31},
         LocatorCase{"TextBeforeTable", kTextThenTable, LocateTextRegion, true, 0, 24, 24},
-        LocatorCase{"SearchAdvancesByOneByte", "<43> \"CFrameTe\" \"WPS2002\" <AE>", LocateTextBoxRegion, true, 1, 9, 9},
-        LocatorCase{"StartMarkerWithAnyTail", "\"CFrameTe\" \"xyz\" \"WPS2002\" <AE>", LocateTextBoxRegion, true, 0, 11, 11},
-        LocatorCase{"EndMarkerNeedsItsLastByte", "\"CFrameTe\" \"WPS2002\" <AF>", LocateTextBoxRegion, false, 0, 16, 15},
+        LocatorCase{"SearchAdvancesByOneByte", "<43> \"CFrameTe\" \"WPS2002\" <AE>", LocateTextBoxRegion, true, 1, 9,
+                    9},
+        LocatorCase{"StartMarkerWithAnyTail", "\"CFrameTe\" \"xyz\" \"WPS2002\" <AE>", LocateTextBoxRegion, true, 0, 11,
+                    11},
+        LocatorCase{"EndMarkerNeedsItsLastByte", "\"CFrameTe\" \"WPS2002\" <AF>", LocateTextBoxRegion, false, 0, 16,
+                    15},
         LocatorCase{"EndSearchStartsOnStartMarker", "\"[WPSTextPageInfo\"", LocateTextRegion, true, 0, 8, 8},
-        LocatorCase{"FirstStartMarkerCounts", "\"[WPSText\" \"[WPSText\" \"PageInfo\"", LocateTextRegion, true, 0, 16, 16},
-        LocatorCase{"TableEndIsTextStart", "\"CTableEl\" \"PageInfo\" \"[WPSText\"", LocateTableRegion, true, 0, 16, 16}),
+        LocatorCase{"FirstStartMarkerCounts", "\"[WPSText\" \"[WPSText\" \"PageInfo\"", LocateTextRegion, true, 0, 16,
+                    16},
+        LocatorCase{"TableEndIsTextStart", "\"CTableEl\" \"PageInfo\" \"[WPSText\"", LocateTableRegion, true, 0, 16,
+                    16}),
     [](const testing::TestParamInfo<LocatorCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -67,21 +67,19 @@ struct RescueCase {
 const RescueCase kCases[] = {
     {"cut short: the runs behind the last end marker", "\"[WPSText]\" 1 7 7 2 F 3 'A' 'B' 'C' P 4 'D' 'E' 'F' 'G'",
      kRecovered + u"ABC\r\nDEFG", 9},
-    {"a run length in the text range is left out",
-     "zeros:8 2 'a' 'b' 32 " + Repeat("'c'", 32) + "P zeros:8",
+    {"a run length in the text range is left out", "zeros:8 2 'a' 'b' 32 " + Repeat("'c'", 32) + "P zeros:8",
      kRecovered + u"ab" + std::u16string(32, u'c') + u"\r\n", 36},
     {"a run that ends at a run length in the text range",
      "zeros:8 36 " + Repeat("'d'", 36) + "33 " + Repeat("'e'", 33) + "zeros:8",
      kRecovered + std::u16string(36, u'd') + std::u16string(33, u'e'), 69},
-    {"a character cell with a changed high half keeps its unit",
-     "zeros:8 3 'A' <42 00 01 00> 'C' 'D' P zeros:8", kRecovered + u"ABCD\r\n", 6},
-    {"a damaged character cell is left out, the run goes on",
-     "zeros:8 5 'A' 'B' <42 FF 00 00> 'D' 'E' zeros:8", kRecovered + u"ABDE", 4},
-    {"the closing record is no letter P", "zeros:8 2 'A' 'B' <50 00 00 00> 0 <00 00 20 00> zeros:8",
-     kRecovered + u"AB", 2},
+    {"a character cell with a changed high half keeps its unit", "zeros:8 3 'A' <42 00 01 00> 'C' 'D' P zeros:8",
+     kRecovered + u"ABCD\r\n", 6},
+    {"a damaged character cell is left out, the run goes on", "zeros:8 5 'A' 'B' <42 FF 00 00> 'D' 'E' zeros:8",
+     kRecovered + u"ABDE", 4},
+    {"the closing record is no letter P", "zeros:8 2 'A' 'B' <50 00 00 00> 0 <00 00 20 00> zeros:8", kRecovered + u"AB",
+     2},
     {"the box terminator is no letter P", "zeros:8 2 'A' 'B' Z zeros:8", kRecovered + u"AB", 2},
-    {"a few text cells without a run length are no text", "zeros:8 7 'A' 'B' 9 zeros:8 'x' zeros:8",
-     kRecovered, 0},
+    {"a few text cells without a run length are no text", "zeros:8 7 'A' 'B' 9 zeros:8 'x' zeros:8", kRecovered, 0},
     {"a short run with its run length is text", "zeros:8 2 'O' 'K' 9 zeros:8", kRecovered + u"OK", 2},
     {"text at the other offsets is found as well", "<00 00 00> 2 'A' 'B' P <00> 3 'C' 'D' 'E' zeros:4",
      kRecovered + u"AB\r\nCDE", 7},
@@ -113,9 +111,10 @@ TEST(RescueMode, RegionsDecodedToTheirEndGiveFormatModesUnitsExactly) {
 TEST(RescueMode, ARegionThatSkippedStandingTextIsReplacedByWhatStands) {
     // The block count says 1, so the decoder stops after the first block although it
     // ends inside its region; the second block's run stands there still.
-    const std::string document = "\"[WPSText]\" 1 7 7 1 F 2 'H' 'i' <50 00 00 00> 0 <00 00 20 00> "
-                                 "F 0 <50 00 00 00> 0 <00 00 20 00> 7 7 1 F 4 'l' 'o' 's' 't' "
-                                 "<50 00 00 00> 0 <00 00 20 00> \"PageInfo\"";
+    const std::string document =
+        "\"[WPSText]\" 1 7 7 1 F 2 'H' 'i' <50 00 00 00> 0 <00 00 20 00> "
+        "F 0 <50 00 00 00> 0 <00 00 20 00> 7 7 1 F 4 'l' 'o' 's' 't' "
+        "<50 00 00 00> 0 <00 00 20 00> \"PageInfo\"";
     const Rescued rescued = RunRescue(Fixture(document));
     EXPECT_EQ(RunFormat(Fixture(document)), kTextHeading + u"Hi");
     EXPECT_EQ(Describe(rescued.units), Describe(kRecovered + u"Hilost"));

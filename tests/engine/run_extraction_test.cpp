@@ -8,8 +8,8 @@
 #endif
 
 #include "job.h"
-#include "text/lossless_utf8.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -92,7 +92,6 @@ struct AlertCase {
 
 void PrintTo(const AlertCase& c, std::ostream* out) { *out << c.name; }
 
-
 class Alerts : public Job, public testing::WithParamInterface<AlertCase> {
 protected:
     std::u16string Expand(std::u16string text) {
@@ -107,8 +106,7 @@ TEST_P(Alerts, RefuseWithExactTextAndLeaveFilesAlone) {
     const AlertCase& c = GetParam();
     WriteBytes(source, {0x41, 0x00});
     fs::create_directory(dir / "folder");
-    const ExtractionOutcome outcome =
-        RunExtraction({Expand(c.sourcePath), Expand(c.targetPath), true, false});
+    const ExtractionOutcome outcome = RunExtraction({Expand(c.sourcePath), Expand(c.targetPath), true, false});
     EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
     EXPECT_EQ(outcome.text, Expand(c.alert));
     EXPECT_EQ(fs::exists(target), c.targetCreated);
@@ -117,19 +115,20 @@ TEST_P(Alerts, RefuseWithExactTextAndLeaveFilesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Alerts,
-    testing::Values(
-        AlertCase{"NoSource", u"", u"@/doc.txt", u"请选择一个源文件!", false},
-        AlertCase{"NoSourceNoTarget", u"", u"", u"请选择一个源文件!", false},
-        AlertCase{"BlankSource", u"  ", u"@/doc.txt", u"无法打开源文件   ", false},
-        AlertCase{"MissingSource", u"@/none.wps", u"@/doc.txt", u"无法打开源文件 @/none.wps", false},
-        AlertCase{"FolderAsSource", u"@/folder", u"@/doc.txt", u"无法打开源文件 @/folder", false},
-        AlertCase{"SourceWithNul", std::u16string(u"@/doc.wps\0x", 11), u"@/doc.txt",
-                  std::u16string(u"无法打开源文件 @/doc.wps\0x", 19), false},
-        AlertCase{"NoTarget", u"@/doc.wps", u"", u"请选择一个目标文件名!", false},
-        AlertCase{"TargetInMissingFolder", u"@/doc.wps", u"@/none/doc.txt", u"无法打开目标文件@/none/doc.txt", false},
-        AlertCase{"FolderAsTarget", u"@/doc.wps", u"@/folder", u"无法打开目标文件@/folder", false},
-        AlertCase{"TargetIsSource", u"@/doc.wps", u"@/doc.wps", u"源文件和目标文件不能相同!", false},
-        AlertCase{"TargetIsSourceOtherSpelling", u"@/doc.wps", u"@/./folder/../doc.wps", u"源文件和目标文件不能相同!", false}),
+    testing::Values(AlertCase{"NoSource", u"", u"@/doc.txt", u"请选择一个源文件!", false},
+                    AlertCase{"NoSourceNoTarget", u"", u"", u"请选择一个源文件!", false},
+                    AlertCase{"BlankSource", u"  ", u"@/doc.txt", u"无法打开源文件   ", false},
+                    AlertCase{"MissingSource", u"@/none.wps", u"@/doc.txt", u"无法打开源文件 @/none.wps", false},
+                    AlertCase{"FolderAsSource", u"@/folder", u"@/doc.txt", u"无法打开源文件 @/folder", false},
+                    AlertCase{"SourceWithNul", std::u16string(u"@/doc.wps\0x", 11), u"@/doc.txt",
+                              std::u16string(u"无法打开源文件 @/doc.wps\0x", 19), false},
+                    AlertCase{"NoTarget", u"@/doc.wps", u"", u"请选择一个目标文件名!", false},
+                    AlertCase{"TargetInMissingFolder", u"@/doc.wps", u"@/none/doc.txt",
+                              u"无法打开目标文件@/none/doc.txt", false},
+                    AlertCase{"FolderAsTarget", u"@/doc.wps", u"@/folder", u"无法打开目标文件@/folder", false},
+                    AlertCase{"TargetIsSource", u"@/doc.wps", u"@/doc.wps", u"源文件和目标文件不能相同!", false},
+                    AlertCase{"TargetIsSourceOtherSpelling", u"@/doc.wps", u"@/./folder/../doc.wps",
+                              u"源文件和目标文件不能相同!", false}),
     [](const testing::TestParamInfo<AlertCase>& info) { return info.param.name; });
 
 TEST_F(Job, TargetLinkedToSourceIsRefused) {
@@ -188,9 +187,7 @@ TEST_F(Job, HugeSourceIsOutOfMemoryWithoutReadingIt) {
     GTEST_SKIP() << "needs fork and getrusage to measure the child's peak memory";
 #else
     for (std::int64_t size : {std::int64_t{1} << 30, std::int64_t{3} << 30}) {
-        {
-            std::ofstream sparse(source, std::ios::binary | std::ios::trunc);
-        }
+        { std::ofstream sparse(source, std::ios::binary | std::ios::trunc); }
         fs::resize_file(source, static_cast<std::uintmax_t>(size));
         const pid_t child = fork();
         ASSERT_GE(child, 0);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "text/target_encoding.h"
 #include "temp_dir.h"
 #include "text/lossless_utf8.h"
+#include "text/target_encoding.h"
 
 using namespace qandor;
 
@@ -28,22 +28,25 @@ TEST_P(Utf8Encoding, EncodesAndReplacesLoneSurrogates) {
     EXPECT_EQ(replaced, c.replaced);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, Utf8Encoding,
-    testing::Values(
-        Utf8Case{"AsciiAndLineEndsAsTheyStand", u"Hi\r\n\n", "Hi\r\n\n", 0},
-        Utf8Case{"ZeroUnitKept", std::u16string(u"\0A", 2), std::string("\0A", 2), 0},
-        Utf8Case{"TwoBytes", u"\u00E9\u07FF", "\xC3\xA9\xDF\xBF", 0},
-        Utf8Case{"MenksoftThreeBytes", u"\uE234\uE34F", "\xEE\x88\xB4\xEE\x8D\x8F", 0},
-        Utf8Case{"PairFourBytes", u"\U0001F600", "\xF0\x9F\x98\x80", 0},
-        Utf8Case{"LoneHighBeforeUnit", {0xD800, u'A'}, "\xEF\xBF\xBD" "A", 1},
-        Utf8Case{"LoneHighAtTheEnd", {u'A', 0xDBFF}, "A\xEF\xBF\xBD", 1},
-        Utf8Case{"LoneLow", {0xDC80}, "\xEF\xBF\xBD", 1},
-        Utf8Case{"PairTheWrongWayRound", {0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD", 2}),
-    [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Units, Utf8Encoding,
+                         testing::Values(Utf8Case{"AsciiAndLineEndsAsTheyStand", u"Hi\r\n\n", "Hi\r\n\n", 0},
+                                         Utf8Case{"ZeroUnitKept", std::u16string(u"\0A", 2), std::string("\0A", 2), 0},
+                                         Utf8Case{"TwoBytes", u"\u00E9\u07FF", "\xC3\xA9\xDF\xBF", 0},
+                                         Utf8Case{"MenksoftThreeBytes", u"\uE234\uE34F", "\xEE\x88\xB4\xEE\x8D\x8F", 0},
+                                         Utf8Case{"PairFourBytes", u"\U0001F600", "\xF0\x9F\x98\x80", 0},
+                                         Utf8Case{"LoneHighBeforeUnit",
+                                                  {0xD800, u'A'},
+                                                  "\xEF\xBF\xBD"
+                                                  "A",
+                                                  1},
+                                         Utf8Case{"LoneHighAtTheEnd", {u'A', 0xDBFF}, "A\xEF\xBF\xBD", 1},
+                                         Utf8Case{"LoneLow", {0xDC80}, "\xEF\xBF\xBD", 1},
+                                         Utf8Case{
+                                             "PairTheWrongWayRound", {0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD", 2}),
+                         [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
 
-std::vector<std::uint8_t> WriteToFile(const TempDir& dir, TargetEncoding encoding,
-                                      std::u16string units, std::int64_t& replaced) {
+std::vector<std::uint8_t> WriteToFile(const TempDir& dir, TargetEncoding encoding, std::u16string units,
+                                      std::int64_t& replaced) {
     const std::filesystem::path file = dir / "out";
     std::optional<TargetFile> target = TargetFile::Open(JobPath(file));
     EXPECT_TRUE(target.has_value());

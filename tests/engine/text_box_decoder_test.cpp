@@ -16,10 +16,8 @@ struct TextBoxCase {
 
 void PrintTo(const TextBoxCase& c, std::ostream* out) { *out << c.name; }
 
-
 DecodedRegion DecodeTextBoxes(const std::string& cells, const std::string& after = "") {
-    return DecodeRegionOf(Fixture("\"CFrameText\" " + cells + " \"WPS2002\" <AE> " + after),
-                     FormatRegion::TextBox);
+    return DecodeRegionOf(Fixture("\"CFrameText\" " + cells + " \"WPS2002\" <AE> " + after), FormatRegion::TextBox);
 }
 
 class TextBoxTable : public testing::TestWithParam<TextBoxCase> {};
@@ -36,13 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TextBoxCase{"TwoParagraphs", "T 2 P 1 F 2 'A' 'B' P 2 F 2 'C' 'D' Z", "CR LF A B CR LF C D"},
         TextBoxCase{"RunLimitCountsOverTheBox", "T 2 P 1 F 2 'A' 'B' P 1 F 2 'C' 'D' Z", "CR LF A B CR LF"},
-        TextBoxCase{"ThirteenBeforeSeparatorIsRunLimit", "T 2 P 1 F 2 'A' 'B' P 13 F 2 'C' 'D' Z", "CR LF A B CR LF C D"},
+        TextBoxCase{"ThirteenBeforeSeparatorIsRunLimit", "T 2 P 1 F 2 'A' 'B' P 13 F 2 'C' 'D' Z",
+                    "CR LF A B CR LF C D"},
         TextBoxCase{"TwoRunsInOneParagraph", "T 1 P 2 F 2 'A' 'B' 3 'C' 'D' 'E' Z", "CR LF A B C D E"},
         TextBoxCase{"RunLimitStopsAfterFirstRun", "T 1 P 1 F 2 'A' 'B' 3 'C' 'D' 'E' Z", "CR LF A B"},
         TextBoxCase{"TwoBoxes", "T 1 P 1 F 2 'A' 'B' Z T 1 P 1 F 2 'X' 'Y' Z", "CR LF A B CR LF X Y"},
         TextBoxCase{"NoTag", "1 P 1 F 2 'A' 'B' Z", ""},
         TextBoxCase{"TagsBackToBackCountOnce", "T T 1 P 1 F 2 'A' 'B' Z 1 P 1 F 2 'X' 'Y' Z", "CR LF A B"},
-        TextBoxCase{"TagsOneByteApartCountTwice", "T <00> T 1 P 1 F 2 'A' 'B' Z 1 P 1 F 2 'X' 'Y' Z", "CR LF A B CR LF X Y"},
+        TextBoxCase{"TagsOneByteApartCountTwice", "T <00> T 1 P 1 F 2 'A' 'B' Z 1 P 1 F 2 'X' 'Y' Z",
+                    "CR LF A B CR LF X Y"},
         TextBoxCase{"ParagraphCountZero", "T 0 P 1 F 2 'A' 'B' Z T 1 P 1 F 2 'X' 'Y' Z", "CR LF CR LF X Y"},
         TextBoxCase{"NoLeadingParagraphMark", "T 1 7 7 1 F 2 'A' 'B' Z", "A B"},
         TextBoxCase{"UpperHalfOfCellUnused", "T 1 P 1 F 1 <41 00 34 12> Z", "CR LF A"},

@@ -20,11 +20,9 @@ struct TextCase {
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
-
 DecodedRegion DecodeText(const std::string& cells, const std::string& before = "zeros:16",
-                     const std::string& after = "") {
-    return DecodeRegionOf(Fixture(before + " \"[WPSText]\" " + cells + " \"PageInfo\" " + after),
-                     FormatRegion::Text);
+                         const std::string& after = "") {
+    return DecodeRegionOf(Fixture(before + " \"[WPSText]\" " + cells + " \"PageInfo\" " + after), FormatRegion::Text);
 }
 
 class TextTable : public testing::TestWithParam<TextCase> {};
@@ -39,23 +37,23 @@ TEST_P(TextTable, DecodesBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, TextTable,
-    testing::Values(
-        TextCase{"WorkedExample", "1 zeros:8 2 F 2 'H' 'i' P 1 '!'", "H i CR LF !"},
-        TextCase{"ClosingRecordEndsBlockEarly",
-                 "2 zeros:8 3 F 1 'A' 1 'B' " + std::string(kClosingRecord) + " 1 F 2 'C' 'D' 0", "A B C D"},
-        TextCase{"EndOfTextEndsDecoding",
-                 "5 zeros:8 1 F 1 'A' 0 " + std::string(kEndOfText) + " zeros:4 1 F 1 'B' 0", "A"},
-        TextCase{"EmptyBlockCountsTowardsBlockCount",
-                 "3 zeros:8 1 F 1 'A' 0 F 0 1 2 3 zeros:4 1 F 1 'B' 0 zeros:4 1 F 1 'C' 0", "A B"},
-        TextCase{"EmptyBlockThenMoreBlocks",
-                 "4 zeros:8 1 F 1 'A' 0 F 0 1 2 3 zeros:4 1 F 1 'B' 0 zeros:4 1 F 1 'C' 0", "A B C"},
-        TextCase{"FirstRunLooksLikeEndOfText", "1 zeros:8 1 F 2 80 0", ""},
-        TextCase{"ZeroRunLengthThenParagraphMark", "1 zeros:8 3 F 1 'A' 0 P 1 'B' 0", "A CR LF B"},
-        TextCase{"HalfAParagraphMarkIsARunLength",
-                 "1 zeros:8 2 F 1 'A' 13 1 'B' 'C' 'D' 'E' 'F' 'G' 'H' 'I' 'J' 'K' 'L' 'M' 0",
-                 "A 0x1 B C D E F G H I J K L M"},
-        TextCase{"NoSeparatorCell", "1 2 3 4", ""},
-        TextCase{"BlockCountZero", "0 zeros:8 1 F 1 'A' 0", ""}),
+    testing::Values(TextCase{"WorkedExample", "1 zeros:8 2 F 2 'H' 'i' P 1 '!'", "H i CR LF !"},
+                    TextCase{"ClosingRecordEndsBlockEarly",
+                             "2 zeros:8 3 F 1 'A' 1 'B' " + std::string(kClosingRecord) + " 1 F 2 'C' 'D' 0",
+                             "A B C D"},
+                    TextCase{"EndOfTextEndsDecoding",
+                             "5 zeros:8 1 F 1 'A' 0 " + std::string(kEndOfText) + " zeros:4 1 F 1 'B' 0", "A"},
+                    TextCase{"EmptyBlockCountsTowardsBlockCount",
+                             "3 zeros:8 1 F 1 'A' 0 F 0 1 2 3 zeros:4 1 F 1 'B' 0 zeros:4 1 F 1 'C' 0", "A B"},
+                    TextCase{"EmptyBlockThenMoreBlocks",
+                             "4 zeros:8 1 F 1 'A' 0 F 0 1 2 3 zeros:4 1 F 1 'B' 0 zeros:4 1 F 1 'C' 0", "A B C"},
+                    TextCase{"FirstRunLooksLikeEndOfText", "1 zeros:8 1 F 2 80 0", ""},
+                    TextCase{"ZeroRunLengthThenParagraphMark", "1 zeros:8 3 F 1 'A' 0 P 1 'B' 0", "A CR LF B"},
+                    TextCase{"HalfAParagraphMarkIsARunLength",
+                             "1 zeros:8 2 F 1 'A' 13 1 'B' 'C' 'D' 'E' 'F' 'G' 'H' 'I' 'J' 'K' 'L' 'M' 0",
+                             "A 0x1 B C D E F G H I J K L M"},
+                    TextCase{"NoSeparatorCell", "1 2 3 4", ""},
+                    TextCase{"BlockCountZero", "0 zeros:8 1 F 1 'A' 0", ""}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST(TextRegionDecoder, ClosingRecordWithoutThirdCellIsARunLengthOfEighty) {
@@ -85,8 +83,7 @@ TEST(TextRegionDecoder, RunPastTheBufferStopsAtItsEnd) {
 TEST(TextRegionDecoder, HugeBlockCountCostsNothing) {
     // The run reaches over "PageInfo" and stops on a closing record behind it; the next
     // pass reads no header, copies nothing and stops on that record again.
-    const DecodedRegion run =
-        DecodeText("4294967294 zeros:8 1 F 3 'A'", "zeros:16", std::string(kClosingRecord));
+    const DecodedRegion run = DecodeText("4294967294 zeros:8 1 F 3 'A'", "zeros:16", std::string(kClosingRecord));
     EXPECT_FALSE(run.stoppedOutside);
     EXPECT_EQ(Describe(run.units), Describe(Units("A 0x6150 0x6E49")));
 }

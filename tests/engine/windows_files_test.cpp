@@ -32,8 +32,8 @@ std::u16string Utf16(const std::wstring& wide) { return {wide.begin(), wide.end(
 // attribute as the file's Unix mode bits, which the superuser passes: run as root, it
 // opens the file.
 bool WritingIsRefused(const std::filesystem::path& file) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return true;
     CloseHandle(handle);
     return false;
@@ -105,36 +105,37 @@ TEST_P(SourceSpelledOtherwise, IsTheSameFileAndIsLeftAlone) {
     EXPECT_EQ(ReadBytes(spelled), document);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spellings, SourceSpelledOtherwise,
-    testing::Values(
-        SpellingCase{"OtherLetterCase",
-                     [](const fs::path& source) {
-                         std::wstring path = source.wstring();
-                         for (wchar_t& unit : path) unit = static_cast<wchar_t>(std::towupper(unit));
-                         return path;
-                     }},
-        SpellingCase{"ForwardSlashes",
-                     [](const fs::path& source) {
-                         std::wstring path = source.wstring();
-                         std::replace(path.begin(), path.end(), L'\\', L'/');
-                         return path;
-                     }},
-        SpellingCase{"ShortName",
-                     [](const fs::path& source) {
-                         wchar_t shortPath[MAX_PATH];
-                         const DWORD length = GetShortPathNameW(source.c_str(), shortPath, MAX_PATH);
-                         if (length == 0 || length >= MAX_PATH) return std::wstring();
-                         const std::wstring path(shortPath, length);
-                         return path == source.wstring() ? std::wstring() : path;
-                     }},
-        SpellingCase{"HardLink",
-                     [](const fs::path& source) {
-                         const fs::path link = source.parent_path() / "hard.txt";
-                         if (!CreateHardLinkW(link.c_str(), source.c_str(), nullptr)) return std::wstring();
-                         return link.wstring();
-                     }}),
-    [](const testing::TestParamInfo<SpellingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Spellings, SourceSpelledOtherwise,
+                         testing::Values(SpellingCase{"OtherLetterCase",
+                                                      [](const fs::path& source) {
+                                                          std::wstring path = source.wstring();
+                                                          for (wchar_t& unit : path)
+                                                              unit = static_cast<wchar_t>(std::towupper(unit));
+                                                          return path;
+                                                      }},
+                                         SpellingCase{"ForwardSlashes",
+                                                      [](const fs::path& source) {
+                                                          std::wstring path = source.wstring();
+                                                          std::replace(path.begin(), path.end(), L'\\', L'/');
+                                                          return path;
+                                                      }},
+                                         SpellingCase{"ShortName",
+                                                      [](const fs::path& source) {
+                                                          wchar_t shortPath[MAX_PATH];
+                                                          const DWORD length =
+                                                              GetShortPathNameW(source.c_str(), shortPath, MAX_PATH);
+                                                          if (length == 0 || length >= MAX_PATH) return std::wstring();
+                                                          const std::wstring path(shortPath, length);
+                                                          return path == source.wstring() ? std::wstring() : path;
+                                                      }},
+                                         SpellingCase{"HardLink",
+                                                      [](const fs::path& source) {
+                                                          const fs::path link = source.parent_path() / "hard.txt";
+                                                          if (!CreateHardLinkW(link.c_str(), source.c_str(), nullptr))
+                                                              return std::wstring();
+                                                          return link.wstring();
+                                                      }}),
+                         [](const testing::TestParamInfo<SpellingCase>& info) { return info.param.name; });
 
 // Folders deep enough that the paths pass MAX_PATH. The job hands the path to the system
 // as it stands: where the system opens it, the job extracts; where not, it refuses with
@@ -170,8 +171,7 @@ TEST_F(WindowsFiles, PathLongerThanMaxPath) {
         EXPECT_EQ(GetFileAttributesW(prefixedTarget.c_str()), INVALID_FILE_ATTRIBUTES);
     }
     EXPECT_EQ(ReadBytes(L"\\\\?\\" + longSource), Fixture("<41 00 42 00>"));
-    std::cout << "[          ] the system " << (systemOpensIt ? "opens" : "does not open")
-              << " paths past MAX_PATH\n";
+    std::cout << "[          ] the system " << (systemOpensIt ? "opens" : "does not open") << " paths past MAX_PATH\n";
 }
 
 // U+1820 MONGOLIAN LETTER A and U+1F600, a pair of surrogates, in both names.

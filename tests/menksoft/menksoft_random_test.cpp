@@ -21,11 +21,10 @@ bool IsChunkUnit(char16_t unit) { return IsGlyph(unit) || unit == 0x0020; }
 
 // Glyphs whose output depends on their surroundings, or that change their neighbours'.
 constexpr char16_t kContextGlyphs[] = {
-    0xE264, 0xE266, 0xE268, 0xE26A, 0xE26C, 0xE274, 0xE277, 0xE27B, 0xE27E, 0xE27F, 0xE280,
-    0xE281, 0xE282, 0xE285, 0xE289, 0xE28D, 0xE291, 0xE296, 0xE2A3, 0xE2A9, 0xE2AB, 0xE2AD,
-    0xE2B0, 0xE2B5, 0xE2B7, 0xE2B9, 0xE2BA, 0xE2C1, 0xE2D8, 0xE2DF, 0xE2E7, 0xE2E8, 0xE2EF,
-    0xE2F1, 0xE2F5, 0xE2FD, 0xE30E, 0xE310, 0xE313, 0xE319, 0xE320, 0xE321, 0xE329, 0xE32C,
-    0xE345, 0xE236, 0xE23F,
+    0xE264, 0xE266, 0xE268, 0xE26A, 0xE26C, 0xE274, 0xE277, 0xE27B, 0xE27E, 0xE27F, 0xE280, 0xE281,
+    0xE282, 0xE285, 0xE289, 0xE28D, 0xE291, 0xE296, 0xE2A3, 0xE2A9, 0xE2AB, 0xE2AD, 0xE2B0, 0xE2B5,
+    0xE2B7, 0xE2B9, 0xE2BA, 0xE2C1, 0xE2D8, 0xE2DF, 0xE2E7, 0xE2E8, 0xE2EF, 0xE2F1, 0xE2F5, 0xE2FD,
+    0xE30E, 0xE310, 0xE313, 0xE319, 0xE320, 0xE321, 0xE329, 0xE32C, 0xE345, 0xE236, 0xE23F,
 };
 constexpr char16_t kSpaces[] = {0x0020, 0xE262, 0xE263};
 // Latin, CJK, an emoji's surrogates (also alone), Unicode Mongolian, controls, the
@@ -104,14 +103,14 @@ TEST(MenksoftCut, FirstPlaceAtOrAfterWhereNoChunkOrPairIsSplit) {
         std::size_t from;
         std::size_t cut;
     } cases[] = {
-        {"E264 E266", 0, 0},                 // the start is always a cut
-        {"E264 E266 E268 0061", 1, 3},       // not inside a word's glyphs
-        {"E264 E266 0020 E268", 1, 2},       // before a space: it starts a chunk
+        {"E264 E266", 0, 0},            // the start is always a cut
+        {"E264 E266 E268 0061", 1, 3},  // not inside a word's glyphs
+        {"E264 E266 0020 E268", 1, 2},  // before a space: it starts a chunk
         {"E264 E262 E268", 1, 1},
         {"E264 E263 E268", 2, 3},
-        {"E264 D83D DE00 0061", 2, 3},       // not inside a surrogate pair
-        {"E264 E266", 1, 2},                 // the end
-        {"0061", 5, 1},                      // past the end: the end
+        {"E264 D83D DE00 0061", 2, 3},  // not inside a surrogate pair
+        {"E264 E266", 1, 2},            // the end
+        {"0061", 5, 1},                 // past the end: the end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NextMenksoftCut(Units(c.text), c.from), c.cut) << c.text << " from " << c.from;

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
-#include "text/lossless_utf8.h"
-#include "text/menksoft_to_unicode.h"
 #include "sample_document.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
+#include "text/menksoft_to_unicode.h"
 
 using namespace qandor;
 
@@ -32,9 +32,8 @@ std::string Shape(const fs::path& folder, std::u16string_view text) {
     const fs::path input = folder / "text.txt";
     const fs::path output = folder / "glyphs.txt";
     std::ofstream(input, std::ios::binary) << LosslessUtf8FromUtf16(text);
-    const std::string command = std::string("hb-shape --no-positions --no-clusters --text-file='") +
-                                input.string() + "' '" + QANDOR_MONGOLIAN_FONT + "' > '" +
-                                output.string() + "'";
+    const std::string command = std::string("hb-shape --no-positions --no-clusters --text-file='") + input.string() +
+                                "' '" + QANDOR_MONGOLIAN_FONT + "' > '" + output.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(output, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -35,14 +35,12 @@ TEST(MenksoftToUnicode, KnownWords) {
         {"suffix space", "E263", "202F"},
         {"bichig", "E2C1 E27F E317 E27E E2E8", "182A 1822 1834 1822 182D"},
         {"sig", "E2FD E27E E2E7", "1830 1822 182D 180B"},
-        {"program", "E2C8 E326 E289 E2EF E327 E26C E2F3",
-         "182B 1837 1823 182D 180D 1837 1820 182E"},
+        {"program", "E2C8 E326 E289 E2EF E327 E26C E2F3", "182B 1837 1823 182D 180D 1837 1820 182E"},
         {"egeshig + suffix", "E271 E2EB E277 E301 E27E E2E8 E263 E27A E2B9 E2A3",
          "1821 182D 1821 1830 1822 182D 202F 1822 1828 1826"},
         {"yin suffix", "E263 E321 E27E E2B5", "202F 1836 1822 1828"},
         {"naima", "E2B1 E26C E27E E2F5 E268", "1828 1820 1822 180C 182E 1820"},
-        {"sayihan", "E2FD E26C E320 E27E E2D8 E26C E2B5",
-         "1830 1820 1836 180B 1822 182C 1820 1828"},
+        {"sayihan", "E2FD E26C E320 E27E E2D8 E26C E2B5", "1830 1820 1836 180B 1822 182C 1820 1828"},
         {"cholmonodo", "E315 E289 E2FB E2F5 E289 E2BA E288 E313 E285",
          "1834 1823 182F 182E 1823 1828 200D 1823 180B 1833 1823"},
         {"deng + suffix I", "E310 E2A9 E2BB E263 E282", "1833 180B 1826 1829 202F 1822"},
@@ -64,12 +62,10 @@ TEST(MenksoftToUnicode, KnownWords) {
 TEST(MenksoftToUnicode, ContextRulesHoldOnlyInTheirContext) {
     const Case cases[] = {
         {"I between A and a non-M keeps no FVS2", "E2B1 E26C E27E E2B5", "1828 1820 1822 1828"},
-        {"UE FVS1 after one consonant: first syllable, FVS1 dropped", "E2C1 E2A9 E2B5",
-         "182A 1826 1828"},
+        {"UE FVS1 after one consonant: first syllable, FVS1 dropped", "E2C1 E2A9 E2B5", "182A 1826 1828"},
         // The first-syllable test counts units of the chunk's output, and a leading space
         // is one of them.
-        {"UE FVS1 after space + consonant keeps FVS1", "0020 E2C1 E2A9 E2B5",
-         "0020 182A 1826 180B 1828"},
+        {"UE FVS1 after space + consonant keeps FVS1", "0020 E2C1 E2A9 E2B5", "0020 182A 1826 180B 1828"},
         {"EE after a consonant stays EE", "E2C1 E2B0 E268", "182A 1827 1820"},
         {"N after a consonant gets no ZWJ", "E2F1 E2BA E268", "182E 1828 1820"},
         {"dotted N before a vowel loses FVS1", "E2F1 E2B9 E268", "182E 1828 1820"},
@@ -82,10 +78,8 @@ TEST(MenksoftToUnicode, ContextRulesHoldOnlyInTheirContext) {
         {"medial G in a feminine word: no FVS3", "E2C1 E277 E2EF E2B5", "182A 1821 182D 1828"},
         // The gender scan reads the whole chunk, across an inserted space or punctuation:
         // the A of the first word makes the final G of "sig" masculine.
-        {"gender across an inserted space", "E2C1 E268 E2FD E27E E2E7",
-         "182A 1820 0020 1830 1822 182D"},
-        {"gender across punctuation", "E2C1 E26C E236 E2FD E27E E2E7",
-         "182A 1820 200D 1802 1830 1822 182D"},
+        {"gender across an inserted space", "E2C1 E268 E2FD E27E E2E7", "182A 1820 0020 1830 1822 182D"},
+        {"gender across punctuation", "E2C1 E26C E236 E2FD E27E E2E7", "182A 1820 200D 1802 1830 1822 182D"},
         {"hooked Y before a non-I: no FVS1", "E2FD E26C E320 E26C E2B5", "1830 1820 1836 1820 1828"},
         {"W after a vowel stays W", "E2F1 E26C E32C E2B5", "182E 1820 1838 1828"},
     };
@@ -115,8 +109,7 @@ TEST(MenksoftToUnicode, SuffixLettersAfterNnbsp) {
         {"initial J read as Y", "E263 E31A E268", "202F 1836 1820"},
         {"initial Y without FVS1", "E263 E321 E268", "202F 1836 1820"},
         // The chunk stays a suffix chunk after an inserted space.
-        {"across an inserted space", "E263 E2C1 E268 E319 E27E E2B5",
-         "202F 182A 1820 0020 1836 1822 1828"},
+        {"across an inserted space", "E263 E2C1 E268 E319 E27E E2B5", "202F 182A 1820 0020 1836 1822 1828"},
         {"without NNBSP J stays J", "E2C1 E268 E319 E27E E2B5", "182A 1820 0020 1835 1822 1828"},
     };
     ExpectConversions(cases);
@@ -161,8 +154,7 @@ TEST(MenksoftToUnicode, WordBoundaries) {
         {"missing space after final A FVS1", "E2C1 E26A E2FD E268", "182A 1820 0020 1830 1820"},
         {"final A FVS1 at a real word end", "E2C1 E26A", "182A 180E 1820"},
         {"no space where the first glyph cannot end a word", "E26C E2FD", "200D 1820 1830"},
-        {"punctuation splits positions but not the chunk", "E2C1 E236 E268",
-         "182A 1802 200D 1820"},
+        {"punctuation splits positions but not the chunk", "E2C1 E236 E268", "182A 1802 200D 1820"},
     };
     ExpectConversions(cases);
 }
@@ -173,7 +165,7 @@ TEST(MenksoftToUnicode, TextAroundMongolianIsUnchanged) {
         u"Qandor 2002, plain ASCII.",
         u"蒙古文文档",
         u"\U0001F600 emoji",
-        u"\u182E\u1823\u1829\u182D\u1824\u182F \u202F\u1822",  // Unicode Mongolian stays
+        u"\u182E\u1823\u1829\u182D\u1824\u182F \u202F\u1822",    // Unicode Mongolian stays
         std::u16string{u'\xD800', u'x', u'\xDC00'},              // lone surrogates
         std::u16string{u'\xE233', u'\xE350', u'\0', u'\xF8FF'},  // just outside the glyph range
         u"\u200D\u180B\r\n\t",
@@ -186,10 +178,8 @@ TEST(MenksoftToUnicode, TextAroundMongolianIsUnchanged) {
         {"word in brackets before CJK", "0028 E2C1 E26C E2E8 0029 0020 4E2D 6587",
          "0028 182A 1820 182D 180C 0029 0020 4E2D 6587"},
         {"suffix between Latin and an emoji", "0061 E263 E282 1F600", "0061 202F 1822 1F600"},
-        {"a space between Latin and a suffix glyph is the suffix's NNBSP", "0078 0020 E282",
-         "0078 202F 1822"},
-        {"a non-glyph ends the word: each side converted apart", "E2C1 200D E268",
-         "182A 200D 200D 1820"},
+        {"a space between Latin and a suffix glyph is the suffix's NNBSP", "0078 0020 E282", "0078 202F 1822"},
+        {"a non-glyph ends the word: each side converted apart", "E2C1 200D E268", "182A 200D 200D 1820"},
     };
     ExpectConversions(around);
 }

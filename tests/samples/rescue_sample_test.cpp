@@ -51,12 +51,10 @@ TEST_P(IntactRescue, GivesFormatModesUnitsExactly) {
 
 // The seeds and sizes the sample tests use.
 INSTANTIATE_TEST_SUITE_P(Seeds, IntactRescue,
-                         testing::Values(SampleCase{1, 2048}, SampleCase{2, 16 * 1024},
-                                         SampleCase{3, 64 * 1024}, SampleCase{4, 200 * 1000},
-                                         SampleCase{5, 1024 * 1024}, SampleCase{6, 5000},
-                                         SampleCase{7, 1500}, SampleCase{21, 64 * 1024},
-                                         SampleCase{21, 1024 * 1024}, SampleCase{22, 64 * 1024},
-                                         SampleCase{0xFFFFFFFFFFFFFFFFull, 40 * 1024}),
+                         testing::Values(SampleCase{1, 2048}, SampleCase{2, 16 * 1024}, SampleCase{3, 64 * 1024},
+                                         SampleCase{4, 200 * 1000}, SampleCase{5, 1024 * 1024}, SampleCase{6, 5000},
+                                         SampleCase{7, 1500}, SampleCase{21, 64 * 1024}, SampleCase{21, 1024 * 1024},
+                                         SampleCase{22, 64 * 1024}, SampleCase{0xFFFFFFFFFFFFFFFFull, 40 * 1024}),
                          [](const testing::TestParamInfo<SampleCase>& info) {
                              return "seed" + std::to_string(info.param.seed) + "_size" +
                                     std::to_string(info.param.size);
@@ -66,10 +64,8 @@ TEST(IntactRescue, HandWrittenContentGivesFormatModesUnitsExactly) {
     const Paragraph word{{u"\uE300", u"A"}};
     SampleContent full;
     full.textBoxes = {TextBox{{word, Paragraph{{u""}}}, false}};
-    full.tableEntries = {TableEntry{true, true, {Paragraph{{u"123"}}}},
-                         TableEntry{false, true, {word, word}}};
-    full.body = {BodyBlock{{{u"P", false}, {u"Q", true}, {u"", true}}}, BodyBlock{},
-                 BodyBlock{{{u"end", false}}}};
+    full.tableEntries = {TableEntry{true, true, {Paragraph{{u"123"}}}}, TableEntry{false, true, {word, word}}};
+    full.body = {BodyBlock{{{u"P", false}, {u"Q", true}, {u"", true}}}, BodyBlock{}, BodyBlock{{{u"end", false}}}};
     SampleContent bodyOnly;
     bodyOnly.body = {BodyBlock{{{u"Hi", true}}}};
     SampleContent emptyBody;
@@ -84,13 +80,12 @@ TEST(DamagedRescue, CutInsideTheBodyGivesTheTextUpToTheCut) {
         const SampleDocument document = MakeSampleDocument(seed, 24 * 1024);
         const std::size_t bodyStart = document.textRegion.start;
         for (const double at : {0.3, 0.6, 0.9}) {
-            const std::size_t cut = bodyStart + static_cast<std::size_t>(at * static_cast<double>(
-                                                                               document.textRegion.end - bodyStart));
+            const std::size_t cut =
+                bodyStart + static_cast<std::size_t>(at * static_cast<double>(document.textRegion.end - bodyStart));
             SCOPED_TRACE("seed " + std::to_string(seed) + ", cut at " + std::to_string(cut));
             const std::u16string rescued = Extract(true, Truncated(document.bytes, cut));
-            const std::u16string front = document.textBoxSection + document.tableSection +
-                                         u"\n" + std::u16string(63, u'=') + u"\n" +
-                                         std::u16string(kRecoveredHeading);
+            const std::u16string front = document.textBoxSection + document.tableSection + u"\n" +
+                                         std::u16string(63, u'=') + u"\n" + std::u16string(kRecoveredHeading);
             ASSERT_EQ(rescued.substr(0, front.size()), front);
             // The recovered text is the body text up to the cut, empty lines and the run
             // cut through included.

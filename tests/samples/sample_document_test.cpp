@@ -37,24 +37,21 @@ std::u16string Run(Mode mode, std::span<const std::uint8_t> bytes) {
     const std::int32_t count = mode(input, state, output);
     EXPECT_GE(count, 0);
     EXPECT_LE(static_cast<std::size_t>(count), output.size()) << "length " << bytes.size();
-    const auto units = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        count, 0, static_cast<std::int64_t>(output.size())));
+    const auto units =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(output.size())));
     return std::u16string(output.data(), units);
 }
 
 std::u16string RunFormat(std::span<const std::uint8_t> bytes) { return Run(ExtractFormat, bytes); }
-std::u16string RunCharRange(std::span<const std::uint8_t> bytes) {
-    return Run(ExtractCharRange, bytes);
-}
+std::u16string RunCharRange(std::span<const std::uint8_t> bytes) { return Run(ExtractCharRange, bytes); }
 
 // Where two texts part, for a readable failure instead of two huge strings.
 std::string Difference(std::u16string_view actual, std::u16string_view expected) {
     const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
     if (parted.first == actual.end() && parted.second == expected.end()) return "";
     const auto at = static_cast<std::size_t>(parted.first - actual.begin());
-    std::string text = "first difference at unit " + std::to_string(at) + " of " +
-                       std::to_string(actual.size()) + " (expected " +
-                       std::to_string(expected.size()) + " units):";
+    std::string text = "first difference at unit " + std::to_string(at) + " of " + std::to_string(actual.size()) +
+                       " (expected " + std::to_string(expected.size()) + " units):";
     const auto show = [&](std::u16string_view units) {
         std::string hex;
         for (std::size_t i = at; i < std::min(units.size(), at + 8); ++i) {
@@ -96,10 +93,9 @@ TEST_P(IntactSample, MarkersStandOnlyAtTheRegionBounds) {
     const SampleDocument document = MakeSampleDocument(GetParam().seed, GetParam().size);
     const auto offsetsOf = [&](std::string_view marker) {
         std::vector<std::size_t> offsets;
-        const auto bytes = std::string_view(reinterpret_cast<const char*>(document.bytes.data()),
-                                            document.bytes.size());
-        for (std::size_t at = bytes.find(marker); at != std::string_view::npos;
-             at = bytes.find(marker, at + 1)) {
+        const auto bytes =
+            std::string_view(reinterpret_cast<const char*>(document.bytes.data()), document.bytes.size());
+        for (std::size_t at = bytes.find(marker); at != std::string_view::npos; at = bytes.find(marker, at + 1)) {
             offsets.push_back(at);
         }
         return offsets;
@@ -145,22 +141,19 @@ TEST_P(IntactSample, CharRangeModeFindsEveryTextUnitInOrder) {
     std::size_t matched = 0;
     for (char16_t unit : text) {
         ASSERT_TRUE((unit >= 0x1A && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F));
-        while (next < found.size() && found[next] != unit &&
-               !(unit == 0xE2E3 && found[next] == 0xE300)) {
+        while (next < found.size() && found[next] != unit && !(unit == 0xE2E3 && found[next] == 0xE300)) {
             ++next;
         }
         if (next == found.size()) break;
         ++next;
         ++matched;
     }
-    EXPECT_EQ(matched, text.size()) << "text unit " << matched << " of " << text.size()
-                                    << " was not found in order";
+    EXPECT_EQ(matched, text.size()) << "text unit " << matched << " of " << text.size() << " was not found in order";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IntactSample,
-                         testing::Values(SampleCase{1, 2048}, SampleCase{2, 16 * 1024},
-                                         SampleCase{3, 64 * 1024}, SampleCase{4, 200 * 1000},
-                                         SampleCase{5, 1024 * 1024}, SampleCase{6, 5000},
+                         testing::Values(SampleCase{1, 2048}, SampleCase{2, 16 * 1024}, SampleCase{3, 64 * 1024},
+                                         SampleCase{4, 200 * 1000}, SampleCase{5, 1024 * 1024}, SampleCase{6, 5000},
                                          SampleCase{0xFFFFFFFFFFFFFFFFull, 40 * 1024}),
                          [](const testing::TestParamInfo<SampleCase>& info) {
                              return "seed" + std::to_string(info.param.seed) + "_size" +
@@ -177,15 +170,11 @@ TEST(SampleDocument, HandWrittenContentGivesExactlyTheTextPutIn) {
     SampleContent full;
     full.textBoxes = {TextBox{{mongolian, empty, word}, false}, TextBox{{empty}, true},
                       TextBox{{Paragraph{{u"", u"A", u""}}}, true}};
-    full.tableEntries = {TableEntry{true, true, {Paragraph{{u"123"}}}},
-                         TableEntry{true, true, {Paragraph{{u""}}}},
+    full.tableEntries = {TableEntry{true, true, {Paragraph{{u"123"}}}}, TableEntry{true, true, {Paragraph{{u""}}}},
                          TableEntry{false, false, {mongolian, word}},
                          TableEntry{false, true, {empty, Paragraph{{u"x", u"", u"y"}}}}};
-    full.body = {BodyBlock{{{u"P", false}, {u"Q", true}, {u"", true}, {u"\uE263", false}}},
-                 BodyBlock{},
-                 BodyBlock{{{u"\uE2E3", true}}},
-                 BodyBlock{},
-                 BodyBlock{{{u"end", false}}}};
+    full.body = {BodyBlock{{{u"P", false}, {u"Q", true}, {u"", true}, {u"\uE263", false}}}, BodyBlock{},
+                 BodyBlock{{{u"\uE2E3", true}}}, BodyBlock{}, BodyBlock{{{u"end", false}}}};
 
     SampleContent bodyOnly;
     bodyOnly.body = {BodyBlock{{{u"P", true}, {u"", true}}}};
@@ -209,14 +198,14 @@ TEST(SampleDocument, HandWrittenContentGivesExactlyTheTextPutIn) {
 TEST(SampleDocument, ContentThatCannotBeReadBackIsRefused) {
     const Paragraph word{{u"A"}};
     const std::vector<SampleContent> refused = {
-        SampleContent{{TextBox{{}, true}}, {}, {}},                              // no paragraph
-        SampleContent{{TextBox{{Paragraph{}}, true}}, {}, {}},                   // no run
+        SampleContent{{TextBox{{}, true}}, {}, {}},             // no paragraph
+        SampleContent{{TextBox{{Paragraph{}}, true}}, {}, {}},  // no run
         SampleContent{{TextBox{{Paragraph{{std::u16string(1, u'\0')}}}, true}}, {}, {}},
-        SampleContent{{}, {TableEntry{true, true, {word, word}}}, {}},           // two paragraphs
+        SampleContent{{}, {TableEntry{true, true, {word, word}}}, {}},  // two paragraphs
         SampleContent{{}, {TableEntry{true, true, {Paragraph{{u"A", u"B"}}}}}, {}},
         SampleContent{{}, {TableEntry{false, true, {Paragraph{{u"\u0E00"}}}}}, {}},
-        SampleContent{{}, {}, {BodyBlock{{{u"", true}}}}},                      // opens a block
-        SampleContent{{}, {}, {BodyBlock{{{u"A", false}, {u"", false}}}}},      // inside a paragraph
+        SampleContent{{}, {}, {BodyBlock{{{u"", true}}}}},                  // opens a block
+        SampleContent{{}, {}, {BodyBlock{{{u"A", false}, {u"", false}}}}},  // inside a paragraph
     };
     for (std::size_t i = 0; i < refused.size(); ++i) {
         EXPECT_THROW(BuildDocument(refused[i], 1), std::invalid_argument) << "case " << i;
@@ -261,15 +250,14 @@ TEST(DamagedSample, FlippedAndZeroedSamplesDecodeWithinBounds) {
     for (const std::uint64_t seed : {1u, 2u, 3u, 4u}) {
         const SampleDocument document = MakeSampleDocument(seed, 24 * 1024);
         for (const double fraction : {0.0005, 0.01, 0.2, 1.0}) {
-            const std::vector<std::uint8_t> flipped =
-                WithFlippedBytes(document.bytes, fraction, seed);
+            const std::vector<std::uint8_t> flipped = WithFlippedBytes(document.bytes, fraction, seed);
             ASSERT_NE(flipped, document.bytes);
             RunFormat(flipped);
             RunCharRange(flipped);
         }
         for (const std::size_t spans : {1u, 8u, 64u}) {
-            const std::vector<std::uint8_t> zeroed = WithZeroedSpans(
-                document.bytes, ChooseSpans(document.bytes.size(), spans, 2048, seed));
+            const std::vector<std::uint8_t> zeroed =
+                WithZeroedSpans(document.bytes, ChooseSpans(document.bytes.size(), spans, 2048, seed));
             ASSERT_NE(zeroed, document.bytes);
             RunFormat(zeroed);
             RunCharRange(zeroed);
@@ -284,8 +272,7 @@ TEST(Damage, FlipChangesExactlyTheShareAsked) {
         ASSERT_EQ(flipped.size(), bytes.size());
         std::size_t differing = 0;
         for (std::size_t i = 0; i < bytes.size(); ++i) differing += flipped[i] != bytes[i];
-        EXPECT_EQ(differing, static_cast<std::size_t>(
-                                 std::llround(fraction * static_cast<double>(bytes.size()))));
+        EXPECT_EQ(differing, static_cast<std::size_t>(std::llround(fraction * static_cast<double>(bytes.size()))));
         EXPECT_EQ(flipped, WithFlippedBytes(bytes, fraction, 5));
     }
     EXPECT_NE(WithFlippedBytes(bytes, 0.01, 5), WithFlippedBytes(bytes, 0.01, 6));

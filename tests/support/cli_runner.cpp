@@ -51,8 +51,8 @@ CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::
 
     std::random_device seed;
     const std::string tag = std::to_string(seed());
-    const fs::path out = streams.stdoutFile.empty() ? fs::temp_directory_path() / ("qandor-out-" + tag)
-                                                    : streams.stdoutFile;
+    const fs::path out =
+        streams.stdoutFile.empty() ? fs::temp_directory_path() / ("qandor-out-" + tag) : streams.stdoutFile;
     const fs::path err = fs::temp_directory_path() / ("qandor-err-" + tag);
 
     posix_spawn_file_actions_t actions;

@@ -88,11 +88,11 @@ CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::
 
     std::random_device seed;
     const std::string tag = std::to_string(seed());
-    const fs::path out = streams.stdoutFile.empty() ? fs::temp_directory_path() / ("qandor-out-" + tag)
-                                                    : streams.stdoutFile;
+    const fs::path out =
+        streams.stdoutFile.empty() ? fs::temp_directory_path() / ("qandor-out-" + tag) : streams.stdoutFile;
     const fs::path err = fs::temp_directory_path() / ("qandor-err-" + tag);
-    HANDLE outHandle = InheritableFile(out, streams.stdoutFile.empty() ? CREATE_ALWAYS : OPEN_EXISTING,
-                                       !streams.stdoutFile.empty());
+    HANDLE outHandle =
+        InheritableFile(out, streams.stdoutFile.empty() ? CREATE_ALWAYS : OPEN_EXISTING, !streams.stdoutFile.empty());
     HANDLE errHandle = InheritableFile(err, CREATE_ALWAYS, false);
 
     STARTUPINFOW startup{};

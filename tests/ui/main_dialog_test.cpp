@@ -13,18 +13,25 @@ namespace {
 const std::wstring kHelpText =
     L"说明：\r\n"
     L"    本工具适用于蒙古文WPS Office2002格式已损文件的内容提取。\r\n"
-    L"    使用本工具前，请先尝试使用金山WPS Office2002修复工具(WpsFix.exe)来修复已损文件，如果修复失败请使用该工具来修复已损文件。如果两者均失败，请按照金山WPS Office2002修复工具的说明来寻求技术支持。\r\n"
-    L"    默认情况将会在已损文件所在的目录下生成新的文本文件：XXX.txt。(XXX表示已损文件名称)，否则会在您指定的目标路径中生成新的文本文件。\r\n"
+    L"    使用本工具前，请先尝试使用金山WPS "
+    L"Office2002修复工具(WpsFix.exe)"
+    L"来修复已损文件，如果修复失败请使用该工具来修复已损文件。如果两者均失败，请按照金山WPS "
+    L"Office2002修复工具的说明来寻求技术支持。\r\n"
+    L"    "
+    L"默认情况将会在已损文件所在的目录下生成新的文本文件：XXX.txt。(XXX表示已损文件名称)"
+    L"，否则会在您指定的目标路径中生成新的文本文件。\r\n"
     L"\r\n"
     L"提取格式：\r\n"
     L"    1、按照蒙古文WPS Office2002格式提取文本内容:\r\n"
-    L"          正常的或有些损坏的蒙古文WPS Office2002有文本开始和结束信息，此工作方式就是依据这些信息来提取文本内容。\r\n"
+    L"          正常的或有些损坏的蒙古文WPS "
+    L"Office2002有文本开始和结束信息，此工作方式就是依据这些信息来提取文本内容。\r\n"
     L"    2、字符集编码范围提取(蒙科立编码和ASCII码):\r\n"
     L"          不管它的格式如何，直接由蒙科立编码范围和ASCII码范围来提取文本内容。\r\n"
     L"\r\n"
     L"注意：\r\n"
     L"    本程序只提供提取已损蒙古文WPS Office2002文件文本内容的功能，不包括对编排格式的提取。\r\n"
-    L"    若您使用“蒙科立WPS Office 2002通用格式”工作方式提取文件内容失败或工具出错现象，请选用“字符集范围”工作方式来提取。";
+    L"    若您使用“蒙科立WPS Office "
+    L"2002通用格式”工作方式提取文件内容失败或工具出错现象，请选用“字符集范围”工作方式来提取。";
 
 TEST(MainDialog, StartsWithFormatModeEmptyPathsAndTheHelpText) {
     const QandorProcess qandor;
@@ -43,7 +50,7 @@ TEST(MainDialog, StartsWithFormatModeEmptyPathsAndTheHelpText) {
 struct ExpectedControl {
     int id;
     const wchar_t* className;
-    const wchar_t* text;  // null: not compared (the edits)
+    const wchar_t* text;      // null: not compared (the edits)
     int x, y, width, height;  // dialog units
     DWORD style;              // these bits are set...
     DWORD absentStyle;        // ...and these are not (a radio button gets WS_TABSTOP
@@ -59,8 +66,7 @@ const ExpectedControl kMainControls[] = {
     {kTargetPath, L"Edit", nullptr, 11, 65, 235, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, ES_MULTILINE},
     {kBrowseSource, L"Button", L"...", 251, 40, 26, 12, WS_TABSTOP, BS_DEFPUSHBUTTON},
     {kBrowseTarget, L"Button", L"...", 251, 65, 26, 12, WS_TABSTOP, BS_DEFPUSHBUTTON},
-    {kModeFormat, L"Button", L"蒙古文 WPS Office 2002 通用格式", 16, 15, 130, 10, BS_AUTORADIOBUTTON,
-     WS_GROUP},
+    {kModeFormat, L"Button", L"蒙古文 WPS Office 2002 通用格式", 16, 15, 130, 10, BS_AUTORADIOBUTTON, WS_GROUP},
     {kModeCharset, L"Button", L"字符集范围", 206, 15, 56, 10, BS_AUTORADIOBUTTON, WS_GROUP},
     {-1, L"Button", L"输出方式:", 11, 3, 267, 26, BS_GROUPBOX, WS_TABSTOP},
     {-1, L"Static", L"提取结果 [&R]:", 12, 83, 48, 8, 0, WS_TABSTOP},

@@ -29,29 +29,20 @@ void PrintTo(const Proposal& proposal, std::ostream* out) {
 
 class ProposeTargetPathTest : public testing::TestWithParam<Proposal> {};
 
-TEST_P(ProposeTargetPathTest, ProposesOrRefuses) {
-    EXPECT_EQ(ProposeTargetPath(GetParam().source), GetParam().target);
-}
+TEST_P(ProposeTargetPathTest, ProposesOrRefuses) { EXPECT_EQ(ProposeTargetPath(GetParam().source), GetParam().target); }
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ProposeTargetPathTest,
-    testing::Values(
-        Proposal{u"D:\\doc\\a.wps", u"D:\\doc\\a.txt"},
-        Proposal{u"C:\\x\\report.wps", u"C:\\x\\report.txt"},
-        Proposal{u"D:\\doc\\a", u"D:\\doc\\a.txt"},
-        Proposal{u"", u".txt"},
-        // Only the last "." counts, and only the exact lower-case extension.
-        Proposal{u"C:\\ver1.2\\report.wps", u"C:\\ver1.2\\report.txt"},
-        Proposal{u"C:\\x\\a.b.wps", u"C:\\x\\a.b.txt"},
-        Proposal{u"C:\\x\\.wps", u"C:\\x\\.txt"},
-        Proposal{u"C:\\资料\\蒙古文.wps", u"C:\\资料\\蒙古文.txt"},
-        Proposal{u"D:\\doc\\A.WPS", std::nullopt},
-        Proposal{u"D:\\doc\\a.Wps", std::nullopt},
-        Proposal{u"D:\\doc.old\\a", std::nullopt},
-        Proposal{u"C:\\ver1.2\\report", std::nullopt},
-        Proposal{u"C:\\x\\a.wps2", std::nullopt},
-        Proposal{u"C:\\x\\a.wps ", std::nullopt},
-        Proposal{u"C:\\x\\a.txt", std::nullopt},
-        Proposal{u"C:\\x\\a.", std::nullopt}));
+    testing::Values(Proposal{u"D:\\doc\\a.wps", u"D:\\doc\\a.txt"},
+                    Proposal{u"C:\\x\\report.wps", u"C:\\x\\report.txt"}, Proposal{u"D:\\doc\\a", u"D:\\doc\\a.txt"},
+                    Proposal{u"", u".txt"},
+                    // Only the last "." counts, and only the exact lower-case extension.
+                    Proposal{u"C:\\ver1.2\\report.wps", u"C:\\ver1.2\\report.txt"},
+                    Proposal{u"C:\\x\\a.b.wps", u"C:\\x\\a.b.txt"}, Proposal{u"C:\\x\\.wps", u"C:\\x\\.txt"},
+                    Proposal{u"C:\\资料\\蒙古文.wps", u"C:\\资料\\蒙古文.txt"},
+                    Proposal{u"D:\\doc\\A.WPS", std::nullopt}, Proposal{u"D:\\doc\\a.Wps", std::nullopt},
+                    Proposal{u"D:\\doc.old\\a", std::nullopt}, Proposal{u"C:\\ver1.2\\report", std::nullopt},
+                    Proposal{u"C:\\x\\a.wps2", std::nullopt}, Proposal{u"C:\\x\\a.wps ", std::nullopt},
+                    Proposal{u"C:\\x\\a.txt", std::nullopt}, Proposal{u"C:\\x\\a.", std::nullopt}));
 
 }  // namespace

@@ -70,14 +70,9 @@ bool CDialog::PreTranslateMessage(const MSG&) { return false; }
 
 bool CDialog::OnButtonClicked(int controlId) {
     switch (controlId) {
-    case IDOK:
-        OnOK();
-        return true;
-    case IDCANCEL:
-        OnCancel();
-        return true;
-    default:
-        return false;
+        case IDOK: OnOK(); return true;
+        case IDCANCEL: OnCancel(); return true;
+        default: return false;
     }
 }
 
@@ -107,8 +102,7 @@ std::u16string CDialog::ItemText(int controlId) const {
     const HWND item = Item(controlId);
     std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(item)), u'\0');
     if (text.empty()) return text;
-    const int copied = GetWindowTextW(item, reinterpret_cast<wchar_t*>(text.data()),
-                                      static_cast<int>(text.size() + 1));
+    const int copied = GetWindowTextW(item, reinterpret_cast<wchar_t*>(text.data()), static_cast<int>(text.size() + 1));
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return text;
 }
@@ -117,9 +111,7 @@ void CDialog::SetItemText(int controlId, const std::u16string& text) {
     SetDlgItemTextW(window_, controlId, Wide(text));
 }
 
-bool CDialog::IsItemChecked(int controlId) const {
-    return IsDlgButtonChecked(window_, controlId) == BST_CHECKED;
-}
+bool CDialog::IsItemChecked(int controlId) const { return IsDlgButtonChecked(window_, controlId) == BST_CHECKED; }
 
 void CDialog::CheckItem(int controlId) { CheckDlgButton(window_, controlId, BST_CHECKED); }
 
@@ -150,31 +142,28 @@ INT_PTR CALLBACK CDialog::DialogProcedure(HWND window, UINT message, WPARAM wPar
 
 INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG: {
-        RECT before{}, after{};
-        GetWindowRect(window_, &before);
-        const bool focusFirstTabStop = OnInitDialog();
-        GetWindowRect(window_, &after);
-        // Unless OnInitDialog placed it, the dialog is centred as users expect, not
-        // left where the template's position puts it (the screen's corner).
-        if (EqualRect(&before, &after)) CenterWindow();
-        return focusFirstTabStop ? TRUE : FALSE;
-    }
-    case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED) return FALSE;
-        return OnButtonClicked(LOWORD(wParam)) ? TRUE : FALSE;
-    case WM_SYSCOMMAND:
-        return OnSysCommand(static_cast<UINT>(wParam), lParam) ? TRUE : FALSE;
-    case WM_PAINT:
-        return OnPaint() ? TRUE : FALSE;
-    case WM_QUERYDRAGICON:
-        // One of the few messages whose result a dialog procedure returns directly.
-        return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
-    case WM_NCDESTROY:
-        window_ = nullptr;
-        ending_ = true;
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG: {
+            RECT before{}, after{};
+            GetWindowRect(window_, &before);
+            const bool focusFirstTabStop = OnInitDialog();
+            GetWindowRect(window_, &after);
+            // Unless OnInitDialog placed it, the dialog is centred as users expect, not
+            // left where the template's position puts it (the screen's corner).
+            if (EqualRect(&before, &after)) CenterWindow();
+            return focusFirstTabStop ? TRUE : FALSE;
+        }
+        case WM_COMMAND:
+            if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+            return OnButtonClicked(LOWORD(wParam)) ? TRUE : FALSE;
+        case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam), lParam) ? TRUE : FALSE;
+        case WM_PAINT: return OnPaint() ? TRUE : FALSE;
+        case WM_QUERYDRAGICON:
+            // One of the few messages whose result a dialog procedure returns directly.
+            return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            ending_ = true;
+            return FALSE;
+        default: return FALSE;
     }
 }

@@ -24,8 +24,8 @@ std::u16string FilterList(const std::vector<FileFilter>& filters) {
 
 }  // namespace
 
-CFileOpenDialog::CFileOpenDialog(std::vector<FileFilter> filters, std::u16string title,
-                                 std::u16string defaultExtension, DWORD flags, HWND owner)
+CFileOpenDialog::CFileOpenDialog(std::vector<FileFilter> filters, std::u16string title, std::u16string defaultExtension,
+                                 DWORD flags, HWND owner)
     : filters_(std::move(filters)),
       title_(std::move(title)),
       defaultExtension_(std::move(defaultExtension)),

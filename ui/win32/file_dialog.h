@@ -21,8 +21,8 @@ class CFileOpenDialog {
 public:
     // `flags` are OPENFILENAME flags; explorer style is always asked for. A null
     // owner gives the dialog no owner window at all.
-    CFileOpenDialog(std::vector<FileFilter> filters, std::u16string title,
-                    std::u16string defaultExtension, DWORD flags, HWND owner = nullptr);
+    CFileOpenDialog(std::vector<FileFilter> filters, std::u16string title, std::u16string defaultExtension, DWORD flags,
+                    HWND owner = nullptr);
 
     // The full path chosen, or nothing when the user cancelled (or the dialog
     // could not be shown).

@@ -15,6 +15,4 @@ int ShowMessageBox(const wchar_t* text, UINT type) {
 
 int AppMessageBox(const std::u16string& text, UINT type) { return ShowMessageBox(Wide(text), type); }
 
-void ReportOutOfMemory() {
-    ShowMessageBox(L"Out of memory.", MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-}
+void ReportOutOfMemory() { ShowMessageBox(L"Out of memory.", MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL); }
