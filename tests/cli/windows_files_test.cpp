@@ -12,6 +12,7 @@
 
 #include "cli_runner.h"
 #include "temp_dir.h"
+#include "windows_probes.h"
 #include "wps_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,30 +24,6 @@ const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
-}
-
-// Whether opening the read-only `file` for writing fails, as on Windows. Wine keeps the
-// attribute as the file's Unix mode bits, which the superuser passes: run as root, it
-// opens the file.
-bool WritingIsRefused(const std::filesystem::path& file) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;
-    CloseHandle(handle);
-    return false;
-}
-
-// Whether renaming a file over a read-only one fails, as on Windows. Wine renames over it.
-bool RenamingOverIsRefused(const std::filesystem::path& folder) {
-    const std::filesystem::path from = folder / "rename-probe.new", to = folder / "rename-probe";
-    WriteBytes(from, {1});
-    WriteBytes(to, {2});
-    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
-    const bool refused = !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::filesystem::remove(from);
-    std::filesystem::remove(to);
-    return refused;
 }
 
 class WindowsCli : public testing::Test {

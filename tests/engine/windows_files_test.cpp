@@ -15,6 +15,7 @@
 #include "job.h"
 #include "job/target_standing.h"
 #include "temp_dir.h"
+#include "windows_probes.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -27,30 +28,6 @@ const std::u16string kSuccess = u"提取成功!\r\n\r\n文本文件存放路径�
 const std::u16string kSameFile = u"源文件和目标文件不能相同!";
 
 std::u16string Utf16(const std::wstring& wide) { return {wide.begin(), wide.end()}; }
-
-// Whether opening the read-only `file` for writing fails, as on Windows. Wine keeps the
-// attribute as the file's Unix mode bits, which the superuser passes: run as root, it
-// opens the file.
-bool WritingIsRefused(const std::filesystem::path& file) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;
-    CloseHandle(handle);
-    return false;
-}
-
-// Whether renaming a file over a read-only one fails, as on Windows. Wine renames over it.
-bool RenamingOverIsRefused(const std::filesystem::path& folder) {
-    const std::filesystem::path from = folder / "rename-probe.new", to = folder / "rename-probe";
-    WriteBytes(from, {1});
-    WriteBytes(to, {2});
-    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
-    const bool refused = !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::filesystem::remove(from);
-    std::filesystem::remove(to);
-    return refused;
-}
 
 class WindowsFiles : public testing::Test {
 protected:
