@@ -11,9 +11,6 @@ namespace qandor {
 
 namespace {
 
-// LF, 63 "=", LF.
-constexpr std::u16string_view kSectionBanner = u"\n===============================================================\n";
-
 // In the order in which they are located and written.
 constexpr std::u16string_view kHeadings[] = {
     u"Menk WPS2002 Text Box:\n ",

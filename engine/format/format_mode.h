@@ -5,6 +5,8 @@
 // would leave the input buffer, OutputFull when its next unit would not fit.
 #pragma once
 
+#include <string_view>
+
 #include "format/bounded_input.h"
 #include "format/format_trace.h"
 #include "format/unit_writer.h"
@@ -12,6 +14,10 @@
 #include "modes.h"
 
 namespace qandor {
+
+// What stands before each section's heading in the output: LF, 63 "=", LF.
+inline constexpr std::u16string_view kSectionBanner =
+    u"\n===============================================================\n";
 
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
 void LocateTableRegion(const BoundedInput& input, ScanState& state);

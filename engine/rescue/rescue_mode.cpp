@@ -16,8 +16,6 @@ namespace qandor {
 
 namespace {
 
-constexpr std::u16string_view kSectionBanner = u"\n===============================================================\n";
-
 // The decoder of a found region stayed inside the input and stopped inside the region
 // or on its end marker.
 bool DecodedInBounds(const RegionTrace& region) {

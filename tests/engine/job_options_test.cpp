@@ -276,14 +276,7 @@ protected:
         return options;
     }
     // The names in the folder: the source and the target, never a leftover.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return FileNames(dir.path()); }
 };
 
 TEST_F(WholeTarget, WritesTheSameBytesAndLeavesNoOtherFile) {

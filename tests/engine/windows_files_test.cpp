@@ -31,14 +31,7 @@ std::u16string Utf16(const std::wstring& wide) { return {wide.begin(), wide.end(
 
 class WindowsFiles : public testing::Test {
 protected:
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return FileNames(dir.path()); }
 
     TempDir dir;
     fs::path source = dir / "doc.wps";

@@ -1,5 +1,6 @@
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <random>
 
 #include "text/lossless_utf8.h"
@@ -35,4 +36,13 @@ std::u16string JobPath(const std::filesystem::path& path) {
 #else
     return qandor::Utf16FromLosslessUtf8(path.native());
 #endif
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -22,6 +22,8 @@ private:
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
+// The names of the entries directly in `folder`, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
 
 // A path as the job takes it: UTF-16, the wide native form on Windows, lossless UTF-8
 // bytes read as UTF-16 elsewhere.
