@@ -41,12 +41,15 @@ if [ -n "$in_git" ]; then
     git -C "$root" archive --format=tar.gz --prefix="qandor-${version}/" -o "$archive" "$commit"
     : "${SOURCE_DATE_EPOCH:=$(git -C "$root" log -1 --format=%ct "$commit")}"
 else
-    # No git: the tree as it stands, build folders left out. Its time is the one that
-    # `git archive` wrote into packaging/source-date-epoch, else its newest file's; every
-    # entry gets that time, owner 0 and sorted names, so an archive made from this
-    # archive's unpacked tree is the same again.
+    # No git: the tree as it stands, without build*/, out/, OUT and web/node_modules/.
+    # Its time is the one that `git archive` wrote into packaging/source-date-epoch, else
+    # its newest file's; every entry gets that time, owner 0 and sorted names, so an
+    # archive made from this archive's unpacked tree is the same again.
+    own_out=./build
+    case $out in "$root"/*) own_out="./${out#"$root"/}" ;; esac
     files=$(find . -path ./.git -prune -o -path './build*' -prune -o -path ./out -prune \
-        -o -path ./web/node_modules -prune -o -type f -print | sed 's|^\./||' | LC_ALL=C sort)
+        -o -path ./web/node_modules -prune -o -path "$own_out" -prune -o -type f -print |
+        sed 's|^\./||' | LC_ALL=C sort)
     if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         SOURCE_DATE_EPOCH=$(grep -xE '[0-9]+' packaging/source-date-epoch || true)
         [ -n "$SOURCE_DATE_EPOCH" ] ||
