@@ -4,13 +4,17 @@
 #            completion and documents (cpack -G DEB);
 #   Windows: Qandor-<version>-win32.zip (i686) or -win64.zip (x86_64), the two
 #            programs, README.txt and THIRD_PARTY_NOTICES.txt (cpack -G ZIP).
-# The source archive is `git archive` (packaging/make-release.sh).
+# Both carry the web page when QANDOR_PAGE names it (packaging/make-release.sh builds
+# it first): /usr/share/qandor/qandor.html in the .deb, Qandor.html in the zips.
+# The man page and the Windows README.txt get the project's version from here.
+# The source archive is made by packaging/make-release.sh.
 
 set(QANDOR_COPYRIGHT "Copyright (C) 2026 The Qandor developers")
 set(QANDOR_COMPANY "The Qandor developers")
 set(QANDOR_PACKAGE_CONTACT "The Qandor developers <qandor@example.org>" CACHE STRING
     "Maintainer field of the Debian package")
 set(QANDOR_SUMMARY "rescue the text of damaged Mongolian WPS Office 2002 documents")
+set(QANDOR_PAGE "" CACHE FILEPATH "The built web page (qandor.html) that the packages carry; empty: none")
 
 # Version resources, generated from the project's version.
 if(WIN32)
@@ -35,12 +39,14 @@ if(WIN32)
     if(TARGET Qandor)
         install(TARGETS Qandor RUNTIME DESTINATION .)
     endif()
-    # Texts for Notepad: UTF-8 with a byte-order mark, CR LF line ends.
+    # Texts for Notepad: UTF-8 with a byte-order mark, CR LF line ends, @PROJECT_VERSION@
+    # written as the version.
     string(ASCII 239 187 191 utf8_bom)
     foreach(pair "packaging/windows/README.txt;README.txt" "THIRD_PARTY_NOTICES.md;THIRD_PARTY_NOTICES.txt")
         list(GET pair 0 source)
         list(GET pair 1 name)
         file(READ "${PROJECT_SOURCE_DIR}/${source}" text)
+        string(CONFIGURE "${text}" text @ONLY)
         string(REPLACE "\r\n" "\n" text "${text}")
         string(REPLACE "\n" "\r\n" text "${text}")
         file(WRITE "${PROJECT_BINARY_DIR}/windows/${name}.new" "${utf8_bom}${text}")
@@ -48,14 +54,21 @@ if(WIN32)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${source}")
         install(FILES "${PROJECT_BINARY_DIR}/windows/${name}" DESTINATION .)
     endforeach()
+    if(QANDOR_PAGE)
+        install(FILES "${QANDOR_PAGE}" DESTINATION . RENAME Qandor.html)
+    endif()
 else()
     include(GNUInstallDirs)
     set(QANDOR_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qandor")
     install(TARGETS qandor-extract RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    install(FILES packaging/qandor-extract.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    configure_file(packaging/qandor-extract.1 "${PROJECT_BINARY_DIR}/packaging/qandor-extract.1" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/packaging/qandor-extract.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
     install(FILES README.md THIRD_PARTY_NOTICES.md CHANGELOG.md DESTINATION "${QANDOR_DOC_DIR}")
     install(FILES packaging/bash-completion/qandor-extract
             DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
+    if(QANDOR_PAGE)
+        install(FILES "${QANDOR_PAGE}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/qandor" RENAME qandor.html)
+    endif()
     # In the Debian package (cpack sets QANDOR_DEBIAN_LAYOUT): the man page and the
     # changelog compressed, and the copyright file that Debian wants.
     install(CODE "set(QANDOR_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")

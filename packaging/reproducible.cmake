@@ -2,8 +2,10 @@
 # and whenever they run.
 #
 # QANDOR_SOURCE_DATE_EPOCH is the time that stands for the build: SOURCE_DATE_EPOCH
-# from the environment, else the time of the commit (from git, or in a source archive
-# from the line that `git archive` wrote into packaging/source-date-epoch), else none.
+# from the environment, else the time of the commit (in a source archive from the line
+# that `git archive` wrote into packaging/source-date-epoch; in a checkout from git,
+# when git is installed), else none. A tree without .git never asks git: inside
+# another checkout (an archive unpacked in a build folder) it would get that one's time.
 # It becomes the time stamp of the Windows executables and of every entry of the
 # packages.
 
@@ -13,7 +15,7 @@ if(QANDOR_SOURCE_DATE_EPOCH STREQUAL "")
          REGEX "^[0-9]+$" LIMIT_COUNT 1)
     if(archived_epoch)
         set(QANDOR_SOURCE_DATE_EPOCH "${archived_epoch}")
-    else()
+    elseif(EXISTS "${PROJECT_SOURCE_DIR}/.git")
         find_package(Git QUIET)
         if(GIT_FOUND)
             execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct

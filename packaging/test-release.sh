@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks the release packages that packaging/make-release.sh left in OUT/dist:
+# - the web page qandor-<version>.html, which each package carries the same bytes of;
 # - the .deb: installed with dpkg into an empty root of its own, the command line runs
 #   from there (--version, a rescue of a generated sample), its man page renders
-#   without warnings and names every option of --help, the bash completion completes,
-#   lintian reports no error;
+#   without warnings, shows the project's version and names every option of --help,
+#   the bash completion completes, the page is /usr/share/qandor/qandor.html, lintian
+#   reports no error;
 # - `cmake --install` puts each file in its place;
 # - the zips: the expected files, i686 and x86_64 executables importing system DLLs
-#   only, version resources of the project's version, README.txt and
-#   THIRD_PARTY_NOTICES.txt with a byte-order mark and CR LF line ends, and the
-#   x86_64 qandor-extract.exe --version under Wine.
+#   only, version resources and manifests of the project's version, the page as
+#   Qandor.html, README.txt (of the project's version) and THIRD_PARTY_NOTICES.txt with
+#   a byte-order mark and CR LF line ends, and the x86_64 qandor-extract.exe --version
+#   under Wine.
 # Usage: packaging/test-release.sh [OUT]   (OUT defaults to build-release)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,6 +33,22 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
+# ---- the web page
+page="$out/dist/qandor-${version}.html"
+if [ -s "$page" ] && head -c 100 "$page" | grep -qi '^<!doctype html>' && grep -q '</html>' "$page"; then
+    pass "qandor-${version}.html ($(($(stat -c %s "$page") / 1024)) KiB)"
+else
+    fail "no page $page, or not a whole HTML file"
+fi
+# The same page where a package put it.
+check_page() {  # FILE WHERE
+    if cmp -s "$page" "$1"; then
+        pass "the page is $2"
+    else
+        fail "$2 is not the page qandor-${version}.html"
+    fi
+}
+
 # ---- the Debian package
 deb="$out/dist/qandor_${version}_amd64.deb"
 [ -f "$deb" ] || { echo "no $deb: run packaging/make-release.sh first" >&2; exit 1; }
@@ -48,6 +67,7 @@ else
     fail "dpkg -i of $deb"
 fi
 extract="$dpkg_root/usr/bin/qandor-extract"
+check_page "$dpkg_root/usr/share/qandor/qandor.html" "/usr/share/qandor/qandor.html in the .deb"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in
@@ -82,6 +102,14 @@ if [ -f "$man_page" ]; then
         pass "man -l renders the page without warnings"
     else
         fail "man -l: ${warnings:-no NAME section}"
+    fi
+    # The footer and --version's description show the project's version, nothing else.
+    if [ "$(tr -s ' \n' '  ' <"$work/man.txt" | grep -oE '(Qandor|qandor-extract) [0-9][0-9.]*[0-9]' | sort -u)" = \
+        "$(printf 'Qandor %s\nqandor-extract %s' "$version" "$version")" ] &&
+        ! grep -qE '@[A-Za-z_]+@' "$work/man.txt"; then
+        pass "the man page shows version $version"
+    else
+        fail "the man page does not show version $version: $(grep -E '@[A-Za-z_]+@|Qandor [0-9]' "$work/man.txt" | head -n 3)"
     fi
     # Every option that --help lists (the words that begin with - on its option
     # lines, the usage lines included) appears in the rendered page.
@@ -120,11 +148,13 @@ fi
 # ---- cmake --install
 cmake --install "$out/linux" --prefix "$work/prefix" >/dev/null
 for file in bin/qandor-extract share/man/man1/qandor-extract.1 share/doc/qandor/README.md \
-    share/doc/qandor/THIRD_PARTY_NOTICES.md share/bash-completion/completions/qandor-extract; do
+    share/doc/qandor/THIRD_PARTY_NOTICES.md share/bash-completion/completions/qandor-extract \
+    share/qandor/qandor.html; do
     [ -f "$work/prefix/$file" ] || fail "cmake --install put no $file"
 done
-cmp -s "$work/prefix/share/man/man1/qandor-extract.1" packaging/qandor-extract.1 ||
-    fail "cmake --install: the man page differs from packaging/qandor-extract.1"
+sed "s/@PROJECT_VERSION@/$version/g" packaging/qandor-extract.1 |
+    cmp -s - "$work/prefix/share/man/man1/qandor-extract.1" ||
+    fail "cmake --install: the man page is not packaging/qandor-extract.1 of version $version"
 [ -x "$work/prefix/bin/qandor-extract" ] && pass "cmake --install layout"
 
 # ---- the Windows zips
@@ -152,7 +182,7 @@ for arch in win32 win64; do
         continue
     fi
     unzip -q "$zip" -d "$work/$arch"
-    expected=$(printf '%s\n' "$folder/Qandor.exe" "$folder/README.txt" \
+    expected=$(printf '%s\n' "$folder/Qandor.exe" "$folder/Qandor.html" "$folder/README.txt" \
         "$folder/THIRD_PARTY_NOTICES.txt" "$folder/qandor-extract.exe" | sort)
     listed=$(cd "$work/$arch" && find . -type f | sed 's|^\./||' | sort)
     [ "$listed" = "$expected" ] || fail "$arch zip holds: $(tr '\n' ' ' <<<"$listed")"
@@ -161,6 +191,19 @@ for arch in win32 win64; do
         prefix=i686-w64-mingw32 format=pei-i386
     else
         prefix=x86_64-w64-mingw32 format=pei-x86-64
+    fi
+    check_page "$work/$arch/$folder/Qandor.html" "Qandor.html in the $arch zip"
+    readme_title=$(head -n 1 "$work/$arch/$folder/README.txt" | tr -d '\r' | sed 's/^\xef\xbb\xbf//')
+    if [ "$readme_title" = "Qandor $version" ] && ! grep -qE '@[A-Za-z_]+@' "$work/$arch/$folder/README.txt"; then
+        pass "$arch README.txt is of version $version"
+    else
+        fail "$arch README.txt begins '$readme_title', wanted 'Qandor $version'"
+    fi
+    if grep -qaF "<assemblyIdentity version=\"$version.0\" processorArchitecture=" \
+        "$work/$arch/$folder/Qandor.exe"; then
+        pass "$arch/Qandor.exe: manifest of version $version.0"
+    else
+        fail "$arch/Qandor.exe: no manifest of version $version.0"
     fi
     for exe in Qandor.exe qandor-extract.exe; do
         path="$work/$arch/$folder/$exe"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release a second time, from the source archive that the first build
-# made, unpacked into another folder, and checks that the packages and the
-# executables in them are the same bytes as the first build's: no build path, no
-# build time in any of them. Also looks for the two build folders' paths in the
-# executables themselves.
+# made, unpacked into another folder (no git checkout: its make-release.sh archives
+# the tree itself), and checks that the packages, the web page and the executables in
+# them are the same bytes as the first build's: no build path, no build time in any of
+# them. Also looks for the two build folders' paths in the executables and the page.
 # Usage: packaging/test-reproducible.sh [OUT]   (OUT: the first build, made by
 #        packaging/make-release.sh; build-release by default)
 set -euo pipefail
@@ -15,11 +15,12 @@ ensure_packages unzip
 first=$(cd "${1:-build-release}" && pwd)
 version=$(sed -n 's/^ *project(Qandor VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt | head -n 1)
 archive="$first/dist/qandor-${version}.tar.gz"
-[ -f "$archive" ] || { echo "no $archive: run packaging/make-release.sh first" >&2; exit 1; }
+[ -f "$archive" ] || { echo "no $archive: run packaging/make-release.sh $first first" >&2; exit 1; }
 
 # The second build: from the unpacked source archive, in a folder of another name
 # and depth, at another time of day. Without SOURCE_DATE_EPOCH in the environment the
-# first build took the commit's time from git, the second takes it from the archive.
+# first build took the commit's time from git (or from the tree), the second takes it
+# from the archive.
 second_sources="$first/again/src/qandor-${version}"
 rm -rf "$first/again"
 mkdir -p "$first/again/src"
@@ -28,7 +29,8 @@ tar -xzf "$archive" -C "$first/again/src"
 second="$first/again/out"
 
 failures=0
-for package in "qandor_${version}_amd64.deb" "Qandor-${version}-win32.zip" "Qandor-${version}-win64.zip"; do
+for package in "qandor-${version}.html" "qandor_${version}_amd64.deb" "Qandor-${version}-win32.zip" \
+    "Qandor-${version}-win64.zip"; do
     if cmp "$first/dist/$package" "$second/dist/$package"; then
         echo "ok: $package is the same in both builds"
     else
@@ -58,6 +60,12 @@ for exe in linux/qandor-extract win32/qandor-extract.exe win64/qandor-extract.ex
         echo "ok: $exe is the same in both builds and holds no build path"
     fi
 done
+
+page="$first/dist/qandor-${version}.html"
+if [ -f "$page" ] && grep -qaF -e "$first" -e "$root" -e "$second_sources" "$page"; then
+    echo "FAIL: qandor-${version}.html holds a build or source path" >&2
+    failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures reproducibility checks failed." >&2
