@@ -176,6 +176,8 @@ function updateReport(doc, list) {
 
 export function updateCard(doc) {
     const c = doc.card;
+    c.card.dataset.status = doc.status;
+    c.card.dataset.verdict = verdict(doc) || '';
     const running = doc.status === 'queued' || doc.status === 'working';
     c.toggle.textContent = t(doc.open ? 'hideText' : 'showText');
     c.toggle.setAttribute('aria-expanded', String(doc.open));

@@ -14,8 +14,11 @@ let restartWanted = false; // a document was removed: end the worker once it is 
 const zipRequests = new Map();
 const listeners = {onChange: () => {}, onListChange: () => {}, onRestart: () => {}};
 
-// For the benchmark and the tests: when each document was chosen and when its text showed.
+// For the benchmark and the tests: when each document was chosen and when its text
+// showed; each run handed to the worker (path and mode); how often the worker was ended.
 window.qandorTimings = [];
+window.qandorRuns = [];
+window.qandorWorkerRestarts = 0;
 
 function newDocument(file, path) {
     const doc = {
@@ -134,6 +137,7 @@ function pump() {
     if (!doc) return;
     busy = doc;
     doc.status = 'working';
+    window.qandorRuns.push({path: doc.path, mode: doc.mode});
     listeners.onChange(doc);
     worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, mode: doc.mode,
                         kinds: DOWNLOAD_KINDS.map(kind => kind.key)});
@@ -145,6 +149,7 @@ function restartWorker(error) {
     worker.terminate();
     worker = startWorker(onWorkerMessage, restartWorker);
     restartWanted = false;
+    window.qandorWorkerRestarts++;
     listeners.onRestart();
     if (busy) {
         const doc = busy;
