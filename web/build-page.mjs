@@ -78,15 +78,17 @@ function convertedCodePoints() {
 // writes that it has (the Mongolian font comes first, so only those it lacks are drawn
 // from here), with its vertical forms.
 function marksFont(into) {
-    const pyftsubset = ['pyftsubset'];
-    const python = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
     const args = [MARKS_SOURCE, `--font-number=${MARKS_FONT_NUMBER}`, `--unicodes=${convertedCodePoints().join(',')}`,
                   '--layout-features=vert,vrt2', '--no-hinting', '--desubroutinize', `--output-file=${into}`];
+    const quiet = {stdio: ['ignore', 'ignore', 'inherit']};
     try {
-        execFileSync(pyftsubset[0], args, {stdio: ['ignore', 'ignore', 'inherit']});
+        execFileSync('pyftsubset', args, quiet);
     } catch (error) {
         if (error.code !== 'ENOENT') throw error;
-        execFileSync(python, ['-m', 'fontTools.subset', ...args], {stdio: ['ignore', 'ignore', 'inherit']});
+        // Debian's python3-fonttools brings the module without the pyftsubset command;
+        // Debian's own python3, which has it, before any other on the PATH.
+        const python = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+        execFileSync(python, ['-m', 'fontTools.subset', ...args], quiet);
     }
     return readFileSync(into);
 }
