@@ -2,7 +2,7 @@
 # Builds the engine as WebAssembly and the page qandor.html (build-web/qandor.html),
 # then tests them: the engine module under Node against the native command line, and
 # the page in headless chromium (which also writes docs/page-*.png, the README's
-# screenshot). Installs what it needs; the npm packages come pinned from
+# screenshots). Installs what it needs; the npm packages come pinned from
 # web/package-lock.json, and no browser is downloaded (Debian's chromium is used).
 set -euo pipefail
 cd "$(dirname "$0")/.."
