@@ -73,8 +73,8 @@ const all = median(pageRuns.map(r => r.all));
 const longest = Math.max(...pageRuns.map(r => r.longest));
 const mib = statSync(source).size / 2 ** 20;
 console.log(`source: ${mib.toFixed(1)} MiB, median of ${runs} runs each`);
-console.log(`native qandor-extract --mode=rescue (whole process):          ${cliPlain.toFixed(3)} s`);
-console.log(`native qandor-extract --mode=rescue --unicode (whole process):${cliUnicode.toFixed(3)} s`);
+console.log(`native qandor-extract --mode=rescue (whole process):           ${cliPlain.toFixed(3)} s`);
+console.log(`native qandor-extract --mode=rescue --unicode (whole process): ${cliUnicode.toFixed(3)} s`);
 console.log(`page, file chosen -> text shown:                              ${textReady.toFixed(3)} s` +
             `  (${(textReady / cliUnicode).toFixed(2)}x the --unicode run, ${(textReady / cliPlain).toFixed(2)}x the plain run)`);
 const again = median(pageRuns.map(r => r.again));
