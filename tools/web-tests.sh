@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the engine as WebAssembly and the page qandor.html (build-web/qandor.html),
 # then tests them: the engine module under Node against the native command line, and
-# the page in headless chromium (which also writes docs/page.png, the README's
-# screenshot). Installs what it needs; the npm packages come pinned from
+# the page in headless chromium (which also writes docs/page-*.png, the README's
+# screenshots). Installs what it needs; the npm packages come pinned from
 # web/package-lock.json, and no browser is downloaded (Debian's chromium is used).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
 ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" emscripten nodejs chromium fonts-noto-core \
-    fonts-wqy-microhei libharfbuzz-bin
+    fonts-wqy-microhei fonts-noto-cjk python3-fonttools libharfbuzz-bin
 # Debian's npm, unless a node that brings its own is installed.
 command -v npm >/dev/null || ensure_packages npm
 
@@ -29,7 +29,7 @@ export QANDOR_MAKE_SAMPLE=$PWD/$native/samples/qandor-make-sample
 export QANDOR_ENGINE_JS=$PWD/$build/web/qandor-engine.js
 export QANDOR_PAGE=$PWD/$build/qandor.html
 export QANDOR_WEB_WORK=$PWD/$build/test-work
-export QANDOR_SCREENSHOT=$PWD/docs/page.png
+export QANDOR_SCREENSHOTS=$PWD/docs
 
 node --test web/tests/engine-api.test.mjs
 node --test web/tests/page.test.mjs

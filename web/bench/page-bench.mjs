@@ -35,14 +35,14 @@ for (let i = 0; i < runs; i++) {
         new PerformanceObserver(list => window.longTasks.push(...list.getEntries().map(e => e.duration)))
             .observe({type: 'longtask'});
     });
-    // The first document, in a fresh page, then the same file again: the second finds the
-    // engine's memory grown and touched already.
+    // The first document, in a fresh page, then the same file again: it takes the first
+    // one's place, and the worker is started anew to give the first one's memory back.
     const timings = [];
     for (const k of [0, 1]) {
         await page.setInputFiles('#file-input', source);
         await page.waitForFunction(k => window.qandorTimings[k] && window.qandorTimings[k].textReady,
                                    k, {timeout: 600000, polling: 100});
-        await page.locator('.status', {hasText: /提取成功!|Rescued\./}).nth(k).waitFor({timeout: 600000});
+        await page.locator('article.document[data-status=done]').waitFor({timeout: 600000});
         timings.push(await page.evaluate(k => {
             const t = window.qandorTimings[k];
             return {textReady: (t.textReady - t.chosen) / 1000, all: (performance.now() - t.chosen) / 1000};
@@ -66,15 +66,15 @@ const touch = await (async () => {
 })();
 await browser.close();
 
-const cliPlain = cliSeconds(['--mode=auto']);
-const cliUnicode = cliSeconds(['--mode=auto', '--unicode']);
+const cliPlain = cliSeconds(['--mode=rescue']);
+const cliUnicode = cliSeconds(['--mode=rescue', '--unicode']);
 const textReady = median(pageRuns.map(r => r.textReady));
 const all = median(pageRuns.map(r => r.all));
 const longest = Math.max(...pageRuns.map(r => r.longest));
 const mib = statSync(source).size / 2 ** 20;
 console.log(`source: ${mib.toFixed(1)} MiB, median of ${runs} runs each`);
-console.log(`native qandor-extract --mode=auto (whole process):            ${cliPlain.toFixed(3)} s`);
-console.log(`native qandor-extract --mode=auto --unicode (whole process):  ${cliUnicode.toFixed(3)} s`);
+console.log(`native qandor-extract --mode=rescue (whole process):           ${cliPlain.toFixed(3)} s`);
+console.log(`native qandor-extract --mode=rescue --unicode (whole process): ${cliUnicode.toFixed(3)} s`);
 console.log(`page, file chosen -> text shown:                              ${textReady.toFixed(3)} s` +
             `  (${(textReady / cliUnicode).toFixed(2)}x the --unicode run, ${(textReady / cliPlain).toFixed(2)}x the plain run)`);
 const again = median(pageRuns.map(r => r.again));

@@ -33,6 +33,13 @@ export function makeSamples(dir) {
     // No WPS document at all: text and bytes with no region marker.
     samples['not-wps'] = join(dir, 'not-wps.wps');
     writeFileSync(samples['not-wps'], Buffer.from('PK\x03\x04 plain bytes, no document\r\n'.repeat(40), 'latin1'));
+    // Files a person may pick by mistake: a picture and a plain text file.
+    samples.png = join(dir, 'picture.png');
+    writeFileSync(samples.png, Buffer.from(
+        '89504e470d0a1a0a0000000d4948445200000001000000010806000000' +
+        '1f15c4890000000d49444154789c6360000002000001e221bc330000000049454e44ae426082', 'hex'));
+    samples.txt = join(dir, 'notes.txt');
+    writeFileSync(samples.txt, 'Shopping list\r\nmilk, bread\r\n');
     samples.empty = join(dir, 'empty.wps');
     writeFileSync(samples.empty, '');
     return samples;

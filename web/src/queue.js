@@ -1,0 +1,213 @@
+// The documents on the page and the engine worker that rescues them, one at a time in
+// the order chosen. Each document's state is one object (newDocument); `onChange(doc)`
+// is told whenever it changes, `onListChange()` when documents come or go.
+import {startWorker} from './workers.js';
+import {DEFAULT_MODE} from './modes.js';
+import {DOWNLOAD_KINDS, zipEntries} from './downloads.js';
+
+export const documents = [];
+let nextId = 1;
+let mode = DEFAULT_MODE;
+let busy = null;          // the document the worker is rescuing
+let worker = null;
+let restartWanted = false; // a document was removed: end the worker once it is idle
+const zipRequests = new Map();
+const listeners = {onChange: () => {}, onListChange: () => {}, onRestart: () => {}};
+
+// For the benchmark and the tests: when each document was chosen and when its text
+// showed; each run handed to the worker (path and mode); how often the worker was ended.
+window.qandorTimings = [];
+window.qandorRuns = [];
+window.qandorWorkerRestarts = 0;
+
+function newDocument(file, path) {
+    const doc = {
+        id: nextId++, file, path,
+        mode: null,          // the mode of the parts below
+        status: 'queued',    // queued | working | done | failed
+        progress: 0,         // 0..1 while working
+        parts: {},           // download kind -> bytes
+        reports: {},         // download kind -> the job's report
+        pages: null,         // where each page of the target begins (UTF-16 units)
+        page: 0,
+        generation: 0,       // one more at each run: late answers about an old run are dropped
+        converted: null,     // {page, text}: the page on show in Unicode Mongolian
+        view: 'unicode',     // unicode | glyphs | report
+        open: false,         // the card shows its text
+        failure: null,
+        find: {query: '', index: 0, note: null},
+        note: null,          // the last "Copied." or its failure
+        timing: {chosen: performance.now(), size: file.size},
+    };
+    window.qandorTimings.push(doc.timing);
+    return doc;
+}
+
+export function initQueue(handlers) {
+    Object.assign(listeners, handlers);
+    worker = startWorker(onWorkerMessage, restartWorker);
+}
+
+export const currentMode = () => mode;
+
+// The same path chosen again replaces its document, in its place.
+export function addDocuments(entries) {
+    const added = [];
+    for (const {file, path} of entries) {
+        const doc = newDocument(file, path || file.name);
+        const old = documents.findIndex(d => d.path === doc.path);
+        if (old >= 0) {
+            forget(documents[old]);
+            documents[old] = doc;
+        } else {
+            documents.push(doc);
+        }
+        enqueue(doc);
+        added.push(doc);
+    }
+    if (!documents.some(d => d.open) && added.length) added[0].open = true;
+    listeners.onListChange();
+    pump();
+    return added;
+}
+
+export function removeDocument(doc) {
+    const at = documents.indexOf(doc);
+    if (at < 0) return;
+    documents.splice(at, 1);
+    forget(doc);
+    if (doc.open && documents.length) documents[Math.min(at, documents.length - 1)].open = true;
+    listeners.onListChange();
+    pump();
+}
+
+export function clearDocuments() {
+    for (const doc of documents.splice(0)) forget(doc);
+    listeners.onListChange();
+    pump();
+}
+
+// A removed document's bytes are let go; the worker's memory is given back once it is idle
+// (at once when it was working on this very document).
+function forget(doc) {
+    doc.parts = {};
+    doc.reports = {};
+    doc.converted = null;
+    doc.file = null;
+    doc.removed = true;
+    restartWanted = true;
+    if (busy === doc) {
+        busy = null;
+        restartWorker(null);
+    }
+}
+
+export function setMode(name) {
+    mode = name;
+    // The listed documents again, in the new mode (pump() takes them).
+    pump();
+}
+
+function enqueue(doc) {
+    doc.parts = {};
+    doc.reports = {};
+    doc.pages = null;
+    doc.converted = null;
+    doc.generation++;
+    doc.page = 0;
+    doc.failure = null;
+    doc.progress = 0;
+    doc.mode = mode;
+    doc.find.index = 0;
+    doc.find.note = null;
+    // An empty file needs no run: there is nothing in it.
+    doc.status = doc.file.size === 0 ? 'done' : 'queued';
+}
+
+function pump() {
+    for (const doc of documents) {
+        if (doc !== busy && doc.mode !== mode) {
+            enqueue(doc);
+            listeners.onChange(doc);
+        }
+    }
+    if (busy) return;
+    if (restartWanted && zipRequests.size === 0) restartWorker(null);
+    const doc = documents.find(d => d.status === 'queued');
+    if (!doc) return;
+    busy = doc;
+    doc.status = 'working';
+    window.qandorRuns.push({path: doc.path, mode: doc.mode});
+    listeners.onChange(doc);
+    worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, mode: doc.mode,
+                        kinds: DOWNLOAD_KINDS.map(kind => kind.key)});
+}
+
+// Ends the worker (its module's memory with it) and starts a new one. `error`: why it
+// failed, told to the document it was working on; null when it is ended on purpose.
+function restartWorker(error) {
+    worker.terminate();
+    worker = startWorker(onWorkerMessage, restartWorker);
+    restartWanted = false;
+    window.qandorWorkerRestarts++;
+    listeners.onRestart();
+    if (busy) {
+        const doc = busy;
+        busy = null;
+        fail(doc, {error});
+    }
+    for (const [, request] of zipRequests) request.reject(new Error(error || 'stopped'));
+    zipRequests.clear();
+    if (error) pump();
+}
+
+function fail(doc, message) {
+    doc.status = 'failed';
+    doc.failure = message.report
+        ? (message.report.outcome === 'outOfMemory' ? 'outOfMemory' : message.report.message)
+        : message.error;
+    listeners.onChange(doc);
+}
+
+function onWorkerMessage(message) {
+    if (message.type === 'zip') {
+        const request = zipRequests.get(message.id);
+        zipRequests.delete(message.id);
+        if (request) request.resolve(message.bytes);
+        if (!busy) pump();
+        return;
+    }
+    const doc = busy && busy.id === message.id ? busy : null;
+    if (!doc) return;
+    if (message.type === 'progress') {
+        doc.progress = message.fraction;
+    } else if (message.type === 'part') {
+        doc.parts[message.key] = message.bytes;
+        doc.reports[message.key] = message.report;
+        if (message.key === 'target') {
+            doc.pages = message.pages;
+            doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};
+        }
+    } else if (message.type === 'done') {
+        doc.status = 'done';
+        doc.progress = 1;
+        busy = null;
+    } else if (message.type === 'failed') {
+        busy = null;
+        fail(doc, message);
+    }
+    listeners.onChange(doc);
+    if (!busy) pump();
+}
+
+export const working = () => documents.some(d => d.status === 'queued' || d.status === 'working');
+
+// The .zip of the documents' parts of kind `key`, made in the worker.
+export function makeZip(key) {
+    const entries = zipEntries(documents, key);
+    const id = nextId++;
+    return new Promise((resolve, reject) => {
+        zipRequests.set(id, {resolve, reject});
+        worker.postMessage({type: 'zip', id, entries}, Object.values(entries).map(e => e.buffer));
+    });
+}
