@@ -49,6 +49,7 @@ struct DocumentRun {
     double seconds = 0;
     double partsSeconds = 0;  // making the parts
     double zipSeconds = 0;    // packing them
+    double modeSeconds = 0;   // reading the source and running format mode
     std::size_t bodyBytes = 0;
     std::size_t fileBytes = 0;
 };
@@ -69,6 +70,7 @@ DocumentRun WriteDocument(const std::string& source, const std::string& target, 
     const std::vector<Section> sections = testing::SectionsFromTrace(units, trace);
 
     DocumentRun run;
+    run.modeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::optional<std::string> zip;
     {
         const auto partsStart = Clock::now();
@@ -105,15 +107,19 @@ int main(int argc, char** argv) {
     std::string folder = "/dev/shm";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--size") size = std::stoull(argv[i + 1]);
-        else if (flag == "--runs") runs = std::stoi(argv[i + 1]);
-        else if (flag == "--folder") folder = argv[i + 1];
+        if (flag == "--size")
+            size = std::stoull(argv[i + 1]);
+        else if (flag == "--runs")
+            runs = std::stoi(argv[i + 1]);
+        else if (flag == "--folder")
+            folder = argv[i + 1];
     }
     const std::string source = folder + "/qandor-document-bench.wps";
     {
         const std::vector<bench::BenchFile> files = bench::MakeBenchFiles(size);
         std::ofstream out{source, std::ios::binary | std::ios::trunc};
-        out.write(reinterpret_cast<const char*>(files[0].bytes.data()), static_cast<std::streamsize>(files[0].bytes.size()));
+        out.write(reinterpret_cast<const char*>(files[0].bytes.data()),
+                  static_cast<std::streamsize>(files[0].bytes.size()));
     }
     std::vector<double> text, unicodeText, docx, odt;
     DocumentRun docxRun, odtRun;
@@ -130,9 +136,11 @@ int main(int argc, char** argv) {
     std::printf("  UTF-8 text                 %8.3f s\n", Median(text));
     std::printf("  UTF-8 text, --unicode      %8.3f s  (%lld bytes)\n", Median(unicodeText),
                 static_cast<long long>(unicodeTarget.tellg()));
-    std::printf("  .docx                      %8.3f s  (document.xml %zu bytes, file %zu bytes;\n"
-                "                                         last run: parts %.3f s, zip %.3f s)\n",
-                Median(docx), docxRun.bodyBytes, docxRun.fileBytes, docxRun.partsSeconds, docxRun.zipSeconds);
+    std::printf(
+        "  .docx                      %8.3f s  (document.xml %zu bytes, file %zu bytes;\n"
+        "                                         last run: source and mode %.3f s, parts %.3f s, zip %.3f s)\n",
+        Median(docx), docxRun.bodyBytes, docxRun.fileBytes, docxRun.modeSeconds, docxRun.partsSeconds,
+        docxRun.zipSeconds);
     std::printf("  .odt                       %8.3f s  (content.xml %zu bytes, file %zu bytes)\n", Median(odt),
                 odtRun.bodyBytes, odtRun.fileBytes);
     std::printf("  .docx / UTF-8 text --unicode: %.2f (goal: 3 or less)\n", Median(docx) / Median(unicodeText));

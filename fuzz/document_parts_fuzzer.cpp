@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The bytes themselves as units: every value a unit can take, as raw text.
     const std::u16string_view raw(reinterpret_cast<const char16_t*>(format.input.data()), size / 2);
-    CheckDocuments(raw, {{SectionKind::RawBytes, {0, static_cast<std::int32_t>(raw.size())},
-                          {0, static_cast<std::int32_t>(raw.size())}, {}, 0, 0}});
+    CheckDocuments(raw, {{SectionKind::RawBytes,
+                          {0, static_cast<std::int32_t>(raw.size())},
+                          {0, static_cast<std::int32_t>(raw.size())},
+                          {},
+                          0,
+                          0}});
     return 0;
 }

@@ -128,7 +128,9 @@ std::string FontTableXml() {
     out += package::kWindowsMongolianFont;
     out += "\"><w:altName w:val=\"";
     out += package::kLinuxMongolianFont;
-    out += "\"/><w:charset w:val=\"00\"/><w:family w:val=\"auto\"/><w:pitch w:val=\"variable\"/></w:font><w:font w:name=\"";
+    out +=
+        "\"/><w:charset w:val=\"00\"/><w:family w:val=\"auto\"/><w:pitch w:val=\"variable\"/></w:font><w:font "
+        "w:name=\"";
     out += package::kLinuxMongolianFont;
     out += "\"><w:charset w:val=\"00\"/><w:family w:val=\"swiss\"/><w:pitch w:val=\"variable\"/></w:font></w:fonts>";
     return out;
@@ -156,7 +158,11 @@ std::string AppVersion(const std::string& version) {
     const auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
     if (!digits(major) || major.size() > 2) return "1.0000";
     if (!digits(minor) || minor.size() > 4) minor = "0";
-    return major + "." + std::string(4 - minor.size(), '0') + minor;
+    std::string appVersion = major;
+    appVersion += '.';
+    appVersion.append(4 - minor.size(), '0');
+    appVersion += minor;
+    return appVersion;
 }
 
 std::string AppPropertiesXml(const DocumentProperties& properties) {

@@ -125,8 +125,8 @@ void LayOutEntries(std::u16string_view units, const Section& section, TableRole 
                    std::int64_t& converted) {
     const std::u16string_view text = Slice(units, section.text);
     const auto offset = [&](std::int32_t at) {
-        return static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{at} - section.text.begin, 0,
-                                                                 static_cast<std::int64_t>(text.size())));
+        return static_cast<std::size_t>(
+            std::clamp<std::int64_t>(std::int64_t{at} - section.text.begin, 0, static_cast<std::int64_t>(text.size())));
     };
     std::size_t position = 0;
     bool tableOpen = false;
@@ -154,7 +154,8 @@ void LayOutEntries(std::u16string_view units, const Section& section, TableRole 
 }  // namespace
 
 std::u16string_view SectionHeading(std::u16string_view units, const Section& section) {
-    std::u16string_view heading = Slice(units, {section.whole.begin, std::max(section.whole.begin, section.text.begin)});
+    std::u16string_view heading =
+        Slice(units, {section.whole.begin, std::max(section.whole.begin, section.text.begin)});
     // Drop the banner: every line made of "=" alone.
     for (;;) {
         while (!heading.empty() && IsBlank(heading.front())) heading.remove_prefix(1);

@@ -33,9 +33,9 @@ zip_int64_t StringTargetCommand(void* state, void* data, zip_uint64_t length, zi
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE,
-                                                  ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE,
-                                                  ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                                  ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                                  ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
         case ZIP_SOURCE_STAT: {
             auto* stat = static_cast<zip_stat_t*>(data);
             zip_stat_init(stat);
@@ -52,8 +52,8 @@ zip_int64_t StringTargetCommand(void* state, void* data, zip_uint64_t length, zi
         }
         case ZIP_SOURCE_CLOSE: return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t at = zip_source_seek_compute_offset(target.readAt, target.bytes.size(), data, length,
-                                                                  &target.error);
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(target.readAt, target.bytes.size(), data, length, &target.error);
             if (at < 0) return -1;
             target.readAt = static_cast<zip_uint64_t>(at);
             return 0;
@@ -75,8 +75,8 @@ zip_int64_t StringTargetCommand(void* state, void* data, zip_uint64_t length, zi
             return static_cast<zip_int64_t>(length);
         }
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t at = zip_source_seek_compute_offset(target.writeAt, target.written.size(), data, length,
-                                                                  &target.error);
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(target.writeAt, target.written.size(), data, length, &target.error);
             if (at < 0) return -1;
             target.writeAt = static_cast<zip_uint64_t>(at);
             return 0;
@@ -115,7 +115,8 @@ std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::str
     bool added = true;
     for (const DocumentPart& part : parts) {
         zip_source_t* data = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
-        const zip_int64_t index = data == nullptr ? -1 : zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            data == nullptr ? -1 : zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             if (data != nullptr) zip_source_free(data);
             added = false;

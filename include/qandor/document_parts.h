@@ -27,9 +27,9 @@ std::optional<TargetKind> ParseTargetKind(std::string_view name);
 std::string_view TargetExtension(TargetKind kind);
 
 struct DocumentProperties {
-    std::u16string title;        // the source's file name
-    std::string toolName;        // "Qandor"
-    std::string toolVersion;     // the build's version, e.g. "3.0.0"
+    std::u16string title;     // the source's file name
+    std::string toolName;     // "Qandor"
+    std::string toolVersion;  // the build's version, e.g. "3.0.0"
 };
 
 // One file of the package, in the order it is to be stored.

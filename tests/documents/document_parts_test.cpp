@@ -57,8 +57,10 @@ std::string Utf8(std::u16string_view text) {
     std::string out;
     xml::AppendText(out, text);
     // Read back by expat, the escapes are characters again.
-    for (auto [escape, c] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}}) {
-        for (std::size_t at = 0; (at = out.find(escape, at)) != std::string::npos; ++at) out.replace(at, strlen(escape), c);
+    for (auto [escape, c] :
+         {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}}) {
+        for (std::size_t at = 0; (at = out.find(escape, at)) != std::string::npos; ++at)
+            out.replace(at, strlen(escape), c);
     }
     return out;
 }
@@ -133,7 +135,8 @@ private:
             if (name == "tbl") blocks.push_back("/table");
             if (name == "tc") blocks.push_back("/cell");
         } else {
-            if (name == "p" || name == "h") inText_ = false, blocks.push_back((name == "h" ? "h:" : "p:") + result_.text);
+            if (name == "p" || name == "h")
+                inText_ = false, blocks.push_back((name == "h" ? "h:" : "p:") + result_.text);
             if (name == "table") blocks.push_back("/table");
             if (name == "table-cell") blocks.push_back("/cell");
         }
@@ -202,7 +205,10 @@ std::vector<LayoutCase> LayoutCases() {
              b.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ",
                    std::u16string{u'a', 0, u'b', char16_t(0xD800), u'c', char16_t(0xFFFF), u'\x1B'});
          },
-         {"h:Menk WPS2002 Recovered Text:", "p:a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD"},
+         {"h:Menk WPS2002 Recovered Text:",
+          "p:a\xEF\xBF\xBD"
+          "b\xEF\xBF\xBD"
+          "c\xEF\xBF\xBD\xEF\xBF\xBD"},
          4},
         {"Escaping",
          [](DocumentBuilder& b) { b.Add(SectionKind::CharacterRange, u"", u"<w:t>&amp; \"q\" 'a' ]]> x  y"); },
@@ -253,7 +259,8 @@ TEST(DocumentParts, LongTextIsTheWholeConversionCutIntoParagraphs) {
     for (TargetKind kind : {TargetKind::Docx, TargetKind::Odt}) {
         const DocumentParts parts = MakeDocument(kind, builder.units, builder.sections, kProperties);
         const bool docx = kind == TargetKind::Docx;
-        EXPECT_EQ(BlockReader(docx).Read(PartBytes(parts, docx ? "word/document.xml" : "content.xml")).blocks, expected);
+        EXPECT_EQ(BlockReader(docx).Read(PartBytes(parts, docx ? "word/document.xml" : "content.xml")).blocks,
+                  expected);
         EXPECT_EQ(parts.convertedUnits, static_cast<std::int64_t>(whole.glyphsConverted));
     }
 }
@@ -273,8 +280,9 @@ TEST(DocumentParts, DocxIsVerticalMongolianWithTitleAndTool) {
     EXPECT_EQ(styles.attributes.at("lang@val"), "mn-Mong-CN");
     EXPECT_EQ(styles.attributes.at("rFonts@hAnsi"), "Mongolian Baiti");
     EXPECT_EQ(styles.attributes.at("outlineLvl@val"), "0");
-    EXPECT_NE(PartBytes(parts, "docProps/core.xml").find("<dc:title>d\xC3\xA9j\xC3\xA0 &lt;vu&gt; &amp; &quot;x&quot;.wps<"),
-              std::string::npos);
+    EXPECT_NE(
+        PartBytes(parts, "docProps/core.xml").find("<dc:title>d\xC3\xA9j\xC3\xA0 &lt;vu&gt; &amp; &quot;x&quot;.wps<"),
+        std::string::npos);
     EXPECT_NE(PartBytes(parts, "docProps/app.xml").find("<Application>Qandor 3.0.0</Application>"), std::string::npos);
 }
 

@@ -20,10 +20,15 @@ const TextCase kTextCases[] = {
     {"KeepsTabLineEnds", u"a\tb\nc\rd", "a\tb\nc\rd", 0},
     {"Utf8", u"\u00E9\u1820\uE234\u202F", "\xC3\xA9\xE1\xA0\xA0\xEE\x88\xB4\xE2\x80\xAF", 0},
     {"SurrogatePair", u"\U0001F600", "\xF0\x9F\x98\x80", 0},
-    {"Controls", std::u16string(u"a\0b\x01\x08\x0B\x0C\x0E\x1F", 9), "a\xEF\xBF\xBD" "b" +
-         std::string(6 * 3, ' '), 7},
+    {"Controls", std::u16string(u"a\0b\x01\x08\x0B\x0C\x0E\x1F", 9),
+     "a\xEF\xBF\xBD"
+     "b" +
+         std::string(6 * 3, ' '),
+     7},
     {"LoneSurrogates", std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00), char16_t(0xDBFF)},
-     "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD", 3},
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD\xEF\xBF\xBD",
+     3},
     {"NonCharacters", std::u16string{char16_t(0xFFFE), char16_t(0xFFFF), char16_t(0xFFFD)},
      "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 2},
     {"C1Kept", u"\u0085\u007F", "\xC2\x85\x7F", 0},

@@ -18,8 +18,8 @@ std::vector<DocumentPart> SomeParts() {
 }
 
 std::uint16_t Le16(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                  << 8);
 }
 
 TEST(ZipPackage, PartsComeBackInOrderAndUnchanged) {
@@ -57,11 +57,11 @@ TEST(ZipPackage, FirstPartStoredBareAtTheDosEpoch) {
     ASSERT_TRUE(zip) << error;
     ASSERT_GT(zip->size(), 38u);
     EXPECT_EQ(zip->substr(0, 4), "PK\x03\x04");
-    EXPECT_EQ(Le16(*zip, 8), 0);       // stored
-    EXPECT_EQ(Le16(*zip, 10), 0);      // 00:00:00
-    EXPECT_EQ(Le16(*zip, 12), 0x21);   // 1980-01-01
-    EXPECT_EQ(Le16(*zip, 26), 8);      // the name's length
-    EXPECT_EQ(Le16(*zip, 28), 0);      // no extra field
+    EXPECT_EQ(Le16(*zip, 8), 0);      // stored
+    EXPECT_EQ(Le16(*zip, 10), 0);     // 00:00:00
+    EXPECT_EQ(Le16(*zip, 12), 0x21);  // 1980-01-01
+    EXPECT_EQ(Le16(*zip, 26), 8);     // the name's length
+    EXPECT_EQ(Le16(*zip, 28), 0);     // no extra field
     EXPECT_EQ(zip->substr(30, 8), "mimetype");
     EXPECT_EQ(zip->substr(38, 39), "application/vnd.oasis.opendocument.text");
 }

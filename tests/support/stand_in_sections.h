@@ -45,8 +45,8 @@ inline std::vector<Section> SectionsFromStretches(std::u16string_view units, con
         Section section;
         section.whole = {previousEnd, stretch.end};
         section.text = {stretch.begin, stretch.end};
-        section.kind = KindOfHeading(units.substr(static_cast<std::size_t>(previousEnd),
-                                                  static_cast<std::size_t>(stretch.begin - previousEnd)));
+        section.kind = KindOfHeading(
+            units.substr(static_cast<std::size_t>(previousEnd), static_cast<std::size_t>(stretch.begin - previousEnd)));
         if (section.kind == SectionKind::Table) CutEntriesAtLineEnds(units, section);
         sections.push_back(std::move(section));
         previousEnd = stretch.end;
