@@ -13,7 +13,7 @@
 #     .docx says the same to Word in its XML (w:textDirection tbLrV), which LibreOffice
 #     does not lay out vertically;
 #   - the same input gives the same bytes.
-# Also renders the first page of a sample's .odt and .docx to docs/document-*.png.
+# Also renders the first page of a sample's .odt to docs/document-odt.png.
 #
 #   tools/document-tests.sh
 # QANDOR_DOCUMENT_BUILD names the build folder (default build-documents).
@@ -101,10 +101,8 @@ for document in "${documents[@]}"; do
 done
 
 mkdir -p docs
-for kind in odt docx; do
-    pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/pdf/intact-3-$kind.pdf" "docs/document-$kind"
-done
-echo "First pages: docs/document-odt.png, docs/document-docx.png"
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/pdf/intact-3-odt.pdf" docs/document-odt
+echo "First page: docs/document-odt.png"
 
 echo "documents: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
 // Office Open XML (WordprocessingML): the body in word/document.xml, the styles with
 // the Mongolian font and language, the section laid out top to bottom with its lines
 // running left to right (tbLrV), and the title and tool in docProps.
+#include <algorithm>
 #include <string>
 
 #include "document_parts/package_properties.h"
@@ -150,18 +151,22 @@ std::string CorePropertiesXml(const DocumentProperties& properties, std::int64_t
     return out;
 }
 
-// AppVersion takes the form major.minor with four digits of minor.
-std::string AppVersion(const std::string& version) {
-    const std::size_t dot = version.find('.');
-    std::string major = version.substr(0, dot);
-    std::string minor = dot == std::string::npos ? "" : version.substr(dot + 1, version.find('.', dot + 1) - dot - 1);
-    const auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
-    if (!digits(major) || major.size() > 2) return "1.0000";
-    if (!digits(minor) || minor.size() > 4) minor = "0";
+// AppVersion takes the form major.minor, minor in four digits: "3.0.0" -> "3.0000".
+std::string AppVersion(std::string_view version) {
+    const auto number = [](std::string_view digits, std::size_t most) {
+        const bool valid = !digits.empty() && digits.size() <= most &&
+                           digits.find_first_not_of("0123456789") == std::string_view::npos;
+        return valid ? std::string(digits) : std::string();
+    };
+    const std::size_t dot = std::min(version.find('.'), version.size());
+    const std::string major = number(version.substr(0, dot), 2);
+    const std::string_view rest = version.substr(std::min(dot + 1, version.size()));
+    const std::string minor = number(rest.substr(0, std::min(rest.find('.'), rest.size())), 4);
+    if (major.empty()) return "1.0000";
     std::string appVersion = major;
     appVersion += '.';
-    appVersion.append(4 - minor.size(), '0');
-    appVersion += minor;
+    appVersion.append(4 - std::max<std::size_t>(minor.size(), 1), '0');
+    appVersion += minor.empty() ? std::string(1, '0') : minor;
     return appVersion;
 }
 
