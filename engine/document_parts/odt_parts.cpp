@@ -24,13 +24,14 @@ constexpr std::string_view kNamespaces =
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " office:version=\"1.3\"";
 
-// One face with both fonts, Windows' first, in LibreOffice's list form.
+// One face with both fonts, Windows' first, as a CSS font-family list (LibreOffice takes
+// the second as the fallback).
 std::string FontFaceDeclarations() {
-    std::string out = "<office:font-face-decls><style:font-face style:name=\"Mongolian\" svg:font-family=\"";
+    std::string out = "<office:font-face-decls><style:font-face style:name=\"Mongolian\" svg:font-family=\"'";
     out += package::kWindowsMongolianFont;
-    out += ';';
+    out += "', '";
     out += package::kLinuxMongolianFont;
-    out += "\"/></office:font-face-decls>";
+    out += "'\"/></office:font-face-decls>";
     return out;
 }
 

@@ -300,7 +300,7 @@ TEST(DocumentParts, OdtIsVerticalMongolianWithTitleAndTool) {
     EXPECT_EQ(styles.attributes.at("text-properties@language"), "mn");
     EXPECT_EQ(styles.attributes.at("text-properties@script"), "Mong");
     EXPECT_EQ(styles.attributes.at("text-properties@language-complex"), "mn");
-    EXPECT_EQ(styles.attributes.at("font-face@font-family"), "Mongolian Baiti;Noto Sans Mongolian");
+    EXPECT_EQ(styles.attributes.at("font-face@font-family"), "'Mongolian Baiti', 'Noto Sans Mongolian'");
     const ReadBack content = BlockReader(false).Read(PartBytes(parts, "content.xml"));
     EXPECT_EQ(content.attributes.at("h@outline-level"), "1");
     const std::string& meta = PartBytes(parts, "meta.xml");
