@@ -43,12 +43,8 @@ public:
         out_ += "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">";
         AppendParagraphText(text);
         out_ += "</text:h>";
-        afterSpace_ = true;
     }
-    void BeginParagraph() override {
-        out_ += "<text:p text:style-name=\"Standard\">";
-        afterSpace_ = true;  // a space at the start of a paragraph would be dropped
-    }
+    void BeginParagraph() override { out_ += "<text:p text:style-name=\"Standard\">"; }
     void ParagraphText(std::u16string_view text) override { AppendParagraphText(text); }
     void EndParagraph() override { out_ += "</text:p>"; }
     void BeginTable(TableRole role) override {
@@ -65,27 +61,22 @@ public:
     void EndTable() override { out_ += "</table:table>"; }
 
 private:
-    // Spaces after a space (or at a paragraph's start) as text:s, which keeps them.
+    // A space stands as itself behind a character; behind a space, an element or at the
+    // paragraph's start (where OpenDocument would drop or merge it) it is text:s. What
+    // was written last tells which: an element ends in '>' (an escaped '>' in ';').
     void AppendParagraphText(std::u16string_view text) {
         replaced_ += xml::AppendText(out_, text, {.whitespace = true, .space = true}, [this](char16_t unit) {
             if (unit == u' ') {
-                out_ += afterSpace_ ? "<text:s/>" : " ";
-                afterSpace_ = true;
-                return;
+                out_ += out_.back() == '>' || out_.back() == ' ' ? "<text:s/>" : " ";
+            } else {
+                out_ += unit == u'\t' ? "<text:tab/>" : "<text:line-break/>";
             }
-            out_ += unit == u'\t' ? "<text:tab/>" : "<text:line-break/>";
-            afterSpace_ = true;
         });
-        if (!text.empty() && text.back() != u' ' && text.back() != u'\t' && text.back() != u'\n' &&
-            text.back() != u'\r') {
-            afterSpace_ = false;
-        }
     }
 
     std::string& out_;
     std::int64_t& replaced_;
     int tables_ = 0;
-    bool afterSpace_ = true;
 };
 
 std::string ContentXml(std::u16string_view units, std::span<const Section> sections, DocumentParts& result) {

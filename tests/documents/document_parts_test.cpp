@@ -210,6 +210,9 @@ std::vector<LayoutCase> LayoutCases() {
           "b\xEF\xBF\xBD"
           "c\xEF\xBF\xBD\xEF\xBF\xBD"},
          4},
+        {"Spaces",
+         [](DocumentBuilder& b) { b.Add(SectionKind::BodyText, u"", u" lead  two\t after tab \r\n"); },
+         {"p: lead  two\t after tab "}},
         {"Escaping",
          [](DocumentBuilder& b) { b.Add(SectionKind::CharacterRange, u"", u"<w:t>&amp; \"q\" 'a' ]]> x  y"); },
          {"p:<w:t>&amp; \"q\" 'a' ]]> x  y"}},
@@ -306,6 +309,15 @@ TEST(DocumentParts, OdtIsVerticalMongolianWithTitleAndTool) {
     const std::string& meta = PartBytes(parts, "meta.xml");
     EXPECT_NE(meta.find("<meta:generator>Qandor/3.0.0</meta:generator>"), std::string::npos);
     EXPECT_NE(meta.find("<dc:title>d\xC3\xA9j\xC3\xA0 &lt;vu&gt; &amp; &quot;x&quot;.wps<"), std::string::npos);
+}
+
+// OpenDocument merges spaces: a space behind a character stays one, the others are text:s.
+TEST(DocumentParts, OdtKeepsSpacesItWouldMerge) {
+    DocumentBuilder builder;
+    builder.Add(SectionKind::BodyText, u"", u" a b  c\t d");
+    const DocumentParts parts = MakeOdt(builder.units, builder.sections, kProperties);
+    EXPECT_NE(PartBytes(parts, "content.xml").find("<text:s/>a b <text:s/>c<text:tab/><text:s/>d</text:p>"),
+              std::string::npos);
 }
 
 TEST(DocumentParts, HeadingIsTheLineBehindTheBanner) {
