@@ -7,7 +7,8 @@
 #     (read the whole file into fresh memory, write it all out), cp, and
 #     strings -a -el SOURCE > /dev/null;
 #   - with Google Benchmark, the throughput of ExtractCharRange, each locator and each
-#     decoder beside memcpy and memmem on the same buffers.
+#     decoder beside memcpy and memmem on the same buffers;
+#   - writing the structured document as .docx and .odt beside its UTF-8 text.
 # The machine is shared: other load shows in the figures, so run it on a quiet one.
 #
 #   tools/benchmark.sh [--smoke] [--runs N] [--size BYTES] [--folder DIR]
@@ -20,15 +21,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
-ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" libbenchmark-dev binutils coreutils
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" libbenchmark-dev binutils coreutils libzip-dev pkg-config
 
 size=$((64 << 20))
 runs=15
+document_runs=5
 folder=""
 engine_flags=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --smoke) size=$((1 << 20)); runs=2
+        --smoke) size=$((1 << 20)); runs=2; document_runs=2
                  engine_flags=(--benchmark_min_time=0.01 --benchmark_repetitions=1) ;;
         --runs) runs=$2; shift ;;
         --size) size=$2; shift ;;
@@ -41,7 +43,7 @@ done
 build=${QANDOR_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQANDOR_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target qandor-extract qandor-floor qandor-bench-files \
-    qandor-process-bench qandor-engine-bench >/dev/null
+    qandor-process-bench qandor-engine-bench qandor-document-bench >/dev/null
 
 if [ -z "$folder" ]; then
     scratch_parent=/dev/shm
@@ -59,3 +61,5 @@ echo "Files in $folder ($(df --output=fstype "$folder" | tail -1))"
     --floor "$build/bench/qandor-floor" --runs "$runs"
 echo
 "$build/bench/qandor-engine-bench" --size="$size" "${engine_flags[@]}"
+echo
+"$build/bench/qandor-document-bench" --size "$size" --runs "$document_runs" --folder "$folder"

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 targets=("${@:2}")
-[ ${#targets[@]} -gt 0 ] || targets=(format_mode_fuzzer char_range_fuzzer differential_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(format_mode_fuzzer char_range_fuzzer differential_fuzzer document_parts_fuzzer)
 # Findings of an earlier run would be taken for this run's.
 rm -rf build-fuzz/findings build-fuzz/logs
 mkdir -p build-fuzz/findings build-fuzz/logs

@@ -9,7 +9,8 @@ source tools/lib/packages.sh
 
 ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev \
     libharfbuzz-bin fonts-noto-core \
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev \
+    libzip-dev libexpat1-dev pkg-config libreoffice-writer-nogui pandoc poppler-utils
 jobs=$(nproc)
 fuzz_seconds=${QANDOR_FUZZ_SECONDS:-30}
 
@@ -31,8 +32,12 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure 
 step "Fuzz targets, ${fuzz_seconds} s each"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQANDOR_FUZZ=ON -DQANDOR_SANITIZE=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer differential_fuzzer
+cmake --build build-fuzz -j"$jobs" --target format_mode_fuzzer char_range_fuzzer differential_fuzzer \
+    document_parts_fuzzer
 tools/run-fuzzers.sh "$fuzz_seconds"
+
+step "Editable documents (.docx, .odt) in LibreOffice, pandoc and poppler"
+QANDOR_DOCUMENT_BUILD=build tools/document-tests.sh
 
 step "The engine as WebAssembly and the page qandor.html (Node and headless chromium)"
 tools/web-tests.sh

@@ -1,0 +1,61 @@
+// The rescued document as an editable document: the parts of an Office Open XML
+// (.docx) or OpenDocument Text (.odt) package, each part's bytes made here, the ZIP
+// container left to the caller (zip_package natively, a JavaScript ZIP library in the
+// page). Both lay Mongolian out as it is written: vertical lines running top to bottom,
+// the lines following each other left to right; the text converted to Unicode
+// Mongolian as --unicode converts it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qandor/document.h"
+
+namespace qandor {
+
+// What a run writes: the text target, or an editable document.
+enum class TargetKind { Text, Docx, Odt };
+
+// "text", "docx" or "odt"; nothing for any other name.
+std::optional<TargetKind> ParseTargetKind(std::string_view name);
+
+// The file name extension of the kind, without its dot: "txt", "docx", "odt".
+std::string_view TargetExtension(TargetKind kind);
+
+struct DocumentProperties {
+    std::u16string title;     // the source's file name
+    std::string toolName;     // "Qandor"
+    std::string toolVersion;  // the build's version, e.g. "3.0.0"
+};
+
+// One file of the package, in the order it is to be stored.
+struct DocumentPart {
+    std::string name;   // path inside the package, e.g. "word/document.xml"
+    std::string bytes;  // UTF-8 XML (or the .odt's mimetype)
+    bool compress = true;
+};
+
+struct DocumentParts {
+    std::vector<DocumentPart> parts;
+    // Units that XML cannot hold (controls other than tab, LF and CR, lone surrogates,
+    // U+FFFE, U+FFFF), written as U+FFFD.
+    std::int64_t replacedUnits = 0;
+    // Menksoft glyph units converted to Unicode Mongolian.
+    std::int64_t convertedUnits = 0;
+};
+
+// `units` and `sections` as a mode's run gives them back (qandor/document.h).
+DocumentParts MakeDocx(std::u16string_view units, std::span<const Section> sections,
+                       const DocumentProperties& properties);
+DocumentParts MakeOdt(std::u16string_view units, std::span<const Section> sections,
+                      const DocumentProperties& properties);
+
+// MakeDocx or MakeOdt by kind (not for TargetKind::Text).
+DocumentParts MakeDocument(TargetKind kind, std::u16string_view units, std::span<const Section> sections,
+                           const DocumentProperties& properties);
+
+}  // namespace qandor
