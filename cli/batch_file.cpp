@@ -91,7 +91,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;
     options.stop = settings.stop;
-    options.beforeReplace = settings.beforeReplace;
+    if (settings.meanwhile) options.beforeReplace = [&] { settings.meanwhile(BatchSettings::Moment::BeforeReplace); };
 
     std::vector<fs::path> madeFolders;
     std::u16string failure;
@@ -104,6 +104,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
                 return Failed(result, CannotOpenTarget(file.target, folders.error));
             }
         }
+        if (settings.meanwhile) settings.meanwhile(BatchSettings::Moment::FoldersMade);
         failure.clear();
         try {
             const ExtractionOutcome outcome = RunExtraction(request, options, result.report);

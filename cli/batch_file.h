@@ -15,8 +15,11 @@ struct BatchSettings {
     bool force = false;        // overwrite existing targets
     bool makeFolders = false;  // create the target's folder when it is missing (--out)
     qandor::StopToken stop;    // a stop asked for: the document fails, interrupted
-    // Called just before a target is renamed into place (JobOptions::beforeReplace).
-    std::function<void()> beforeReplace;
+    // Where a test acts as another process would, at the moments a batch's files can
+    // change under it: once the target's folders are made, and just before the rename
+    // (JobOptions::beforeReplace).
+    enum class Moment { FoldersMade, BeforeReplace };
+    std::function<void(Moment)> meanwhile;
 };
 
 // Never throws for a failure of the document's own: an Alert, out of memory or any

@@ -201,7 +201,9 @@ TEST_F(BatchSafety, ATargetThatAppearsMeanwhileIsReplacedOnlyWithForce) {
         fs::remove(dir / "a.txt");
         BatchSettings settings;
         settings.force = force;
-        settings.beforeReplace = [&] { WriteBytes(dir / "a.txt", notes); };
+        settings.meanwhile = [&](BatchSettings::Moment moment) {
+            if (moment == BatchSettings::Moment::BeforeReplace) WriteBytes(dir / "a.txt", notes);
+        };
         const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "a.wps")}, std::nullopt);
         ASSERT_EQ(plan.size(), 1u);
         const FileResult result = ExtractPlannedFile(plan[0], settings);
@@ -285,6 +287,39 @@ TEST_F(BatchSafety, AnOutFolderThatCannotBeMadeGivesItsOwnReason) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Failed:\n  a.wps: 无法打开目标文件/sys/qandor-test/o/a.txt: " + reason +
                            "\n0 extracted, 0 skipped, 1 failed\n");
+}
+
+// Two batches into one --out: the other removes an empty folder it made just as this
+// one is about to write there, or writes into a folder this one made for a document
+// that then fails. Neither loses the other's work.
+TEST_F(BatchSafety, AnotherBatchInTheSameOutFolder) {
+    fs::create_directories(dir / "d/sub");
+    WriteBytes(dir / "d/sub/a.wps", Fixture(kTextDocument));
+    int removed = 0;
+    BatchSettings settings;
+    settings.makeFolders = true;
+    settings.meanwhile = [&](BatchSettings::Moment moment) {
+        if (moment == BatchSettings::Moment::FoldersMade && removed++ == 0) fs::remove(dir / "o/sub");
+    };
+    std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "d")}, JobPath(dir / "o"));
+    ASSERT_EQ(plan.size(), 1u);
+    FileResult result = ExtractPlannedFile(plan[0], settings);
+    EXPECT_EQ(result.status, FileStatus::Extracted) << LosslessUtf8FromUtf16(result.message);
+    EXPECT_EQ(removed, 2);
+    EXPECT_TRUE(fs::exists(dir / "o/sub/a.txt"));
+
+    fs::create_directory(dir / "d/bad");
+    HugeSource("d/bad/b.wps");
+    settings.meanwhile = [&](BatchSettings::Moment moment) {
+        if (moment == BatchSettings::Moment::FoldersMade) WriteBytes(dir / "o/bad/other.txt", {1});
+    };
+    plan = PlanBatch({JobPath(dir / "d/bad")}, JobPath(dir / "o/bad"));
+    fs::remove_all(dir / "o");
+    ASSERT_EQ(plan.size(), 1u);
+    result = ExtractPlannedFile(plan[0], settings);
+    EXPECT_EQ(result.status, FileStatus::Failed);
+    EXPECT_EQ(result.message, u"Out of memory.");
+    EXPECT_TRUE(fs::exists(dir / "o/bad/other.txt"));
 }
 
 // A writable target in a folder that refuses new files: the one-file form writes it in
