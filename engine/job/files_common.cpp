@@ -54,7 +54,9 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
     path.clear();
     const std::size_t nameStart = file_platform::NameStart(target);
     const std::u16string folder = target.substr(0, nameStart);
-    const std::u16string longName = u"." + target.substr(nameStart) + u".qandor-";
+    std::u16string longName(1, u'.');
+    longName.append(target, nameStart);
+    longName += u".qandor-";
     std::random_device entropy;
     std::mt19937 random(entropy());
     bool shortName = false;

@@ -57,12 +57,14 @@ void SyncFolderOf(const std::u16string& path) {
     }
 }
 
-// rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel or file
-// system without it, a second name for the file and the first one removed (link()
-// refuses an existing name as well).
+// rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
+// system or C library without it, a second name for the file and the first one removed
+// (link() refuses an existing name as well).
 int RenameNoReplace(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
     if (::link(from, to) != 0) return errno;
     ::unlink(from);
     return 0;

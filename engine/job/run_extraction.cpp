@@ -269,11 +269,12 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     FileError error = target->error();
     if (written && options.replaceTargetWhole) {
         if (options.beforeReplace) options.beforeReplace();
-        error = options.stop.requested()
-                    ? FileError()
-                    : ReplaceWith(newTarget.path, request.targetPath,
-                                  options.replaceExistingTarget ? Replace::Existing : Replace::Never);
-        written = !options.stop.requested() && !error.failed();
+        const bool stopped = options.stop.requested();
+        if (!stopped) {
+            error = ReplaceWith(newTarget.path, request.targetPath,
+                                options.replaceExistingTarget ? Replace::Existing : Replace::Never);
+        }
+        written = !stopped && !error.failed();
         newTarget.renamed = written;
         if (error.kind() == FileError::Kind::Exists) report.targetProblem = TargetProblem::Appeared;
     }
