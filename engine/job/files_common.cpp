@@ -59,7 +59,10 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
     longName += u".qandor-";
     std::random_device entropy;
     std::mt19937 random(entropy());
-    bool shortName = false;
+    // A target name near the longest a file name may be leaves no room for the longer
+    // form; the short one is taken then, also where the system only says the file was
+    // not found (Wine).
+    bool shortName = !file_platform::NameFits(longName + u"XXXXXXXX");
     FileError error;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char tag[16];
@@ -71,8 +74,7 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
             return TargetFile(created.handle, true, stop);
         }
         error = created.error;
-        // A target name near the longest a file name may be leaves no room for the
-        // longer form; the short one is tried before giving up.
+        // A file system whose names are shorter still refuses the long form as too long.
         if (error.kind() == FileError::Kind::NameTooLong && !shortName) {
             shortName = true;
         } else if (error.kind() != FileError::Kind::Exists) {

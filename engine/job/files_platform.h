@@ -33,6 +33,9 @@ struct Created {
 Created CreateNew(const std::u16string& path);
 // Where the file name of `path` begins.
 std::size_t NameStart(const std::u16string& path);
+// Whether a file name this long may be made: at most 255 bytes (POSIX, as UTF-8) or 255
+// UTF-16 units (Windows). A file system with a shorter limit refuses it as too long.
+bool NameFits(const std::u16string& name);
 // Gives the new file what it must keep of an existing `target` (POSIX: its permission
 // bits, owner and group).
 void TakeOverStanding(std::intptr_t handle, const std::u16string& target);

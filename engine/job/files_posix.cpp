@@ -120,6 +120,8 @@ Created CreateNew(const std::u16string& path) {
 
 std::size_t NameStart(const std::u16string& path) { return path.rfind(u'/') + 1; }  // 0 without a slash
 
+bool NameFits(const std::u16string& name) { return NativeBytes(name).size() <= 255; }
+
 void TakeOverStanding(std::intptr_t handle, const std::u16string& target) {
     struct stat status {};
     if (!IsOpenable(target) || ::stat(NativeBytes(target).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;

@@ -103,6 +103,8 @@ std::size_t NameStart(const std::u16string& path) {
     return separator == std::u16string::npos ? 0 : separator + 1;
 }
 
+bool NameFits(const std::u16string& name) { return name.size() <= 255; }
+
 // A file that replaces another keeps the other's security and attributes through
 // ReplaceFileW (ReplaceWith), not here.
 void TakeOverStanding(std::intptr_t, const std::u16string&) {}
