@@ -1,10 +1,10 @@
 #include "batch_command.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "batch_file.h"
 #include "batch_plan.h"
-#include "job/stop.h"
 #include "json_report.h"
 #include "progress_line.h"
 #include "report_output.h"
@@ -15,6 +15,11 @@ using namespace qandor;
 
 int RunBatchCommand(const CommandLine& line) {
     InstallStopHandlers();
+#ifndef _WIN32
+    // A reader that goes away (`| head`) is a report that cannot be written (EPIPE),
+    // told as such, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder);
     std::vector<FileIdentity> sources;
     for (const PlannedFile& file : plan) {
@@ -27,6 +32,7 @@ int RunBatchCommand(const CommandLine& line) {
     settings.unicode = line.unicode;
     settings.force = line.force;
     settings.makeFolders = line.outFolder.has_value();
+    settings.stop = StopSignalToken();
 
     ProgressLine progress(stderr, IsTerminal(stderr), plan.size());
     // JSON lines go out as each file ends; on a terminal shared with the progress line
@@ -38,7 +44,9 @@ int RunBatchCommand(const CommandLine& line) {
     results.reserve(plan.size());
     std::int64_t bytesDone = 0;
     bool anyFailed = false;
-    for (std::size_t i = 0; i < plan.size() && StopRequested() == 0; ++i) {
+    // JSON lines tell each document as it ends: once they cannot be written, no more
+    // documents are extracted unreported.
+    for (std::size_t i = 0; i < plan.size() && StopSignal() == 0 && !report.failed(); ++i) {
         progress.Show(i + 1, bytesDone);
         FileResult result = ExtractPlannedFile(plan[i], settings, sources);
         if (result.status == FileStatus::Extracted) bytesDone += result.report.sourceLength;
@@ -52,7 +60,7 @@ int RunBatchCommand(const CommandLine& line) {
     }
     progress.Clear();
     if (!line.json) report.Print(Summary(results));
-    if (const int signal = StopRequested(); signal != 0) {
+    if (const int signal = StopSignal(); signal != 0) {
         report.Check();
         return StopExitStatus(signal);
     }

@@ -7,7 +7,6 @@
 
 #include "job/files.h"
 #include "job/messages.h"
-#include "job/stop.h"
 #include "job/target_standing.h"
 #include "native_path.h"
 #include "text/lossless_utf8.h"
@@ -26,25 +25,40 @@ FileResult Failed(FileResult result, std::u16string_view message) {
     return result;
 }
 
-// The folders above the target that do not exist yet, made; the deepest last.
-std::vector<fs::path> MakeFolders(const fs::path& folder) {
+struct MadeFolders {
+    std::vector<fs::path> made;  // the deepest last
+    std::error_code error;       // of the mkdir that failed
+};
+
+// The folders above the target that do not exist yet, made. One that another process
+// made meanwhile is taken as it is, and not counted as made here.
+MadeFolders MakeFolders(const fs::path& folder) {
     std::vector<fs::path> missing;
     std::error_code error;
     for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, error)); at = at.parent_path()) {
         missing.push_back(at);
         if (at == at.parent_path()) break;
     }
-    std::vector<fs::path> made;
+    MadeFolders folders;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!fs::create_directory(*it, error)) break;  // a folder that cannot be made fails in the job
-        made.push_back(*it);
+        if (fs::create_directory(*it, folders.error)) {
+            folders.made.push_back(*it);
+        } else if (folders.error) {
+            break;
+        }
     }
-    return made;
+    return folders;
 }
 
+// Only folders this document made, and only while they are empty: another batch into
+// the same folder may have written there meanwhile.
 void RemoveFolders(const std::vector<fs::path>& made) {
     std::error_code ignored;
     for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored);
+}
+
+std::u16string CannotOpenTarget(const std::u16string& target, const std::error_code& error) {
+    return std::u16string(messages::kCannotOpenTarget) + target + u": " + Utf16FromLosslessUtf8(error.message());
 }
 
 }  // namespace
@@ -71,28 +85,57 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
             case TargetStanding::Free: break;
         }
     }
-    const std::vector<fs::path> madeFolders =
-        settings.makeFolders ? MakeFolders(NativePath(file.target).parent_path()) : std::vector<fs::path>{};
-
     const ExtractionRequest request = RequestFor(settings.mode, file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
     options.replaceTargetWhole = true;
+    // Without --force nothing is replaced, also not a target that appeared meanwhile.
+    options.replaceExistingTarget = settings.force;
+    options.stop = settings.stop;
+    if (settings.meanwhile) options.beforeReplace = [&] { settings.meanwhile(BatchSettings::Moment::BeforeReplace); };
 
+    std::vector<fs::path> madeFolders;
     std::u16string failure;
-    try {
-        const ExtractionOutcome outcome = RunExtraction(request, options, result.report);
-        if (outcome.kind == OutcomeKind::Alert) {
-            failure = outcome.text;
-            if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
+    for (int attempt = 0;; ++attempt) {
+        if (settings.makeFolders) {
+            MadeFolders folders = MakeFolders(NativePath(file.target).parent_path());
+            madeFolders.insert(madeFolders.end(), folders.made.begin(), folders.made.end());
+            if (folders.error) {
+                RemoveFolders(madeFolders);
+                return Failed(result, CannotOpenTarget(file.target, folders.error));
+            }
         }
-    } catch (const std::bad_alloc&) {
-        failure = texts::kOutOfMemory;
-    } catch (const std::exception& error) {
-        failure = Utf16FromLosslessUtf8(error.what());
+        if (settings.meanwhile) settings.meanwhile(BatchSettings::Moment::FoldersMade);
+        failure.clear();
+        try {
+            const ExtractionOutcome outcome = RunExtraction(request, options, result.report);
+            if (outcome.kind == OutcomeKind::Alert) {
+                failure = outcome.text;
+                if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
+            }
+        } catch (const std::bad_alloc&) {
+            failure = texts::kOutOfMemory;
+        } catch (const std::exception& error) {
+            failure = Utf16FromLosslessUtf8(error.what());
+        }
+        // Another batch into the same --out may remove an empty folder it made just as
+        // this one is about to write there: the folder is made again, once.
+        const bool folderVanished = result.report.targetProblem == TargetProblem::FolderMissing;
+        if (!(folderVanished && settings.makeFolders && attempt == 0)) break;
     }
-    if (StopRequested() != 0 && !failure.empty()) failure = texts::kInterrupted;
+    if (settings.stop.requested() && !failure.empty()) failure = texts::kInterrupted;
     if (!failure.empty()) {
         RemoveFolders(madeFolders);
+        switch (result.report.targetProblem) {
+            case TargetProblem::Appeared:
+                result.status = FileStatus::Skipped;
+                result.report = {};
+                result.message = texts::kTargetExists;
+                return result;
+            case TargetProblem::FolderRefusesNewFile:
+                if (NameExists(file.target)) failure = texts::kFolderNotWritable;
+                break;
+            default: break;
+        }
         return Failed(result, failure);
     }
     result.status = FileStatus::Extracted;

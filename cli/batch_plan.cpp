@@ -49,6 +49,28 @@ std::u16string PathKey(const std::u16string& text) {
     return key;
 }
 
+// What a target or a source is compared by: the identity of the deepest folder above it
+// that exists and the path below that folder, so that no link to a folder makes one
+// file two; the path key where no folder above it exists.
+std::u16string FileKey(const std::u16string& text) {
+    std::error_code ignored;
+    const fs::path path = fs::absolute(NativePath(text), ignored).lexically_normal();
+    fs::path below = path.filename();
+    for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (const std::optional<FileIdentity> identity = IdentityOfExistingFile(PathText(folder))) {
+            std::u16string key = PathText(below);
+#ifdef _WIN32
+            std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
+#endif
+            const std::string where = std::to_string(identity->device) + ":" + std::to_string(identity->index) + "/";
+            return std::u16string(where.begin(), where.end()) + key;
+        }
+        if (folder == folder.parent_path()) break;
+        below = folder.filename() / below;
+    }
+    return PathKey(text);
+}
+
 class Planner {
 public:
     explicit Planner(const std::optional<std::u16string>& outFolder) : outFolder_(outFolder) {}
@@ -74,16 +96,16 @@ public:
         DropRepeatedSources();
         std::set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
-            if (!file.target.empty()) sources.insert(PathKey(file.source));
+            if (!file.target.empty()) sources.insert(FileKey(file.source));
         }
         std::map<std::u16string, std::u16string> targets;  // key -> first source
         for (PlannedFile& file : files_) {
             if (!file.problem.empty()) continue;
-            const std::u16string key = PathKey(file.target);
+            const std::u16string key = FileKey(file.target);
             if (const auto earlier = targets.find(key); earlier != targets.end()) {
                 file.problem =
                     std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
-            } else if (sources.contains(key) && key != PathKey(file.source)) {
+            } else if (sources.contains(key) && key != FileKey(file.source)) {
                 file.problem = u"the target is another source of this batch: not overwritten";
             } else {
                 targets.emplace(key, file.source);

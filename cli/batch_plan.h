@@ -29,6 +29,7 @@ bool HasWpsExtension(std::u16string_view fileName);
 // was found in, or as outFolder/name.txt for a file PATH. A source reached twice (the
 // same file by identity, or by path when it does not exist) is planned once. A target
 // that an earlier file of the batch writes, or that is another source of the batch, is
-// a problem.
+// a problem; targets are compared by the identity of their folder and their name, so
+// that a link to a folder does not make one target two.
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
                                    const std::optional<std::u16string>& outFolder);

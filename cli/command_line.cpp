@@ -53,13 +53,13 @@ const char kUsage[] =
     "\n"
     "Options may stand before, between or after the paths; an argument that begins\n"
     "with \"-\" is an option until \"--\". On a terminal, --batch shows its progress\n"
-    "on stderr. Ctrl+C (SIGINT) or SIGTERM stops a batch: the document in progress\n"
-    "leaves no target, and the summary of what was done follows.\n"
+    "on stderr. Ctrl+C (SIGINT), SIGTERM or SIGHUP stops a batch: the document in\n"
+    "progress leaves no target, and the summary of what was done follows.\n"
     "\n"
     "Exit status: 0 extracted, 1 refused (the message is on stderr) or the report\n"
     "could not be written, 2 bad usage, 3 out of memory. With --batch: 0 when no file\n"
     "failed (skipped files are no failure), 1 when any failed or the report could not\n"
-    "be written, 2 bad usage, 130 stopped by SIGINT, 143 by SIGTERM.\n";
+    "be written, 2 bad usage, 130 stopped by SIGINT, 143 by SIGTERM, 129 by SIGHUP.\n";
 
 namespace {
 

@@ -1,6 +1,7 @@
 // qandor-extract: one extraction from the command line, exactly as the dialog's
 // button runs it, or a batch of them (batch_command.h). Texts are printed in UTF-8 as
 // they are, CR LF pairs included.
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -13,9 +14,11 @@
 #include "text/lossless_utf8.h"
 #include "texts.h"
 
-#ifdef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 using namespace qandor;
@@ -61,6 +64,18 @@ int RunOneFile(const CommandLine& line) {
     }
 }
 
+#ifndef _WIN32
+// A standard descriptor the program was started without is opened on /dev/null, read
+// only: otherwise the first file opened takes its number, and a source would stand where
+// stdout is written (the target "-"). Writes to it then fail as writes to a closed one.
+// An open takes the lowest free number, so the closed ones are filled in order.
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)::open("/dev/null", O_RDONLY);
+    }
+}
+#endif
+
 int Run(const std::vector<std::u16string>& arguments) {
     std::string error;
     const std::optional<CommandLine> line = ParseCommandLine(arguments, error);
@@ -89,6 +104,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf16FromLosslessUtf8(argv[i]));
     return Run(arguments);

@@ -1,10 +1,18 @@
 #include "stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 
-#include "job/stop.h"
+namespace {
 
-using namespace qandor;
+// Stored by the handlers below: one lock-free atomic store is async-signal-safe.
+std::atomic<int> stopSignal{0};
+
+}  // namespace
+
+int StopSignal() { return stopSignal.load(std::memory_order_relaxed); }
+
+qandor::StopToken StopSignalToken() { return qandor::StopToken(stopSignal); }
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,8 +23,8 @@ using namespace qandor;
 namespace {
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (StopRequested() != 0) return FALSE;  // the second: the default, which ends the process
-    RequestStop(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    if (StopSignal() != 0) return FALSE;  // the second: the default, which ends the process
+    stopSignal.store(event == CTRL_C_EVENT ? SIGINT : SIGTERM, std::memory_order_relaxed);
     return TRUE;
 }
 
@@ -28,8 +36,7 @@ void InstallStopHandlers() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 namespace {
 
-// Async-signal-safe: one lock-free atomic store.
-extern "C" void OnStopSignal(int signal) { RequestStop(signal); }
+extern "C" void OnStopSignal(int signal) { stopSignal.store(signal, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -39,8 +46,7 @@ void InstallStopHandlers() {
     sigemptyset(&action.sa_mask);
     // The second signal finds the default action again and ends the process.
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 #endif

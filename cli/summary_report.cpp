@@ -1,12 +1,34 @@
 #include "summary_report.h"
 
+#include <cstdio>
+
 #include "text/lossless_utf8.h"
 
 using namespace qandor;
 
 namespace {
 
-std::string Text(const std::u16string& text) { return LosslessUtf8FromUtf16(text); }
+// A path or a message as the terminal shows it: a control character in a file name
+// (an escape, a line end) is shown as an escape of its own ("\x1b", "\n"), never
+// sent to the terminal.
+std::string Text(const std::u16string& text) {
+    std::u16string shown;
+    for (const char16_t unit : text) {
+        if (unit >= 0x20 && (unit < 0x7F || unit > 0x9F)) {
+            shown += unit;
+            continue;
+        }
+        char escape[8];
+        switch (unit) {
+            case u'\n': std::snprintf(escape, sizeof escape, "\\n"); break;
+            case u'\r': std::snprintf(escape, sizeof escape, "\\r"); break;
+            case u'\t': std::snprintf(escape, sizeof escape, "\\t"); break;
+            default: std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(unit)); break;
+        }
+        shown.append(escape, escape + std::char_traits<char>::length(escape));
+    }
+    return LosslessUtf8FromUtf16(shown);
+}
 
 std::string Regions(const FormatRegions& regions) {
     std::string names;

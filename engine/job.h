@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "format_regions.h"
+#include "qandor/stop_token.h"
 #include "rescue_counts.h"
 #include "text/target_encoding.h"
 
@@ -45,8 +47,25 @@ struct JobOptions {
     bool convertToUnicode = false;
     // Write the target as a new file beside it (TargetFile::CreateBeside), handed to the
     // disk and renamed over the target only once all of it is written: a run that fails
-    // or is stopped (job/stop.h) leaves neither that file nor a changed target behind.
+    // or is stopped (`stop`) leaves neither that file nor a changed target behind.
     bool replaceTargetWhole = false;
+    // With replaceTargetWhole: whether the rename may replace a file that stands at the
+    // target's name by then. When not, such a file stays, the new one is removed, and
+    // the run ends in an Alert with JobReport::targetProblem TargetProblem::Appeared.
+    bool replaceExistingTarget = true;
+    // Asks a run with replaceTargetWhole to stop: its writes fail and nothing is renamed.
+    StopToken stop;
+    // With replaceTargetWhole: called once the new file is written and closed, just
+    // before the rename; where a test puts a file that appears meanwhile.
+    std::function<void()> beforeReplace;
+};
+
+// Why the target could not be written, where a caller tells it in words of its own.
+enum class TargetProblem {
+    None,
+    Appeared,              // a file stood at the name by the rename (replaceExistingTarget false)
+    FolderMissing,         // the folder of the target does not exist
+    FolderRefusesNewFile,  // the new file beside the target may not be made there
 };
 
 enum class ModeUsed { None, Format, CharRange, Rescue };
@@ -69,6 +88,7 @@ struct JobReport {
     // Why the source or the target could not be opened or written: the system's reason
     // ("No such file or directory", "No space left on device"); empty otherwise.
     std::u16string failureReason;
+    TargetProblem targetProblem = TargetProblem::None;
 };
 
 // Auto mode keeps format mode's target while the text format mode decoded inside its

@@ -1,12 +1,17 @@
 // The two files of one extraction, opened by UTF-16 path as the platform's native
 // path (wide on Windows, lossless UTF-8 bytes elsewhere). Raw bytes, no newline
-// translation; each handle is closed when its object goes.
+// translation; each handle is closed when its object goes. A call that fails hands
+// back the system's reason with its result: nothing is kept between calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "qandor/stop_token.h"
 
 namespace qandor {
 
@@ -18,19 +23,61 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Why a file operation failed: the system's error number (errno, GetLastError()), or
+// none. The kinds are the failures a caller treats in a way of its own.
+class FileError {
+public:
+    enum class Kind { None, Other, Exists, NotFound, AccessDenied, NameTooLong };
+
+    FileError() = default;
+    explicit FileError(std::int64_t code) : code_(code) {}
+    // An object that opened but is no regular file (a pipe, a device).
+    static FileError NotRegularFile();
+
+    bool failed() const { return code_ != 0; }
+    std::int64_t code() const { return code_; }
+    Kind kind() const;
+    // "No such file or directory", ...; empty when none failed.
+    std::u16string Reason() const;
+
+private:
+    std::int64_t code_ = 0;
+};
+
+// A file that was opened, or why it was not.
+template <class File>
+class Opened {
+public:
+    Opened(File&& file) : file_(std::move(file)) {}
+    Opened(FileError error) : error_(error) {}
+
+    explicit operator bool() const { return file_.has_value(); }
+    File& operator*() { return *file_; }
+    File* operator->() { return &*file_; }
+    const FileError& error() const { return error_; }
+
+private:
+    std::optional<File> file_;
+    FileError error_;
+};
+
 class SourceFile {
 public:
-    // Nothing when the path cannot be opened for reading or names no regular file.
-    static std::optional<SourceFile> Open(const std::u16string& path);
+    // Fails when the path cannot be opened for reading or names no regular file.
+    static Opened<SourceFile> Open(const std::u16string& path);
 
     SourceFile(SourceFile&& other) noexcept;
     SourceFile& operator=(SourceFile&&) = delete;
     ~SourceFile();
 
-    // Seeks to the end, takes the position there and seeks back to the start.
+    // Seeks to the end, takes the position there and seeks back to the start; -1 when
+    // the file cannot seek (as files of /proc cannot).
     std::int64_t MeasureLength();
     // Reads up to `length` bytes; how many arrived is not needed by the job.
     void ReadInto(std::uint8_t* buffer, std::size_t length);
+    // Reads from where the file stands to its end, for a file whose length cannot be
+    // measured. Stops once more than `limit` bytes arrived (the caller refuses those).
+    FileError ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit);
     FileIdentity Identity() const { return identity_; }
     void Close();
 
@@ -42,12 +89,14 @@ private:
 
 class TargetFile {
 public:
-    // Creates the file or truncates it to length 0; nothing when that fails.
-    static std::optional<TargetFile> Open(const std::u16string& path);
+    // Creates the file or truncates it to length 0.
+    static Opened<TargetFile> Open(const std::u16string& path);
     // Creates a new file, exclusively, under a name of its own in the folder of
-    // `target` (".NAME.qandor-XXXXXXXX" for a target NAME) and sets `path` to it; nothing
-    // when that fails. Its writes stop, failing, once a stop was asked for (stop.h).
-    static std::optional<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path);
+    // `target` (".NAME.qandor-XXXXXXXX" for a target NAME, ".qandor-XXXXXXXX" where that
+    // name would be too long) and sets `path` to it. Where `target` is an existing file,
+    // the new one takes its permission bits, and its owner and group as far as the
+    // process may set them. Its writes stop, failing, once `stop` asks for it.
+    static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {});
     // The process's standard output, as it stands; closing it leaves it open.
     static TargetFile StandardOutput();
 
@@ -55,18 +104,21 @@ public:
     TargetFile& operator=(TargetFile&&) = delete;
     ~TargetFile();
 
-    // Each returns false once anything written or the close has failed.
+    // Each returns false once anything written or the close has failed; error() then
+    // says why the first of them failed.
     bool Write(const void* bytes, std::size_t length);
     // Hands what was written to the disk itself (fsync, FlushFileBuffers).
     bool Flush();
     bool Close();
+    const FileError& error() const { return error_; }
 
 private:
-    TargetFile(std::intptr_t handle, bool owned, bool stoppable = false)
-        : handle_(handle), owned_(owned), stoppable_(stoppable) {}
+    TargetFile(std::intptr_t handle, bool owned, StopToken stop = {}) : handle_(handle), owned_(owned), stop_(stop) {}
+    bool Fail(FileError error);
     std::intptr_t handle_;
     bool owned_;
-    bool stoppable_;
+    StopToken stop_;
+    FileError error_;
 };
 
 // The identity of the existing file that path names (following links), if any.
@@ -83,13 +135,11 @@ std::optional<ExistingFile> InspectExistingFile(const std::u16string& path);
 // True when the name itself exists (a link that leads nowhere included).
 bool NameExists(const std::u16string& path);
 
-// Renames `from` over `to`, replacing a file of that name in one step, and hands the
-// change to the disk. False when that fails.
-bool ReplaceWith(const std::u16string& from, const std::u16string& to);
+enum class Replace { Never, Existing };
+// Renames `from` to `to` in one step and hands the change to the disk. With
+// Replace::Never a file that stands at `to` by then stays, and the rename fails with
+// FileError::Kind::Exists; with Replace::Existing it is replaced.
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace);
 void RemoveFile(const std::u16string& path);
-
-// The system's reason for the last file operation above that failed on this thread
-// ("No such file or directory", ...); empty when none failed.
-std::u16string LastFileError();
 
 }  // namespace qandor

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "format/format_mode.h"
 #include "job.h"
 #include "job/files.h"
 #include "job/messages.h"
-#include "job/stop.h"
 #include "job/target_standing.h"
 #include "job/zeroed_buffer.h"
 #include "modes.h"
@@ -29,9 +29,26 @@ ExtractionOutcome Alert(std::u16string_view message, std::u16string_view path = 
 
 // An Alert for a file that could not be opened or written, with the system's reason in
 // the report.
-ExtractionOutcome FileAlert(std::u16string_view message, std::u16string_view path, JobReport& report) {
-    report.failureReason = LastFileError();
+ExtractionOutcome FileAlert(std::u16string_view message, std::u16string_view path, const FileError& error,
+                            JobReport& report) {
+    report.failureReason = error.Reason();
     return Alert(message, path);
+}
+
+TargetProblem ProblemCreatingBeside(const FileError& error) {
+    switch (error.kind()) {
+        case FileError::Kind::NotFound: return TargetProblem::FolderMissing;
+        case FileError::Kind::AccessDenied: return TargetProblem::FolderRefusesNewFile;
+        default: return TargetProblem::None;
+    }
+}
+
+// The source's bytes, for a source whose length cannot be measured (a file of /proc):
+// read to its end. Throws std::bad_alloc beyond the longest source the job takes.
+FileError ReadUnmeasured(SourceFile& source, std::vector<std::uint8_t>& bytes) {
+    const FileError error = source.ReadToEnd(bytes, static_cast<std::size_t>(kMaxSourceLength));
+    if (!error.failed() && bytes.size() >= static_cast<std::size_t>(kMaxSourceLength)) throw std::bad_alloc();
+    return error;
 }
 
 // The new file that replaceTargetWhole writes: removed when the run ends without having
@@ -119,8 +136,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
-    std::optional<SourceFile> source = SourceFile::Open(request.sourcePath);
-    if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, report);
+    Opened<SourceFile> source = SourceFile::Open(request.sourcePath);
+    if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, source.error(), report);
 
     if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
 
@@ -132,16 +149,25 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (sameFile) return Alert(messages::kSameFile);
 
     NewTargetName newTarget;
-    std::optional<TargetFile> target = options.toStandardOutput ? TargetFile::StandardOutput()
-                                       : options.replaceTargetWhole
-                                           ? TargetFile::CreateBeside(request.targetPath, newTarget.path)
-                                           : TargetFile::Open(request.targetPath);
-    if (!target) return FileAlert(messages::kCannotOpenTarget, request.targetPath, report);
+    Opened<TargetFile> target = options.toStandardOutput ? TargetFile::StandardOutput()
+                                : options.replaceTargetWhole
+                                    ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop)
+                                    : TargetFile::Open(request.targetPath);
+    if (!target) {
+        if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(target.error());
+        return FileAlert(messages::kCannotOpenTarget, request.targetPath, target.error(), report);
+    }
 
     const std::span<const std::uint8_t> byteOrderMark = ByteOrderMark(options.encoding);
     bool written = target->Write(byteOrderMark.data(), byteOrderMark.size());
 
-    const std::int64_t length = source->MeasureLength();
+    std::int64_t length = source->MeasureLength();
+    std::vector<std::uint8_t> unmeasured;
+    if (length < 0) {
+        const FileError error = ReadUnmeasured(*source, unmeasured);
+        if (error.failed()) return FileAlert(messages::kCannotOpenSource, request.sourcePath, error, report);
+        length = static_cast<std::int64_t>(unmeasured.size());
+    }
     // The output buffer's 4 x dataLength bytes must fit a 32-bit size.
     if (length < 0 || length >= kMaxSourceLength) throw std::bad_alloc();
     report.sourceLength = length;
@@ -151,7 +177,12 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     const auto dataLength = static_cast<std::size_t>(length);
 
     ZeroedBuffer<std::uint8_t> input(dataLength + kInputSlack);
-    source->ReadInto(input.span().data(), dataLength);
+    if (unmeasured.empty()) {
+        source->ReadInto(input.span().data(), dataLength);
+    } else {
+        std::copy(unmeasured.begin(), unmeasured.end(), input.span().begin());
+        unmeasured = {};
+    }
     ZeroedBuffer<char16_t> output(2 * dataLength);
 
     std::int32_t outputCount = 0;
@@ -235,12 +266,20 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     source->Close();
     if (options.replaceTargetWhole) written = written && target->Flush();
     written = target->Close() && written;
+    FileError error = target->error();
     if (written && options.replaceTargetWhole) {
-        written = StopRequested() == 0 && ReplaceWith(newTarget.path, request.targetPath);
+        if (options.beforeReplace) options.beforeReplace();
+        const bool stopped = options.stop.requested();
+        if (!stopped) {
+            error = ReplaceWith(newTarget.path, request.targetPath,
+                                options.replaceExistingTarget ? Replace::Existing : Replace::Never);
+        }
+        written = !stopped && !error.failed();
         newTarget.renamed = written;
+        if (error.kind() == FileError::Kind::Exists) report.targetProblem = TargetProblem::Appeared;
     }
 
-    if (!written) return FileAlert(messages::kCannotWriteTarget, request.targetPath, report);
+    if (!written) return FileAlert(messages::kCannotWriteTarget, request.targetPath, error, report);
     return {OutcomeKind::Result, std::u16string(messages::kSuccess) + request.targetPath};
 }
 

@@ -11,13 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
+#include "batch_file.h"
+#include "batch_plan.h"
 #include "cli_runner.h"
 #include "sample_document.h"
 #include "temp_dir.h"
+#include "text/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -186,6 +191,164 @@ TEST_F(BatchSafety, AutoModeSaysWhy) {
               "\n");
 }
 
+// A file that appears at the target's name while its document is extracted (another
+// batch into the same --out, a user) is kept without --force: the document is skipped
+// and its text discarded.
+TEST_F(BatchSafety, ATargetThatAppearsMeanwhileIsReplacedOnlyWithForce) {
+    WriteBytes(dir / "a.wps", Fixture(kTextDocument));
+    const std::vector<std::uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+    for (const bool force : {false, true}) {
+        fs::remove(dir / "a.txt");
+        BatchSettings settings;
+        settings.force = force;
+        settings.meanwhile = [&](BatchSettings::Moment moment) {
+            if (moment == BatchSettings::Moment::BeforeReplace) WriteBytes(dir / "a.txt", notes);
+        };
+        const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "a.wps")}, std::nullopt);
+        ASSERT_EQ(plan.size(), 1u);
+        const FileResult result = ExtractPlannedFile(plan[0], settings);
+        EXPECT_EQ(result.status, force ? FileStatus::Extracted : FileStatus::Skipped) << force;
+        EXPECT_EQ(result.message, force ? u"" : u"the target exists (--force overwrites it)") << force;
+        EXPECT_EQ(ReadBytes(dir / "a.txt") == notes, !force) << force;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "a.wps"})) << force;
+    }
+}
+
+// Two names of one target through a link to its folder: the second document fails as
+// one whose target the batch writes already, with --force as without.
+TEST_F(BatchSafety, OneTargetReachedThroughAFolderLinkIsWrittenOnce) {
+    fs::create_directory(dir / "A");
+    WriteBytes(dir / "A/x.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "A/x.WPS", Fixture(kTextDocument));
+    fs::create_directory_symlink("A", dir / "L");
+    for (const char* force : {"--force", "--mode=format"}) {
+        fs::remove(dir / "A/x.txt");
+        const CliRun run = Run({force, "--batch", "A/x.wps", "L/x.WPS"});
+        EXPECT_EQ(run.exitCode, 1) << force;
+        EXPECT_EQ(run.out,
+                  "Extracted:\n  A/x.wps -> A/x.txt: format mode (regions: text), 87 units\n"
+                  "Failed:\n  L/x.WPS: same target as A/x.wps: not written twice\n"
+                  "1 extracted, 0 skipped, 1 failed\n")
+            << force;
+    }
+}
+
+// A reader that goes away: one line on stderr, exit 1, and no document extracted after
+// its line could not be written.
+TEST_F(BatchSafety, AClosedPipeIsAReportThatCannotBeWritten) {
+    fs::create_directory(dir / "d");
+    for (const char* name : {"a.wps", "b.wps", "c.wps"}) WriteBytes(dir / "d" / name, Fixture(kTextDocument));
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);  // no reader
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {QANDOR_EXTRACT_PATH, "--json", "--batch", "d"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait));
+    EXPECT_EQ(WEXITSTATUS(wait), 1);
+    std::ifstream in(dir / "err");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err, "qandor-extract: cannot write the report to standard output: Broken pipe\n");
+    EXPECT_FALSE(fs::exists(dir / "d/b.txt"));
+    EXPECT_FALSE(fs::exists(dir / "d/c.txt"));
+}
+
+// A name of 239 to 255 bytes: the new file beside it takes a shorter name.
+TEST_F(BatchSafety, LongNamesAreWrittenAsInTheOneFileForm) {
+    const std::string stem(251, 'n');
+    WriteBytes(dir / (stem + ".wps"), Fixture(kTextDocument));
+    const CliRun run = Run({"--json", "--batch", stem + ".wps"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(Names(), (std::vector<std::string>{stem + ".txt", stem + ".wps"}));
+}
+
+// A folder under --out that cannot be made fails with the reason of that mkdir.
+TEST_F(BatchSafety, AnOutFolderThatCannotBeMadeGivesItsOwnReason) {
+    const fs::path refused = "/sys/qandor-test/o";
+    if (::mkdir(refused.parent_path().c_str(), 0755) == 0 || errno == EEXIST) {
+        ::rmdir(refused.parent_path().c_str());
+        GTEST_SKIP() << "a folder can be made in /sys here";
+    }
+    const std::string reason = std::strerror(errno);
+    WriteBytes(dir / "a.wps", Fixture(kTextDocument));
+    const CliRun run = Run({"--out", refused.string(), "--batch", "a.wps"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Failed:\n  a.wps: 无法打开目标文件/sys/qandor-test/o/a.txt: " + reason +
+                           "\n0 extracted, 0 skipped, 1 failed\n");
+}
+
+// Two batches into one --out: the other removes an empty folder it made just as this
+// one is about to write there, or writes into a folder this one made for a document
+// that then fails. Neither loses the other's work.
+TEST_F(BatchSafety, AnotherBatchInTheSameOutFolder) {
+    fs::create_directories(dir / "d/sub");
+    WriteBytes(dir / "d/sub/a.wps", Fixture(kTextDocument));
+    int removed = 0;
+    BatchSettings settings;
+    settings.makeFolders = true;
+    settings.meanwhile = [&](BatchSettings::Moment moment) {
+        if (moment == BatchSettings::Moment::FoldersMade && removed++ == 0) fs::remove(dir / "o/sub");
+    };
+    std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "d")}, JobPath(dir / "o"));
+    ASSERT_EQ(plan.size(), 1u);
+    FileResult result = ExtractPlannedFile(plan[0], settings);
+    EXPECT_EQ(result.status, FileStatus::Extracted) << LosslessUtf8FromUtf16(result.message);
+    EXPECT_EQ(removed, 2);
+    EXPECT_TRUE(fs::exists(dir / "o/sub/a.txt"));
+
+    fs::create_directory(dir / "d/bad");
+    HugeSource("d/bad/b.wps");
+    settings.meanwhile = [&](BatchSettings::Moment moment) {
+        if (moment == BatchSettings::Moment::FoldersMade) WriteBytes(dir / "o/bad/other.txt", {1});
+    };
+    plan = PlanBatch({JobPath(dir / "d/bad")}, JobPath(dir / "o/bad"));
+    fs::remove_all(dir / "o");
+    ASSERT_EQ(plan.size(), 1u);
+    result = ExtractPlannedFile(plan[0], settings);
+    EXPECT_EQ(result.status, FileStatus::Failed);
+    EXPECT_EQ(result.message, u"Out of memory.");
+    EXPECT_TRUE(fs::exists(dir / "o/bad/other.txt"));
+}
+
+// A writable target in a folder that refuses new files: the one-file form writes it in
+// place, the batch says why it does not.
+TEST_F(BatchSafety, AReadOnlyFolderIsNamedAsTheReason) {
+    fs::create_directory(dir / "ro");
+    WriteBytes(dir / "ro/a.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "ro/a.txt", {1, 2, 3});
+    fs::permissions(dir / "ro/a.txt", fs::perms(0666));
+    fs::permissions(dir / "ro", fs::perms(0555));
+    // root writes in any folder: the program then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root, and no setpriv to run as another user";
+    const auto RunAsUser = [&](std::vector<std::string> arguments) {
+        if (!root) return Run(std::move(arguments));
+        arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", QANDOR_EXTRACT_PATH});
+        return RunCli("/usr/bin/setpriv", dir.path(), std::move(arguments));
+    };
+    const CliRun run = RunAsUser({"--force", "--batch", "ro/a.wps"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Failed:\n  ro/a.wps: the target's folder is not writable: a whole-file replace needs it\n"
+              "0 extracted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(ReadBytes(dir / "ro/a.txt"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(RunAsUser({"ro/a.wps", "ro/a.txt"}).exitCode, 0);
+    EXPECT_NE(ReadBytes(dir / "ro/a.txt"), (std::vector<std::uint8_t>{1, 2, 3}));
+    fs::permissions(dir / "ro", fs::perms(0755));
+}
+
 // A stop in the middle of a large document: the batch removes the new file, reports
 // what it did, and exits with 128 + the signal's number.
 TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
@@ -194,7 +357,7 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
     WriteBytes(dir / "d/b.wps", qandor::samples::MakeSampleDocument(3, 48u << 20).bytes);
     WriteBytes(dir / "d/c.wps", Fixture(kTextDocument));
     for (const auto& [signal, status, name] :
-         {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+         {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}, std::tuple{SIGHUP, 129, "SIGHUP"}}) {
         fs::remove(dir / "d/a.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -1,6 +1,16 @@
 // The one-file form's additions: the target "-" (standard output) and --encoding.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+extern char** environ;
+#endif
+
 #include "cli_runner.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
@@ -78,6 +88,34 @@ TEST(OneFileAuto, FallsBackToCharRangeOnlyWhereNoRegionIsFound) {
         const bool found = std::string(name) == "doc";
         EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / (found ? "format.txt" : "charset.txt"))) << name;
     }
+}
+
+// Started with stdout closed, the program must not take the source's descriptor for
+// stdout: writing the target "-" fails as a write.
+TEST_F(OneFile, ClosedStdoutIsAWriteFailureNotTheSameFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX descriptors";
+#else
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addclose(&actions, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {QANDOR_EXTRACT_PATH, "doc.wps", "-"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait));
+    EXPECT_EQ(WEXITSTATUS(wait), 1);
+    std::ifstream in(dir / "err");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "无法写入目标文件-\n");
+#endif
 }
 
 }  // namespace

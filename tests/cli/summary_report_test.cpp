@@ -79,4 +79,18 @@ TEST(SummaryReport, RescueModeTellsTheUnitsFromRegionsAndRecovered) {
               "2 extracted, 0 skipped, 0 failed\n");
 }
 
+// A control character in a file name reaches the terminal escaped, never as itself.
+TEST(SummaryReport, ControlCharactersAreEscaped) {
+    FileResult extracted = Result(u"d/\x1b[2Ja.wps", FileStatus::Extracted);
+    extracted.report.mode = ModeUsed::CharRange;
+    const std::vector<FileResult> results = {
+        extracted,
+        Result(u"d/line\nbreak\r\t\x7f\x9b.wps", FileStatus::Failed, u"无法打开源文件 d/line\nbreak\r\t\x7f\x9b.wps"),
+    };
+    EXPECT_EQ(Summary(results),
+              "Extracted:\n  d/\\x1b[2Ja.wps -> d/\\x1b[2Ja.txt: charset mode, 0 units\n"
+              "Failed:\n  d/line\\nbreak\\r\\t\\x7f\\x9b.wps: 无法打开源文件 d/line\\nbreak\\r\\t\\x7f\\x9b.wps\n"
+              "1 extracted, 0 skipped, 1 failed\n");
+}
+
 }  // namespace

@@ -135,6 +135,24 @@ TEST_F(WindowsCli, BatchReplacesTargetsWholeAndChecksTheirIdentity) {
                                                  "d/e.txt", "d/e.wps"}));
 }
 
+// Two sources that write one target through another name of its folder (its 8.3 short
+// name): the second fails as one whose target the batch writes already.
+TEST_F(WindowsCli, OneTargetReachedThroughAnotherNameOfItsFolderIsWrittenOnce) {
+    fs::create_directory(dir / "Long folder name");
+    WriteBytes(dir / "Long folder name/x.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "Long folder name/x.doc", Fixture(kTextDocument));
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW((dir / "Long folder name").c_str(), shortPath, MAX_PATH);
+    const fs::path shortFolder = length > 0 && length < MAX_PATH ? fs::path(shortPath).filename() : fs::path();
+    if (shortFolder.empty() || shortFolder == "Long folder name") {
+        GTEST_SKIP() << "the file system gives the folder no short name";
+    }
+    const CliRun run = Run({"--batch", "Long folder name/x.wps", Utf8(shortFolder / "x.doc")});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find(": same target as Long folder name/x.wps: not written twice\n"), std::string::npos)
+        << run.out;
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <tuple>
 
@@ -11,7 +12,6 @@
 #endif
 
 #include "job.h"
-#include "job/stop.h"
 #include "job/target_standing.h"
 #include "temp_dir.h"
 #include "text/lossless_utf8.h"
@@ -303,10 +303,11 @@ TEST_F(WholeTarget, AFailedRunLeavesTheTargetAsItWas) {
     {
         // A stop asked for before the text was written.
         WriteBytes(source, Fixture(kTextDocument));
-        RequestStop(2);
+        std::atomic<int> stop{2};
+        JobOptions options = Options();
+        options.stop = StopToken(stop);
         JobReport report;
-        const ExtractionOutcome outcome = RunExtraction(Request(true, false), Options(), report);
-        ClearStopRequest();
+        const ExtractionOutcome outcome = RunExtraction(Request(true, false), options, report);
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
         EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
@@ -320,6 +321,68 @@ TEST_F(WholeTarget, AFailedRunLeavesTheTargetAsItWas) {
         EXPECT_FALSE(report.failureReason.empty());
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
     }
+}
+
+// A file that appears at the target's name while the document is extracted: replaced
+// only where the options allow it, otherwise kept and told apart from other failures.
+TEST_F(WholeTarget, AFileThatAppearsMeanwhileIsReplacedOnlyWhenAllowed) {
+    WriteBytes(source, Fixture(kTextDocument));
+    const std::vector<std::uint8_t> plain = PlainTarget(true, false);
+    const std::vector<std::uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+    for (const bool replace : {false, true}) {
+        fs::remove(target);
+        JobOptions options = Options();
+        options.replaceExistingTarget = replace;
+        options.beforeReplace = [&] { WriteBytes(target, notes); };
+        JobReport report;
+        const ExtractionOutcome outcome = RunExtraction(Request(true, false), options, report);
+        EXPECT_EQ(outcome.kind, replace ? OutcomeKind::Result : OutcomeKind::Alert) << replace;
+        EXPECT_EQ(report.targetProblem, replace ? TargetProblem::None : TargetProblem::Appeared) << replace;
+        EXPECT_EQ(ReadBytes(target), replace ? plain : notes) << replace;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"})) << replace;
+    }
+}
+
+// A target name near the longest a name may be (255 bytes) leaves no room for the
+// longer name of the new file: the shorter one is taken. What the one-file form writes,
+// the batch's way writes too.
+TEST_F(WholeTarget, ANameNearTheLongestIsWrittenAll) {
+    WriteBytes(source, Fixture(kTextDocument));
+    const std::vector<std::uint8_t> plain = PlainTarget(true, false);
+    for (const std::size_t length : {239u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".txt";
+        const ExtractionOutcome inPlace = RunExtraction({Path(source), Path(dir / name), true, false});
+        if (inPlace.kind != OutcomeKind::Result) {
+            GTEST_SKIP() << "the system refuses this path in the one-file form too (a path past MAX_PATH)";
+        }
+        fs::remove(dir / name);
+        JobReport report;
+        const ExtractionOutcome outcome =
+            RunExtraction({Path(source), Path(dir / name), true, false}, Options(), report);
+        EXPECT_EQ(outcome.kind, OutcomeKind::Result) << length << ": " << LosslessUtf8FromUtf16(report.failureReason);
+        EXPECT_EQ(ReadBytes(dir / name), plain) << length;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps", name})) << length;
+        fs::remove(dir / name);
+    }
+}
+
+TEST_F(WholeTarget, AReplacedTargetKeepsItsPermissionBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits; Windows keeps the target's attributes through ReplaceFileW";
+#else
+    WriteBytes(source, Fixture(kTextDocument));
+    const mode_t mask = ::umask(0022);
+    ::umask(mask);
+    // A new target: the usual mode under the umask.
+    JobReport report;
+    ASSERT_EQ(RunExtraction(Request(true, false), Options(), report).kind, OutcomeKind::Result);
+    EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0604)}) {
+        fs::permissions(target, mode);
+        ASSERT_EQ(RunExtraction(Request(true, false), Options(), report).kind, OutcomeKind::Result);
+        EXPECT_EQ(fs::status(target).permissions(), mode);
+    }
+#endif
 }
 
 TEST_F(WholeTarget, TargetStandingByIdentity) {

@@ -167,6 +167,23 @@ TEST_F(Job, FailedWriteIsReported) {
     EXPECT_EQ(outcome.text, u"无法写入目标文件/dev/full");
 }
 
+// Files of /proc cannot seek to their end: they are read to it instead, as character
+// -range mode shows byte for byte.
+TEST_F(Job, ASourceThatCannotSeekIsReadToItsEnd) {
+    const fs::path unseekable = "/proc/version";
+    if (!fs::exists(unseekable)) GTEST_SKIP() << "no /proc/version";
+    std::ifstream in(unseekable, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    WriteBytes(source, bytes);
+    const ExtractionOutcome copied = RunExtraction(Request(source, target, false, true));
+    ASSERT_EQ(copied.kind, OutcomeKind::Result);
+    const std::vector<std::uint8_t> expected = ReadBytes(target);
+    const ExtractionOutcome outcome = RunExtraction(Request(unseekable, target, false, true));
+    EXPECT_EQ(outcome.kind, OutcomeKind::Result) << LosslessUtf8FromUtf16(outcome.text);
+    EXPECT_EQ(ReadBytes(target), expected);
+}
+
 TEST_F(Job, PathBytesThatAreNotUtf8AreKept) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows paths are UTF-16: there are no bytes outside UTF-8 to keep";

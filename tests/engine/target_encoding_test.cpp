@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Units, Utf8Encoding,
 std::vector<std::uint8_t> WriteToFile(const TempDir& dir, TargetEncoding encoding, std::u16string units,
                                       std::int64_t& replaced) {
     const std::filesystem::path file = dir / "out";
-    std::optional<TargetFile> target = TargetFile::Open(JobPath(file));
-    EXPECT_TRUE(target.has_value());
+    Opened<TargetFile> target = TargetFile::Open(JobPath(file));
+    EXPECT_TRUE(target);
     EXPECT_TRUE(WriteUnits(*target, encoding, units, replaced));
     target->Close();
     return ReadBytes(file);

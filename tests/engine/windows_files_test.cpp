@@ -198,4 +198,41 @@ TEST_F(WindowsFiles, ReadOnlyTargetIsLeftAsItWas) {
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Whether ReplaceFileW keeps the replaced file's attributes, as on Windows.
+bool ReplacingKeepsAttributes(const fs::path& folder) {
+    const fs::path replaced = folder / "probe-replaced", replacement = folder / "probe-replacement";
+    WriteBytes(replaced, {1});
+    WriteBytes(replacement, {2});
+    SetFileAttributesW(replaced.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const bool kept = ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                   nullptr, nullptr) &&
+                      (GetFileAttributesW(replaced.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+    SetFileAttributesW(replaced.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(replaced.c_str());
+    DeleteFileW(replacement.c_str());
+    return kept;
+}
+
+// The batch's way of writing replaces a target as ReplaceFileW does: it keeps the
+// target's attributes (and its security). Without leave to replace, MoveFileExW keeps
+// a target that appeared meanwhile (tested with the POSIX build's cases).
+TEST_F(WindowsFiles, AReplacedTargetKeepsItsAttributes) {
+    WriteBytes(source, Fixture("<41 00>"));
+    WriteBytes(target, {1, 2, 3});
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    JobOptions options;
+    options.replaceTargetWhole = true;
+    JobReport report;
+    const ExtractionOutcome whole = RunExtraction({JobPath(source), JobPath(target), false, true}, options, report);
+    EXPECT_EQ(whole.kind, OutcomeKind::Result);
+    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00>"));
+    const bool hidden = (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!hidden && !ReplacingKeepsAttributes(dir.path())) {
+        GTEST_SKIP() << "this system's ReplaceFileW does not keep the replaced file's attributes (Wine)";
+    }
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+}
+
 }  // namespace

@@ -1,0 +1,114 @@
+// What the POSIX and Windows file layers share, over the calls of files_platform.h.
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "job/files.h"
+#include "job/files_platform.h"
+
+namespace qandor {
+
+namespace {
+
+using file_platform::kClosedHandle;
+
+// Writes and reads go in pieces of this size: a stop is checked before each, and each
+// fits a DWORD.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+// How often another name is tried for a new file whose name was taken.
+constexpr int kNameAttempts = 100;
+
+}  // namespace
+
+SourceFile::SourceFile(SourceFile&& other) noexcept : handle_(other.handle_), identity_(other.identity_) {
+    other.handle_ = kClosedHandle;
+}
+
+SourceFile::~SourceFile() { Close(); }
+
+void SourceFile::ReadInto(std::uint8_t* buffer, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const file_platform::Transferred got =
+            file_platform::ReadSome(handle_, buffer + done, std::min(length - done, kPiece));
+        if (got.bytes == 0) return;  // a short read leaves the rest of the buffer zero
+        done += got.bytes;
+    }
+}
+
+FileError SourceFile::ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    bytes.clear();
+    while (bytes.size() <= limit) {
+        const std::size_t done = bytes.size();
+        bytes.resize(done + kPiece);
+        const file_platform::Transferred got = file_platform::ReadSome(handle_, bytes.data() + done, kPiece);
+        bytes.resize(done + got.bytes);
+        if (got.error.failed()) return got.error;
+        if (got.bytes == 0) break;
+    }
+    return {};
+}
+
+Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop) {
+    path.clear();
+    const std::size_t nameStart = file_platform::NameStart(target);
+    const std::u16string folder = target.substr(0, nameStart);
+    std::u16string longName(1, u'.');
+    longName.append(target, nameStart);
+    longName += u".qandor-";
+    std::random_device entropy;
+    std::mt19937 random(entropy());
+    // A target name near the longest a file name may be leaves no room for the longer
+    // form; the short one is taken then, also where the system only says the file was
+    // not found (Wine).
+    bool shortName = !file_platform::NameFits(longName + u"XXXXXXXX");
+    FileError error;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
+        path = folder + (shortName ? u".qandor-" : longName) + std::u16string(tag, tag + 8);
+        const file_platform::Created created = file_platform::CreateNew(path);
+        if (!created.error.failed()) {
+            file_platform::TakeOverStanding(created.handle, target);
+            return TargetFile(created.handle, true, stop);
+        }
+        error = created.error;
+        // A file system whose names are shorter still refuses the long form as too long.
+        if (error.kind() == FileError::Kind::NameTooLong && !shortName) {
+            shortName = true;
+        } else if (error.kind() != FileError::Kind::Exists) {
+            break;
+        }
+    }
+    path.clear();
+    return error;
+}
+
+TargetFile::TargetFile(TargetFile&& other) noexcept
+    : handle_(other.handle_), owned_(other.owned_), stop_(other.stop_), error_(other.error_) {
+    other.handle_ = kClosedHandle;
+}
+
+TargetFile::~TargetFile() { Close(); }
+
+bool TargetFile::Fail(FileError error) {
+    if (!error_.failed()) error_ = error;
+    return false;
+}
+
+bool TargetFile::Write(const void* bytes, std::size_t length) {
+    if (error_.failed()) return false;
+    const auto* next = static_cast<const std::uint8_t*>(bytes);
+    while (length > 0) {
+        if (stop_.requested()) return Fail(file_platform::Stopped());
+        const file_platform::Transferred put = file_platform::WriteSome(handle_, next, std::min(length, kPiece));
+        if (put.error.failed()) return Fail(put.error);
+        if (put.bytes == 0) return Fail(file_platform::DiskFull());
+        next += put.bytes;
+        length -= put.bytes;
+    }
+    return true;
+}
+
+}  // namespace qandor
