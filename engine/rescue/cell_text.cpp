@@ -49,6 +49,9 @@ constexpr std::uint32_t kOutside = 0xFFFFFFFF;
 // Stretches with fewer text cells need a run length that vouches for them.
 constexpr std::size_t kLeastCells = 4;
 
+// The plain text cells passed over between two looks for a stop.
+constexpr std::size_t kPlainChunk = std::size_t{1} << 16;
+
 constexpr bool IsTextUnit(std::uint32_t unit) { return IsCellTextUnit(unit); }
 
 // The cells of the range [begin, end), read from one view that the input checked once:
@@ -247,7 +250,14 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
     return n;
 }
 
-std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out) {
+namespace {
+
+// What FindCellText takes for text: every stretch it keeps, or only those that are runs
+// of text for sure (the check that a decoder wrote its region whole).
+enum class Counted { Stretches, SureRuns };
+
+std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
+                          Counted counted, StopCheck* stop) {
     const CellReader cells(input, begin, end);
     std::int64_t written = 0;
     RunEnds runEnds;
@@ -255,10 +265,15 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
     std::vector<std::size_t> taken;       // text cells taken for run lengths, from the end back
     std::vector<std::size_t> gaps;        // indices of the gaps of one stretch
     std::vector<std::size_t> lengthLike;  // of its text cells whose unit could be a run length
+    const auto work = [stop](std::int64_t units) {
+        if (stop != nullptr) stop->Done(units);
+    };
     std::int64_t q = cells.begin();
     while (q <= cells.end() - 4) {
         if (!cells.isText(q)) {
-            q += NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
+            const std::int64_t step = NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
+            q += step;
+            work(step);
             continue;
         }
         // The stretch from q: text cells, and single other cells with text behind them.
@@ -269,11 +284,14 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         std::size_t textCells = 0;
         std::int64_t p = q;
         for (;;) {
-            const std::size_t plain =
-                PlainTextCells(cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4), length, lengthLike);
+            // At most kPlainChunk cells at a time, so that a stop is looked for.
+            const std::size_t most = std::min(static_cast<std::size_t>((cells.end() - p) / 4), kPlainChunk);
+            const std::size_t plain = PlainTextCells(cells.bytesAt(p), most, length, lengthLike);
             p += 4 * static_cast<std::int64_t>(plain);
             length += plain;
             textCells += plain;
+            work(static_cast<std::int64_t>(plain) + 1);
+            if (plain == kPlainChunk) continue;
             const std::uint32_t value = cells.at(p);
             if (cells.isText(p)) {
                 lengthLike.push_back(length);  // an ASCII unit: 32 to 126 cells
@@ -293,7 +311,9 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         const std::int64_t stretchEnd = p;  // the cell that ends it
         const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
         const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
-        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd && length <= 0xE234) {
+        const std::uint32_t runInFront = cells.at(start - 4);
+        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd && length <= 0xE234 &&
+            (counted == Counted::Stretches || runInFront == 0 || runInFront >= length)) {
             // Counting only, and nothing here could be a run length: every text cell counts.
             written += static_cast<std::int64_t>(textCells);
             q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
@@ -319,9 +339,15 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             }
         };
         if (length > 0xE234) {
-            for (std::size_t i = length; i-- > 0;) takeRunLength(i);
+            for (std::size_t i = length; i-- > 0;) {
+                takeRunLength(i);
+                work(1);
+            }
         } else {
-            for (std::size_t k = lengthLike.size(); k-- > 0;) takeRunLength(lengthLike[k]);
+            for (std::size_t k = lengthLike.size(); k-- > 0;) {
+                takeRunLength(lengthLike[k]);
+                work(1);
+            }
         }
         // From the start on: a text cell taken for a run length stays one only where a
         // run ends in front of it, by the run lengths before it (the cell in front of
@@ -344,6 +370,7 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             if (length > 0xE234) lengthLike = taken;
             std::size_t g = 0;
             for (const std::size_t i : lengthLike) {
+                work(1);
                 for (; g < gaps.size() && gaps[g] < i; ++g) chain(gaps[g] + 1 + std::uint64_t{cellAt(gaps[g])});
                 const std::uint64_t runEnd = i + 1 + std::uint64_t{cellAt(i)};
                 const bool startsARun = i == 0 ? firstMayBeLength : runStarts[i];
@@ -357,6 +384,35 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
                 if (runEnds[i]) chain(runEnd);
             }
         }
+        if (counted == Counted::SureRuns) {
+            // A run length in front of the stretch announces where its run ends; the
+            // chain of run lengths goes on from there. Fewer than kLeastCells cells
+            // behind the last run it reaches are no sure run of text but may be a stray
+            // value among the fields behind the run (a record's field after a table
+            // entry's run), and are left out.
+            const std::uint32_t inFront = cells.at(start - 4);
+            std::uint64_t e = runEnds[0] ? 0 : inFront;
+            if (e < length && (e == 0 ? runEnds[0] : true)) {
+                while (e < length && runEnds[static_cast<std::size_t>(e)]) {
+                    const std::uint64_t next = e + 1 + std::uint64_t{cellAt(static_cast<std::size_t>(e))};
+                    // A cell that is not text where a run length belongs, announcing a
+                    // run longer than the stretch that ends on a run end: a field.
+                    if (next > length && endIsRunEnd) {
+                        ++e;
+                        break;
+                    }
+                    e = next;
+                }
+                if (e < length && length - e < kLeastCells) {
+                    for (std::size_t i = static_cast<std::size_t>(e); i < length; ++i) {
+                        if (!runEnds[i]) {
+                            runEnds.set(i);
+                            --textCells;
+                        }
+                    }
+                }
+            }
+        }
         bool kept = textCells >= kLeastCells || runEnds[0];
         if (!kept && textCells > 0) {
             const std::uint32_t lengthInFront = cells.at(start - 4);
@@ -364,9 +420,11 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         }
         q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
         if (!kept || textCells == 0) continue;
+        if (counted == Counted::SureRuns && textCells < kLeastCells) continue;
         written += static_cast<std::int64_t>(textCells);
         if (out == nullptr) continue;
         for (std::size_t i = 0; i < length; ++i) {
+            work(1);
             if (!runEnds[i]) out->Put(static_cast<char16_t>(cellAt(i) & 0xFFFF));
         }
         if (paragraphEnd) {
@@ -381,6 +439,17 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         }
     }
     return written;
+}
+
+}  // namespace
+
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
+                             StopCheck* stop) {
+    return FindCellText(input, begin, end, out, Counted::Stretches, stop);
+}
+
+std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end, StopCheck* stop) {
+    return FindCellText(input, begin, end, nullptr, Counted::SureRuns, stop);
 }
 
 }  // namespace qandor
