@@ -16,7 +16,7 @@ class StopCheck {
 public:
     static constexpr std::int64_t kStride = 1 << 16;
 
-    explicit StopCheck(const StopToken& token) : token_(token) {}
+    explicit StopCheck(StopToken token) : token_(token) {}
 
     // Counts `work` units done; throws RescueStopped when a stop was asked for.
     void Done(std::int64_t work) {
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    const StopToken& token_;
+    StopToken token_;
     std::int64_t budget_ = kStride;
 };
 
