@@ -39,8 +39,8 @@ namespace qandor {
 
 namespace {
 
-constexpr std::uint32_t kParagraphMarkFirst = 0x0000000D;
-constexpr std::uint32_t kSeparator = 0xFFFFFFFF;
+constexpr std::uint32_t kParagraphMarkFirst = cells::kParagraphMarkCells[0];
+constexpr std::uint32_t kSeparator = cells::kSeparatorCell;
 constexpr std::uint32_t kRecordFirst = 0x00000050;  // closing record, box terminator
 constexpr std::uint32_t kTerminatorSecond = 0x00000E00;
 // A cell outside the range reads as this: not text, no run length, no mark.
@@ -90,8 +90,14 @@ private:
     const std::uint8_t* bytes_;
 };
 
-constexpr bool IsMenksoftCell(std::uint32_t value) { return value - 0xE234u < 0x11Cu; }
-constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu && value != kRecordFirst; }
+// The text units, as spans from a first unit, which the vector code compares with.
+constexpr std::uint32_t kMenksoftFirst = cells::kMenksoftFirst;
+constexpr std::uint32_t kMenksoftCount = cells::kMenksoftCount;
+constexpr std::uint32_t kAsciiFirst = cells::kCellAsciiFirst;
+constexpr std::uint32_t kAsciiCount = cells::kAsciiLast - cells::kCellAsciiFirst + 1;
+
+constexpr bool IsMenksoftCell(std::uint32_t value) { return value - kMenksoftFirst < kMenksoftCount; }
+constexpr bool IsAsciiCell(std::uint32_t value) { return value - kAsciiFirst < kAsciiCount && value != kRecordFirst; }
 
 // How many cells from `at` on, at most `most`, are text cells that need no look at the
 // cell behind them: a Menksoft unit, or an ASCII one other than 50 (P), with a high
@@ -105,10 +111,10 @@ constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu &
 QANDOR_AVX512_TARGET std::size_t PlainTextCellsAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
                                                       std::vector<std::size_t>& ascii) {
     std::size_t n = 0;
-    const __m512i menksoftFirst = _mm512_set1_epi32(0xE234);
-    const __m512i menksoftCount = _mm512_set1_epi32(0x11C);
-    const __m512i asciiFirst = _mm512_set1_epi32(0x20);
-    const __m512i asciiCount = _mm512_set1_epi32(0x5F);
+    const __m512i menksoftFirst = _mm512_set1_epi32(kMenksoftFirst);
+    const __m512i menksoftCount = _mm512_set1_epi32(kMenksoftCount);
+    const __m512i asciiFirst = _mm512_set1_epi32(kAsciiFirst);
+    const __m512i asciiCount = _mm512_set1_epi32(kAsciiCount);
     const __m512i record = _mm512_set1_epi32(static_cast<int>(kRecordFirst));
     while (n + 16 <= most) {
         const __m512i cells = _mm512_loadu_si512(at + 4 * n);
@@ -138,10 +144,10 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
 #endif
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i menksoftFirst = _mm_set1_epi32(0xE234);
-    const __m128i menksoftLimit = _mm_set1_epi32(static_cast<int>(0x11Cu ^ 0x80000000u));
-    const __m128i asciiFirst = _mm_set1_epi32(0x20);
-    const __m128i asciiLimit = _mm_set1_epi32(static_cast<int>(0x5Fu ^ 0x80000000u));
+    const __m128i menksoftFirst = _mm_set1_epi32(kMenksoftFirst);
+    const __m128i menksoftLimit = _mm_set1_epi32(static_cast<int>(kMenksoftCount ^ 0x80000000u));
+    const __m128i asciiFirst = _mm_set1_epi32(kAsciiFirst);
+    const __m128i asciiLimit = _mm_set1_epi32(static_cast<int>(kAsciiCount ^ 0x80000000u));
     const __m128i record = _mm_set1_epi32(static_cast<int>(kRecordFirst));
     while (n + 4 <= most) {
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * n));
@@ -171,16 +177,24 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
     return n;
 }
 
-// How many offsets from `at` on are sure to hold no text cell, since the high half of
-// the cell there is not 0: at most 13, judged from the 16 bytes from `at` on, and 0
-// where fewer than 16 are left (`left` counts the bytes that lie in the range).
+// How many offsets from `at` on are sure to hold no text cell: at most 13, judged from
+// the 16 bytes from `at` on, and 0 where fewer than 16 are left (`left` counts the bytes
+// that lie in the range). A text cell at j has bytes j + 2 and j + 3 of 0, and either
+// byte j + 1 of 0 and byte j printable ASCII, or byte j + 1 of E2 or E3 (Menksoft).
 std::int64_t NotTextAhead(const std::uint8_t* at, std::int64_t left) {
 #if QANDOR_SSE2
     if (left < 16) return 0;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const auto zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-    // Bit j (j <= 12): the bytes at j + 2 and j + 3 are 0, as in a cell at j that could be text.
-    const unsigned candidates = (zero & zero >> 1) >> 2 & 0x1FFF;
+    // Printable ASCII: 0x20 to 0x7E, signed bytes above 0x1F and below 0x7F.
+    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)))));
+    const auto menksoftHigh = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xE2)))));
+    // Bit j (j <= 12): the cell at j could be a text cell.
+    const unsigned highHalfZero = (zero & zero >> 1) >> 2;
+    const unsigned textUnit = (ascii & zero >> 1) | menksoftHigh >> 1;
+    const unsigned candidates = highHalfZero & textUnit & 0x1FFF;
     return candidates == 0 ? 13 : std::countr_zero(candidates);
 #else
     (void)at;
@@ -208,10 +222,10 @@ private:
 namespace {
 QANDOR_AVX512_TARGET std::int64_t CountCellTextUnitsAvx512(const char16_t* units, std::size_t count,
                                                            std::size_t& done) {
-    const __m512i menksoftFirst = _mm512_set1_epi16(static_cast<short>(0xE234));
-    const __m512i menksoftCount = _mm512_set1_epi16(0x11C);
-    const __m512i asciiFirst = _mm512_set1_epi16(0x20);
-    const __m512i asciiCount = _mm512_set1_epi16(0x5F);
+    const __m512i menksoftFirst = _mm512_set1_epi16(static_cast<short>(kMenksoftFirst));
+    const __m512i menksoftCount = _mm512_set1_epi16(kMenksoftCount);
+    const __m512i asciiFirst = _mm512_set1_epi16(kAsciiFirst);
+    const __m512i asciiCount = _mm512_set1_epi16(kAsciiCount);
     std::int64_t n = 0;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
@@ -234,10 +248,10 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
 #endif
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i menksoftFirst = _mm_set1_epi16(static_cast<short>(0xE234));
-    const __m128i menksoftLimit = _mm_set1_epi16(static_cast<short>(0x11C ^ 0x8000));
-    const __m128i asciiFirst = _mm_set1_epi16(0x20);
-    const __m128i asciiLimit = _mm_set1_epi16(static_cast<short>(0x5F ^ 0x8000));
+    const __m128i menksoftFirst = _mm_set1_epi16(static_cast<short>(kMenksoftFirst));
+    const __m128i menksoftLimit = _mm_set1_epi16(static_cast<short>(kMenksoftCount ^ 0x8000));
+    const __m128i asciiFirst = _mm_set1_epi16(kAsciiFirst);
+    const __m128i asciiLimit = _mm_set1_epi16(static_cast<short>(kAsciiCount ^ 0x8000));
     for (; i + 8 <= count; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
         const __m128i menksoft = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, menksoftFirst), sign), menksoftLimit);

@@ -6,17 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cells/text_cells.h"
 #include "format/bounded_input.h"
 #include "format/unit_writer.h"
 #include "rescue/stop_check.h"
 
 namespace qandor {
 
-// The units that count as text: printable ASCII (0x20-0x7E) and the Menksoft code
-// points (U+E234-U+E34F).
-constexpr bool IsCellTextUnit(std::uint32_t unit) {
-    return (unit >= 0x20 && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F);
-}
+using cells::IsCellTextUnit;
 
 // How many of the units [units, units + count) are text units (IsCellTextUnit).
 std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count);
