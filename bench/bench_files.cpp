@@ -52,6 +52,53 @@ std::vector<std::uint8_t> MenksoftText(std::size_t size) {
     return bytes;
 }
 
+// Cells from `next(i)`, the i-th cell of the file, up to `size` bytes.
+template <typename NextCell>
+std::vector<std::uint8_t> Cells(std::size_t size, NextCell next) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; 4 * i + 4 <= size; ++i) {
+        const std::uint32_t cell = next(i);
+        for (std::size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<std::uint8_t>(cell >> (8 * b));
+    }
+    return bytes;
+}
+
+// Junk cells: a nonzero high half, so that none reads as text.
+std::uint32_t JunkCell(Random& random) { return static_cast<std::uint32_t>(random.Next()) | 0x00010000u; }
+
+// What costs rescue mode's search of character cells most: text cells that could all be
+// run lengths, text cells between junk cells, chains of runs whose lengths read as
+// text, and bytes with no text at all.
+void AddRescueShapes(std::vector<BenchFile>& files, std::size_t size) {
+    const std::size_t first = files.size();
+    Random random(4);
+    files.push_back({"cells-spaces.bin", Cells(size, [](std::size_t) { return 0x20u; }), {}});
+    files.push_back({"cells-ascii-junk.bin",
+                     Cells(size, [&](std::size_t i) { return i % 2 == 0 ? 0x41u + i / 2 % 26 : JunkCell(random); }),
+                     {}});
+    files.push_back({"cells-menksoft-junk.bin",
+                     Cells(size, [&](std::size_t i) { return i % 2 == 0 ? 0xE264u + i / 2 % 0xEB : JunkCell(random); }),
+                     {}});
+    // Run length L (32 to 126, a text unit itself), then L cells of letters, again and again.
+    std::size_t left = 0;
+    std::uint32_t runs = 0;
+    files.push_back({"cells-run-lengths.bin",
+                     Cells(size,
+                           [&](std::size_t) {
+                               if (left > 0) {
+                                   --left;
+                                   return 0x61u + static_cast<std::uint32_t>(left % 26);
+                               }
+                               const std::uint32_t length = 32 + runs++ % 95;
+                               left = length;
+                               return length;
+                           }),
+                     {}});
+    files.push_back({"zeros.bin", std::vector<std::uint8_t>(size, 0), {}});
+    files.push_back({"cells-cr-lf.bin", Cells(size, [](std::size_t i) { return i % 2 == 0 ? 0x0Du : 0x0Au; }), {}});
+    for (std::size_t i = first; i < files.size(); ++i) files[i].rescueShape = true;
+}
+
 }  // namespace
 
 std::vector<BenchFile> MakeBenchFiles(std::size_t size) {
@@ -60,6 +107,7 @@ std::vector<BenchFile> MakeBenchFiles(std::size_t size) {
     files.push_back({"structured.wps", document.bytes, qandor::samples::ExpectedTargetFile(document)});
     files.push_back({"random.bin", RandomBytes(size), {}});
     files.push_back({"menksoft-utf16.txt", MenksoftText(size), {}});
+    AddRescueShapes(files, size);
     return files;
 }
 

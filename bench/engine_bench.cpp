@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Buffers>> all;
     std::vector<std::string> names;
     for (bench::BenchFile& file : bench::MakeBenchFiles(size)) {
+        if (file.rescueShape) continue;  // qandor-process-bench times those
         auto b = std::make_unique<Buffers>();
         b->name = file.name;
         b->dataLength = static_cast<std::int32_t>(file.bytes.size());

@@ -30,6 +30,11 @@ namespace {
 
 const char* const kFiles[] = {"structured.wps", "random.bin", "menksoft-utf16.txt"};
 const char* const kModes[] = {"format", "charset"};
+// Rescue mode against format mode: the sample document and the shapes that cost its
+// search of character cells most.
+const char* const kRescueFiles[] = {
+    "structured.wps",        "random.bin", "cells-spaces.bin", "cells-ascii-junk.bin", "cells-menksoft-junk.bin",
+    "cells-run-lengths.bin", "zeros.bin",  "cells-cr-lf.bin"};
 
 struct Sample {
     double milliseconds = 0;
@@ -93,6 +98,47 @@ bool SameBytes(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+// Rescue mode against format mode, whole process, in turns: time ratio (median of the
+// ratios within each round) and peak memory. Goals: rescue <= 1.5 x format on the
+// sample document and <= 3 x on every other shape; peak <= format's peak + the source.
+void CompareRescueWithFormat(const std::string& folder, const std::string& extract, const std::string& textTarget,
+                             int runs) {
+    std::printf("\nRescue mode against format mode, whole process, medians of %d runs in turns (ms, MiB)\n\n", runs);
+    std::printf("%-24s %9s %9s %8s %6s | %8s %8s %9s %5s\n", "file", "format", "rescue", "ratio", "goal", "format",
+                "rescue", "limit", "met");
+    int met = 0, cases = 0;
+    for (const char* file : kRescueFiles) {
+        const std::string source = folder + "/" + file;
+        struct stat status {};
+        if (::stat(source.c_str(), &status) != 0) Fail("no " + source + " (run qandor-bench-files)");
+        const Command commands[] = {{"format", {extract, "--mode=format", source, textTarget}, textTarget},
+                                    {"rescue", {extract, "--mode=rescue", source, textTarget}, textTarget}};
+        for (const Command& command : commands) Run(command);  // warm-up
+        std::vector<double> formatMs, rescueMs, formatMiB, rescueMiB, ratios;
+        for (int round = 0; round < runs; ++round) {
+            Sample taken[2];
+            for (int k = 0; k < 2; ++k) {
+                const int which = (k + round) % 2;
+                taken[which] = Run(commands[which]);
+            }
+            formatMs.push_back(taken[0].milliseconds);
+            rescueMs.push_back(taken[1].milliseconds);
+            formatMiB.push_back(taken[0].peakMiB);
+            rescueMiB.push_back(taken[1].peakMiB);
+            ratios.push_back(taken[1].milliseconds / taken[0].milliseconds);
+        }
+        const double goal = std::string(file) == "structured.wps" ? 1.5 : 3.0;
+        const double ratio = Median(ratios);
+        const double limit = Median(formatMiB) + static_cast<double>(status.st_size) / (1 << 20);
+        const bool ok = ratio <= goal && Median(rescueMiB) <= limit;
+        met += ok;
+        ++cases;
+        std::printf("%-24s %9.1f %9.1f %7.2fx %5.1fx | %8.1f %8.1f %9.1f %5s\n", file, Median(formatMs),
+                    Median(rescueMs), ratio, goal, Median(formatMiB), Median(rescueMiB), limit, ok ? "yes" : "no");
+    }
+    std::printf("\n  rescue within its time and memory goals  %d of %d met\n", met, cases);
+}
 
 int main(int argc, char** argv) {
     std::string folder, extract, floorProgram;
@@ -209,5 +255,6 @@ int main(int argc, char** argv) {
     std::printf("  time <= 1.5 x floor program     %d met\n", timeGoals);
     std::printf("  >= 10 x faster than strings     %d met\n", speedGoals);
     std::printf("  peak <= 5 x source + 16 MiB     %d met\n", memoryGoals);
+    CompareRescueWithFormat(folder, extract, textTarget, runs);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cells/text_cells.h"
 #include "mode_buffers.h"
 
 using namespace qandor;
@@ -15,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count < 0 || static_cast<std::size_t>(count) > (size + 3) / 2) std::abort();
     for (std::int32_t i = 0; i < count; ++i) {
         const char16_t unit = buffers.output[static_cast<std::size_t>(i)];
-        const bool accepted =
-            (unit >= 0x1A && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F) || unit == u'\r' || unit == u'\n';
+        const bool accepted = cells::IsCharRangeUnit(unit) || unit == u'\r' || unit == u'\n';
         if (!accepted) std::abort();
     }
     return 0;

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstring>
 
+#include "cells/text_cells.h"
 #include "modes.h"
 #include "scan/byte_scan.h"
 #include "scan/simd.h"
@@ -25,8 +26,7 @@ namespace qandor {
 
 namespace {
 
-constexpr bool IsAsciiUnit(std::uint16_t unit) { return unit > 0x19 && unit < 0x7F; }
-constexpr bool IsMenksoftUnit(std::uint16_t unit) { return unit > 0xE233 && unit < 0xE350; }
+constexpr bool IsAcceptedUnit(std::uint16_t unit) { return cells::IsCharRangeUnit(unit); }
 
 std::uint16_t UnitAt(const std::uint8_t* bytes, std::int64_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -49,7 +49,7 @@ struct WindowMasks {
     WindowMasks masks;
     for (int i = 0; i < kWindow; ++i) {
         const std::uint16_t unit = UnitAt(at, i);
-        if (IsAsciiUnit(unit) || IsMenksoftUnit(unit)) masks.accepted |= std::uint64_t{1} << i;
+        if (IsAcceptedUnit(unit)) masks.accepted |= std::uint64_t{1} << i;
         if (unit == 0x000D && UnitAt(at, i + 2) == 0) masks.paragraphEnds |= std::uint64_t{1} << i;
     }
     return masks;
@@ -60,13 +60,13 @@ struct WindowMasks {
 // offset i, byte i of `high` its high half.
 WindowMasks MasksSse2(const std::uint8_t* at) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i asciiFirst = _mm_set1_epi8(0x1A);
-    const __m128i asciiSpan = _mm_set1_epi8(0x7E - 0x1A);
-    const __m128i menksoftHighE2 = _mm_set1_epi8(static_cast<char>(0xE2));
-    const __m128i menksoftHighE3 = _mm_set1_epi8(static_cast<char>(0xE3));
-    const __m128i menksoftFirstLow = _mm_set1_epi8(0x34);  // of E234
-    const __m128i menksoftLastLow = _mm_set1_epi8(0x4F);   // of E34F
-    const __m128i carriageReturn = _mm_set1_epi8(0x0D);
+    const __m128i asciiFirst = _mm_set1_epi8(cells::kCharRangeAsciiFirst);
+    const __m128i asciiSpan = _mm_set1_epi8(cells::kAsciiLast - cells::kCharRangeAsciiFirst);
+    const __m128i menksoftHighE2 = _mm_set1_epi8(static_cast<char>(cells::kMenksoftHighFirst));
+    const __m128i menksoftHighE3 = _mm_set1_epi8(static_cast<char>(cells::kMenksoftHighLast));
+    const __m128i menksoftFirstLow = _mm_set1_epi8(cells::kMenksoftFirst & 0xFF);  // of E234
+    const __m128i menksoftLastLow = _mm_set1_epi8(cells::kMenksoftLast & 0xFF);    // of E34F
+    const __m128i carriageReturn = _mm_set1_epi8(cells::kParagraphEndUnit);
     WindowMasks masks;
     for (int j = 0; j < kWindow; j += 16) {
         const auto load = [at, j](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j + k)); };
@@ -99,13 +99,17 @@ QANDOR_AVX512_TARGET WindowMasks MasksAvx512(const std::uint8_t* at) {
     const __m512i high = _mm512_loadu_si512(at + 1);
     const __m512i nextUnit = _mm512_or_si512(_mm512_loadu_si512(at + 2), _mm512_loadu_si512(at + 3));
     const __mmask64 highZero = _mm512_cmpeq_epi8_mask(high, _mm512_setzero_si512());
-    const __mmask64 ascii = _mm512_mask_cmple_epu8_mask(highZero, _mm512_sub_epi8(low, _mm512_set1_epi8(0x1A)),
-                                                        _mm512_set1_epi8(0x7E - 0x1A));
+    const __mmask64 ascii =
+        _mm512_mask_cmple_epu8_mask(highZero, _mm512_sub_epi8(low, _mm512_set1_epi8(cells::kCharRangeAsciiFirst)),
+                                    _mm512_set1_epi8(cells::kAsciiLast - cells::kCharRangeAsciiFirst));
     const __mmask64 menksoftE2 = _mm512_mask_cmpge_epu8_mask(
-        _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(static_cast<char>(0xE2))), low, _mm512_set1_epi8(0x34));
+        _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(static_cast<char>(cells::kMenksoftHighFirst))), low,
+        _mm512_set1_epi8(cells::kMenksoftFirst & 0xFF));
     const __mmask64 menksoftE3 = _mm512_mask_cmple_epu8_mask(
-        _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(static_cast<char>(0xE3))), low, _mm512_set1_epi8(0x4F));
-    const __mmask64 carriageReturn = _mm512_mask_cmpeq_epi8_mask(highZero, low, _mm512_set1_epi8(0x0D));
+        _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(static_cast<char>(cells::kMenksoftHighLast))), low,
+        _mm512_set1_epi8(cells::kMenksoftLast & 0xFF));
+    const __mmask64 carriageReturn =
+        _mm512_mask_cmpeq_epi8_mask(highZero, low, _mm512_set1_epi8(cells::kParagraphEndUnit));
     WindowMasks masks;
     masks.accepted = ascii | menksoftE2 | menksoftE3;
     masks.paragraphEnds = _mm512_mask_testn_epi8_mask(carriageReturn, nextUnit, nextUnit);
@@ -376,7 +380,7 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
     // The rest one offset at a time. The scan takes at least one step: dataLength > 0.
     while (position < dataLength) {
         const std::uint16_t unit = UnitAt(bytes, position);
-        if (IsAsciiUnit(unit) || IsMenksoftUnit(unit)) {
+        if (IsAcceptedUnit(unit)) {
             sink.Put(static_cast<char16_t>(unit));
             position += 2;
         } else if (unit == 0x000D && UnitAt(bytes, position + 2) == 0x0000) {

@@ -2,16 +2,17 @@
 // cells at any byte offset, and the fixed patterns that all three decoders know.
 #pragma once
 
+#include "cells/text_cells.h"
 #include "format/bounded_input.h"
 #include "format/unit_writer.h"
 
 namespace qandor {
 
 // 0D 00 00 00 00 00 00 00: ends a paragraph; written as CR LF.
-inline constexpr CellPattern<2> kParagraphMark = {0x0000000D, 0x00000000};
+inline constexpr CellPattern<2> kParagraphMark = {cells::kParagraphMarkCells[0], cells::kParagraphMarkCells[1]};
 
 // FF FF FF FF: stands where a header's counts are anchored.
-inline constexpr std::uint32_t kSeparatorCell = 0xFFFFFFFF;
+inline constexpr std::uint32_t kSeparatorCell = cells::kSeparatorCell;
 
 // A character cell carries one UTF-16 code unit in its low 16 bits.
 inline char16_t CharacterUnit(std::uint32_t cell) { return static_cast<char16_t>(cell & 0xFFFF); }

@@ -4,12 +4,13 @@
 // a time, so units stored at odd offsets are found as well.
 #include "reference/reference.h"
 
+#include "cells/text_cells.h"
+
 namespace qandor {
 
 namespace {
 
-constexpr bool IsAsciiUnit(std::uint16_t unit) { return unit > 0x19 && unit < 0x7F; }
-constexpr bool IsMenksoftUnit(std::uint16_t unit) { return unit > 0xE233 && unit < 0xE350; }
+constexpr bool IsAcceptedUnit(std::uint16_t unit) { return cells::IsCharRangeUnit(unit); }
 
 std::uint16_t UnitAt(const std::uint8_t* bytes, std::int32_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
@@ -35,7 +36,7 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
     std::int32_t position = 0;
     do {
         const std::uint16_t unit = UnitAt(bytes, position);
-        if (IsAsciiUnit(unit) || IsMenksoftUnit(unit)) {
+        if (IsAcceptedUnit(unit)) {
             out[count++] = static_cast<char16_t>(unit);
             position += 2;
         } else if (unit == 0x000D && UnitAt(bytes, position + 2) == 0x0000) {

@@ -39,8 +39,8 @@ namespace qandor {
 
 namespace {
 
-constexpr std::uint32_t kParagraphMarkFirst = 0x0000000D;
-constexpr std::uint32_t kSeparator = 0xFFFFFFFF;
+constexpr std::uint32_t kParagraphMarkFirst = cells::kParagraphMarkCells[0];
+constexpr std::uint32_t kSeparator = cells::kSeparatorCell;
 constexpr std::uint32_t kRecordFirst = 0x00000050;  // closing record, box terminator
 constexpr std::uint32_t kTerminatorSecond = 0x00000E00;
 // A cell outside the range reads as this: not text, no run length, no mark.
@@ -48,6 +48,9 @@ constexpr std::uint32_t kOutside = 0xFFFFFFFF;
 
 // Stretches with fewer text cells need a run length that vouches for them.
 constexpr std::size_t kLeastCells = 4;
+
+// The plain text cells passed over between two looks for a stop.
+constexpr std::size_t kPlainChunk = std::size_t{1} << 16;
 
 constexpr bool IsTextUnit(std::uint32_t unit) { return IsCellTextUnit(unit); }
 
@@ -87,8 +90,14 @@ private:
     const std::uint8_t* bytes_;
 };
 
-constexpr bool IsMenksoftCell(std::uint32_t value) { return value - 0xE234u < 0x11Cu; }
-constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu && value != kRecordFirst; }
+// The text units, as spans from a first unit, which the vector code compares with.
+constexpr std::uint32_t kMenksoftFirst = cells::kMenksoftFirst;
+constexpr std::uint32_t kMenksoftCount = cells::kMenksoftCount;
+constexpr std::uint32_t kAsciiFirst = cells::kCellAsciiFirst;
+constexpr std::uint32_t kAsciiCount = cells::kAsciiLast - cells::kCellAsciiFirst + 1;
+
+constexpr bool IsMenksoftCell(std::uint32_t value) { return value - kMenksoftFirst < kMenksoftCount; }
+constexpr bool IsAsciiCell(std::uint32_t value) { return value - kAsciiFirst < kAsciiCount && value != kRecordFirst; }
 
 // How many cells from `at` on, at most `most`, are text cells that need no look at the
 // cell behind them: a Menksoft unit, or an ASCII one other than 50 (P), with a high
@@ -102,10 +111,10 @@ constexpr bool IsAsciiCell(std::uint32_t value) { return value - 0x20u < 0x5Fu &
 QANDOR_AVX512_TARGET std::size_t PlainTextCellsAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
                                                       std::vector<std::size_t>& ascii) {
     std::size_t n = 0;
-    const __m512i menksoftFirst = _mm512_set1_epi32(0xE234);
-    const __m512i menksoftCount = _mm512_set1_epi32(0x11C);
-    const __m512i asciiFirst = _mm512_set1_epi32(0x20);
-    const __m512i asciiCount = _mm512_set1_epi32(0x5F);
+    const __m512i menksoftFirst = _mm512_set1_epi32(kMenksoftFirst);
+    const __m512i menksoftCount = _mm512_set1_epi32(kMenksoftCount);
+    const __m512i asciiFirst = _mm512_set1_epi32(kAsciiFirst);
+    const __m512i asciiCount = _mm512_set1_epi32(kAsciiCount);
     const __m512i record = _mm512_set1_epi32(static_cast<int>(kRecordFirst));
     while (n + 16 <= most) {
         const __m512i cells = _mm512_loadu_si512(at + 4 * n);
@@ -135,10 +144,10 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
 #endif
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i menksoftFirst = _mm_set1_epi32(0xE234);
-    const __m128i menksoftLimit = _mm_set1_epi32(static_cast<int>(0x11Cu ^ 0x80000000u));
-    const __m128i asciiFirst = _mm_set1_epi32(0x20);
-    const __m128i asciiLimit = _mm_set1_epi32(static_cast<int>(0x5Fu ^ 0x80000000u));
+    const __m128i menksoftFirst = _mm_set1_epi32(kMenksoftFirst);
+    const __m128i menksoftLimit = _mm_set1_epi32(static_cast<int>(kMenksoftCount ^ 0x80000000u));
+    const __m128i asciiFirst = _mm_set1_epi32(kAsciiFirst);
+    const __m128i asciiLimit = _mm_set1_epi32(static_cast<int>(kAsciiCount ^ 0x80000000u));
     const __m128i record = _mm_set1_epi32(static_cast<int>(kRecordFirst));
     while (n + 4 <= most) {
         const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * n));
@@ -168,16 +177,24 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
     return n;
 }
 
-// How many offsets from `at` on are sure to hold no text cell, since the high half of
-// the cell there is not 0: at most 13, judged from the 16 bytes from `at` on, and 0
-// where fewer than 16 are left (`left` counts the bytes that lie in the range).
+// How many offsets from `at` on are sure to hold no text cell: at most 13, judged from
+// the 16 bytes from `at` on, and 0 where fewer than 16 are left (`left` counts the bytes
+// that lie in the range). A text cell at j has bytes j + 2 and j + 3 of 0, and either
+// byte j + 1 of 0 and byte j printable ASCII, or byte j + 1 of E2 or E3 (Menksoft).
 std::int64_t NotTextAhead(const std::uint8_t* at, std::int64_t left) {
 #if QANDOR_SSE2
     if (left < 16) return 0;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const auto zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-    // Bit j (j <= 12): the bytes at j + 2 and j + 3 are 0, as in a cell at j that could be text.
-    const unsigned candidates = (zero & zero >> 1) >> 2 & 0x1FFF;
+    // Printable ASCII: 0x20 to 0x7E, signed bytes above 0x1F and below 0x7F.
+    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)))));
+    const auto menksoftHigh = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xE2)))));
+    // Bit j (j <= 12): the cell at j could be a text cell.
+    const unsigned highHalfZero = (zero & zero >> 1) >> 2;
+    const unsigned textUnit = (ascii & zero >> 1) | menksoftHigh >> 1;
+    const unsigned candidates = highHalfZero & textUnit & 0x1FFF;
     return candidates == 0 ? 13 : std::countr_zero(candidates);
 #else
     (void)at;
@@ -205,10 +222,10 @@ private:
 namespace {
 QANDOR_AVX512_TARGET std::int64_t CountCellTextUnitsAvx512(const char16_t* units, std::size_t count,
                                                            std::size_t& done) {
-    const __m512i menksoftFirst = _mm512_set1_epi16(static_cast<short>(0xE234));
-    const __m512i menksoftCount = _mm512_set1_epi16(0x11C);
-    const __m512i asciiFirst = _mm512_set1_epi16(0x20);
-    const __m512i asciiCount = _mm512_set1_epi16(0x5F);
+    const __m512i menksoftFirst = _mm512_set1_epi16(static_cast<short>(kMenksoftFirst));
+    const __m512i menksoftCount = _mm512_set1_epi16(kMenksoftCount);
+    const __m512i asciiFirst = _mm512_set1_epi16(kAsciiFirst);
+    const __m512i asciiCount = _mm512_set1_epi16(kAsciiCount);
     std::int64_t n = 0;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
@@ -231,10 +248,10 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
 #endif
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i menksoftFirst = _mm_set1_epi16(static_cast<short>(0xE234));
-    const __m128i menksoftLimit = _mm_set1_epi16(static_cast<short>(0x11C ^ 0x8000));
-    const __m128i asciiFirst = _mm_set1_epi16(0x20);
-    const __m128i asciiLimit = _mm_set1_epi16(static_cast<short>(0x5F ^ 0x8000));
+    const __m128i menksoftFirst = _mm_set1_epi16(static_cast<short>(kMenksoftFirst));
+    const __m128i menksoftLimit = _mm_set1_epi16(static_cast<short>(kMenksoftCount ^ 0x8000));
+    const __m128i asciiFirst = _mm_set1_epi16(kAsciiFirst);
+    const __m128i asciiLimit = _mm_set1_epi16(static_cast<short>(kAsciiCount ^ 0x8000));
     for (; i + 8 <= count; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
         const __m128i menksoft = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, menksoftFirst), sign), menksoftLimit);
@@ -247,7 +264,14 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
     return n;
 }
 
-std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out) {
+namespace {
+
+// What FindCellText takes for text: every stretch it keeps, or only those that are runs
+// of text for sure (the check that a decoder wrote its region whole).
+enum class Counted { Stretches, SureRuns };
+
+std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
+                          Counted counted, StopCheck* stop) {
     const CellReader cells(input, begin, end);
     std::int64_t written = 0;
     RunEnds runEnds;
@@ -255,10 +279,15 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
     std::vector<std::size_t> taken;       // text cells taken for run lengths, from the end back
     std::vector<std::size_t> gaps;        // indices of the gaps of one stretch
     std::vector<std::size_t> lengthLike;  // of its text cells whose unit could be a run length
+    const auto work = [stop](std::int64_t units) {
+        if (stop != nullptr) stop->Done(units);
+    };
     std::int64_t q = cells.begin();
     while (q <= cells.end() - 4) {
         if (!cells.isText(q)) {
-            q += NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
+            const std::int64_t step = NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
+            q += step;
+            work(step);
             continue;
         }
         // The stretch from q: text cells, and single other cells with text behind them.
@@ -269,11 +298,14 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         std::size_t textCells = 0;
         std::int64_t p = q;
         for (;;) {
-            const std::size_t plain =
-                PlainTextCells(cells.bytesAt(p), static_cast<std::size_t>((cells.end() - p) / 4), length, lengthLike);
+            // At most kPlainChunk cells at a time, so that a stop is looked for.
+            const std::size_t most = std::min(static_cast<std::size_t>((cells.end() - p) / 4), kPlainChunk);
+            const std::size_t plain = PlainTextCells(cells.bytesAt(p), most, length, lengthLike);
             p += 4 * static_cast<std::int64_t>(plain);
             length += plain;
             textCells += plain;
+            work(static_cast<std::int64_t>(plain) + 1);
+            if (plain == kPlainChunk) continue;
             const std::uint32_t value = cells.at(p);
             if (cells.isText(p)) {
                 lengthLike.push_back(length);  // an ASCII unit: 32 to 126 cells
@@ -293,7 +325,9 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         const std::int64_t stretchEnd = p;  // the cell that ends it
         const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
         const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
-        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd && length <= 0xE234) {
+        const std::uint32_t runInFront = cells.at(start - 4);
+        if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd && length <= 0xE234 &&
+            (counted == Counted::Stretches || runInFront == 0 || runInFront >= length)) {
             // Counting only, and nothing here could be a run length: every text cell counts.
             written += static_cast<std::int64_t>(textCells);
             q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
@@ -319,9 +353,15 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             }
         };
         if (length > 0xE234) {
-            for (std::size_t i = length; i-- > 0;) takeRunLength(i);
+            for (std::size_t i = length; i-- > 0;) {
+                takeRunLength(i);
+                work(1);
+            }
         } else {
-            for (std::size_t k = lengthLike.size(); k-- > 0;) takeRunLength(lengthLike[k]);
+            for (std::size_t k = lengthLike.size(); k-- > 0;) {
+                takeRunLength(lengthLike[k]);
+                work(1);
+            }
         }
         // From the start on: a text cell taken for a run length stays one only where a
         // run ends in front of it, by the run lengths before it (the cell in front of
@@ -344,6 +384,7 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
             if (length > 0xE234) lengthLike = taken;
             std::size_t g = 0;
             for (const std::size_t i : lengthLike) {
+                work(1);
                 for (; g < gaps.size() && gaps[g] < i; ++g) chain(gaps[g] + 1 + std::uint64_t{cellAt(gaps[g])});
                 const std::uint64_t runEnd = i + 1 + std::uint64_t{cellAt(i)};
                 const bool startsARun = i == 0 ? firstMayBeLength : runStarts[i];
@@ -357,6 +398,35 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
                 if (runEnds[i]) chain(runEnd);
             }
         }
+        if (counted == Counted::SureRuns) {
+            // A run length in front of the stretch announces where its run ends; the
+            // chain of run lengths goes on from there. Fewer than kLeastCells cells
+            // behind the last run it reaches are no sure run of text but may be a stray
+            // value among the fields behind the run (a record's field after a table
+            // entry's run), and are left out.
+            const std::uint32_t inFront = cells.at(start - 4);
+            std::uint64_t e = runEnds[0] ? 0 : inFront;
+            if (e < length && (e == 0 ? runEnds[0] : true)) {
+                while (e < length && runEnds[static_cast<std::size_t>(e)]) {
+                    const std::uint64_t next = e + 1 + std::uint64_t{cellAt(static_cast<std::size_t>(e))};
+                    // A cell that is not text where a run length belongs, announcing a
+                    // run longer than the stretch that ends on a run end: a field.
+                    if (next > length && endIsRunEnd) {
+                        ++e;
+                        break;
+                    }
+                    e = next;
+                }
+                if (e < length && length - e < kLeastCells) {
+                    for (std::size_t i = static_cast<std::size_t>(e); i < length; ++i) {
+                        if (!runEnds[i]) {
+                            runEnds.set(i);
+                            --textCells;
+                        }
+                    }
+                }
+            }
+        }
         bool kept = textCells >= kLeastCells || runEnds[0];
         if (!kept && textCells > 0) {
             const std::uint32_t lengthInFront = cells.at(start - 4);
@@ -364,9 +434,11 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         }
         q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
         if (!kept || textCells == 0) continue;
+        if (counted == Counted::SureRuns && textCells < kLeastCells) continue;
         written += static_cast<std::int64_t>(textCells);
         if (out == nullptr) continue;
         for (std::size_t i = 0; i < length; ++i) {
+            work(1);
             if (!runEnds[i]) out->Put(static_cast<char16_t>(cellAt(i) & 0xFFFF));
         }
         if (paragraphEnd) {
@@ -381,6 +453,17 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
         }
     }
     return written;
+}
+
+}  // namespace
+
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
+                             StopCheck* stop) {
+    return FindCellText(input, begin, end, out, Counted::Stretches, stop);
+}
+
+std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end, StopCheck* stop) {
+    return FindCellText(input, begin, end, nullptr, Counted::SureRuns, stop);
 }
 
 }  // namespace qandor

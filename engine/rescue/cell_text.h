@@ -6,16 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cells/text_cells.h"
 #include "format/bounded_input.h"
 #include "format/unit_writer.h"
+#include "rescue/stop_check.h"
 
 namespace qandor {
 
-// The units that count as text: printable ASCII (0x20-0x7E) and the Menksoft code
-// points (U+E234-U+E34F).
-constexpr bool IsCellTextUnit(std::uint32_t unit) {
-    return (unit >= 0x20 && unit <= 0x7E) || (unit >= 0xE234 && unit <= 0xE34F);
-}
+using cells::IsCellTextUnit;
 
 // How many of the units [units, units + count) are text units (IsCellTextUnit).
 std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count);
@@ -25,7 +23,15 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count);
 // of them; nothing from outside the range is read into the text. Returns the number
 // of units appended. With no writer it appends nothing and returns the number of text
 // units it would have appended (line ends left out). Reads go through `input`
-// only; the work is linear in end - begin. Throws OutputFull when `out` fills up.
-std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out);
+// only; the work is linear in end - begin. Throws OutputFull when `out` fills up, and
+// RescueStopped when `stop` says so.
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
+                             StopCheck* stop = nullptr);
+
+// The text units that RecoverCellText would append from [begin, end), counting only the
+// stretches of at least four text cells: those that cannot be stray values among the
+// fields of a record. What a decoder must have written for its region to be whole.
+std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
+                                  StopCheck* stop = nullptr);
 
 }  // namespace qandor

@@ -8,22 +8,27 @@
 
 #include "format_regions.h"
 #include "modes.h"
+#include "qandor/stop_token.h"
 #include "rescue_counts.h"
 #include "text_stretches.h"
 
 namespace qandor {
 
-// Heading of the section that holds the text recovered outside the decoded regions.
+// Heading of a section that holds text recovered outside the decoded regions.
 inline constexpr std::u16string_view kRecoveredHeading = u"Menk WPS2002 Recovered Text:\n ";
 
-// Takes and returns what ExtractFormat does. A document whose regions are all found and
-// each decoded to its end gives exactly format mode's units. Otherwise the regions
-// whose decoders stayed inside their bounds keep their sections as format mode writes
-// them, and one more section behind them, under kRecoveredHeading, holds the text of
-// the character cells found in the rest of the document, in file order: where regions
-// are missing, where a decoder left its region, and behind the place where a decoder
-// stopped early. That section is left out when it would be empty and a region was kept.
+// Takes and returns what ExtractFormat does. An intact document (all three regions found,
+// each decoded inside its bounds with no run of text standing in the region beyond what
+// its decoder wrote) gives exactly format mode's units. Otherwise the regions decoded
+// that way keep their sections as format mode writes them, and the text of the character
+// cells found in the rest of the document goes into sections under kRecoveredHeading:
+// one for each stretch of the document between kept regions that holds text, all in file
+// order. A document with nothing at all gets the heading alone.
 // `texts` gets where the text of each section lies, behind its banner and heading.
+// When `stop` asks for a stop, the run returns soon (within a tenth of a second on any
+// input) with an output that is to be discarded.
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop);
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found, RescueCounts& counts, TextStretches& texts);
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,

@@ -13,6 +13,7 @@
 
 #include <random>
 
+#include "cells/text_cells.h"
 #include "format/format_cells.h"
 #include "format/format_mode.h"
 #include "reference/reference.h"
@@ -136,7 +137,9 @@ public:
                 case 2: bytes.push_back(static_cast<std::uint8_t>(random_())); break;
                 case 3: Unit(bytes, static_cast<std::uint16_t>(random_())); break;
                 case 4: Unit(bytes, static_cast<std::uint16_t>(0x20 + Below(0x5F))); break;
-                default: Unit(bytes, static_cast<std::uint16_t>(0xE234 + Below(0x11C))); break;
+                default:
+                    Unit(bytes, static_cast<std::uint16_t>(cells::kMenksoftFirst + Below(cells::kMenksoftCount)));
+                    break;
             }
         }
         return bytes;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "modes.h"
 #include "rescue/cell_text.h"
@@ -129,6 +131,58 @@ TEST(RescueMode, SmallBuffersStayWithinTheOutput) {
         const std::vector<std::uint8_t> source = Fixture(document);
         const Rescued rescued = RunRescue(source);
         EXPECT_LE(rescued.units.size(), 2 * source.size());
+    }
+}
+
+TEST(RescueMode, AStopAskedForBeforehandEndsTheRunWithNothing) {
+    const std::vector<std::uint8_t> source = Fixture(kCases[0].document);
+    std::vector<std::uint8_t> input = WithSlack(source);
+    std::vector<char16_t> output(2 * source.size());
+    for (const int reason : {0, 2}) {
+        const std::atomic<int> flag{reason};
+        ScanState state;
+        state.dataLength = static_cast<std::int32_t>(source.size());
+        FormatRegions found;
+        RescueCounts counts;
+        TextStretches texts;
+        const std::int32_t count = ExtractRescue(input, state, output, found, counts, texts, StopToken(flag));
+        if (reason == 0) {
+            EXPECT_EQ(std::u16string(output.data(), static_cast<std::size_t>(count)), kCases[0].expected);
+        } else {
+            EXPECT_EQ(count, 0);
+        }
+    }
+}
+
+// The search looks for a stop within every StopCheck::kStride units of work, on the
+// shapes that cost it most: one long stretch of text cells that could all be run
+// lengths, text cells between junk, and no text at all.
+TEST(CellText, TheSearchLooksForAStopWithinEachStrideOfWork) {
+    const auto cells = [](std::initializer_list<std::uint32_t> pattern, std::size_t count) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t cell = *(pattern.begin() + i % pattern.size());
+            for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(cell >> (8 * b)));
+        }
+        return bytes;
+    };
+    const std::size_t many = 3 * StopCheck::kStride;
+    for (const std::vector<std::uint8_t>& source :
+         {cells({0x20}, many), cells({0xE2A0, 0x12345678}, many), cells({0}, many), cells({'A', 0x77, 0x1234}, many)}) {
+        const std::vector<std::uint8_t> input = WithSlack(source);
+        const BoundedInput bounded(input);
+        const auto length = static_cast<std::int64_t>(source.size());
+        const std::atomic<int> asked{15};
+        StopCheck stop(StopToken{asked});
+        EXPECT_THROW(RecoverCellText(bounded, 0, length, nullptr, &stop), RescueStopped);
+        StopCheck stopAgain(StopToken{asked});
+        EXPECT_THROW(CountStandingRunText(bounded, 0, length, &stopAgain), RescueStopped);
+        // Less work than one stride runs to its end.
+        StopCheck shortRun(StopToken{asked});
+        EXPECT_NO_THROW(RecoverCellText(bounded, 0, StopCheck::kStride / 4, nullptr, &shortRun));
+        const std::atomic<int> none{0};
+        StopCheck never(StopToken{none});
+        EXPECT_NO_THROW(RecoverCellText(bounded, 0, length, nullptr, &never));
     }
 }
 

@@ -60,6 +60,18 @@ INSTANTIATE_TEST_SUITE_P(Seeds, IntactRescue,
                                     std::to_string(info.param.size);
                          });
 
+// Every intact sample of many seeds, small to middling: the record fields that stand
+// behind a table entry's run (a value that reads as a letter) leave the table whole.
+TEST(IntactRescue, ManySeedsGiveFormatModesUnitsExactly) {
+    for (const std::size_t size : {std::size_t{1500}, std::size_t{6000}, std::size_t{20000}}) {
+        for (std::uint64_t seed = 1; seed <= 1000; ++seed) {
+            const SampleDocument document = MakeSampleDocument(seed, size);
+            ASSERT_TRUE(Extract(true, document.bytes) == Extract(false, document.bytes))
+                << "seed " << seed << ", size " << size;
+        }
+    }
+}
+
 TEST(IntactRescue, HandWrittenContentGivesFormatModesUnitsExactly) {
     const Paragraph word{{u"\uE300", u"A"}};
     SampleContent full;
