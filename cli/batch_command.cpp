@@ -4,7 +4,6 @@
 
 #include "batch_file.h"
 #include "batch_plan.h"
-#include "job/stop.h"
 #include "json_report.h"
 #include "progress_line.h"
 #include "report_output.h"

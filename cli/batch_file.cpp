@@ -5,12 +5,11 @@
 #include <system_error>
 #include <vector>
 
-#include "job/files.h"
-#include "job/messages.h"
-#include "job/stop.h"
-#include "job/target_standing.h"
+#include "qandor/messages.h"
+#include "qandor/target_standing.h"
 #include "native_path.h"
-#include "text/lossless_utf8.h"
+#include "stop_signals.h"
+#include "qandor/lossless_utf8.h"
 #include "texts.h"
 
 using namespace qandor;
@@ -74,9 +73,10 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     const std::vector<fs::path> madeFolders =
         settings.makeFolders ? MakeFolders(NativePath(file.target).parent_path()) : std::vector<fs::path>{};
 
-    const ExtractionRequest request = RequestFor(settings.mode, file.source, file.target);
+    const ExtractionRequest request = RequestFor(file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
     options.replaceTargetWhole = true;
+    options.stop = StopSignalToken();
 
     std::u16string failure;
     try {

@@ -1,10 +1,22 @@
 #include "stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 
-#include "job/stop.h"
-
 using namespace qandor;
+
+namespace {
+
+// Set once, from a signal handler or the console's control thread: one lock-free store.
+std::atomic<int> stopSignal{0};
+
+void RequestStop(int signal) noexcept { stopSignal.store(signal, std::memory_order_relaxed); }
+
+}  // namespace
+
+int StopRequested() noexcept { return stopSignal.load(std::memory_order_relaxed); }
+
+StopToken StopSignalToken() noexcept { return StopToken(stopSignal); }
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN

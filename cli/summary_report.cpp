@@ -1,6 +1,6 @@
 #include "summary_report.h"
 
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -33,10 +33,6 @@ std::string HowExtracted(const FileResult& result) {
                    std::to_string(report.rescue ? report.rescue->regionUnits : 0) + " units from them, " +
                    std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) + " recovered outside them)";
         case ModeUsed::CharRange:
-            if (AutoTookCharRange(result)) {
-                return "charset mode: format mode decoded " + std::to_string(report.formatTextUnits) +
-                       " units, charset mode " + std::to_string(report.charRangeTextUnits);
-            }
             return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None: break;
     }

@@ -8,15 +8,10 @@
 #include <optional>
 #include <string>
 
-namespace qandor {
+#include "qandor/file_identity.h"
+#include "qandor/stop_token.h"
 
-// What makes two paths name the same file: device and inode, or volume serial
-// number and file index.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t index = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+namespace qandor {
 
 class SourceFile {
 public:
@@ -46,8 +41,8 @@ public:
     static std::optional<TargetFile> Open(const std::u16string& path);
     // Creates a new file, exclusively, under a name of its own in the folder of
     // `target` (".NAME.qandor-XXXXXXXX" for a target NAME) and sets `path` to it; nothing
-    // when that fails. Its writes stop, failing, once a stop was asked for (stop.h).
-    static std::optional<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path);
+    // when that fails. Its writes stop, failing, once `stop` asks for a stop.
+    static std::optional<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop);
     // The process's standard output, as it stands; closing it leaves it open.
     static TargetFile StandardOutput();
 
@@ -62,15 +57,14 @@ public:
     bool Close();
 
 private:
-    TargetFile(std::intptr_t handle, bool owned, bool stoppable = false)
-        : handle_(handle), owned_(owned), stoppable_(stoppable) {}
+    TargetFile(std::intptr_t handle, bool owned, bool stoppable = false, StopToken stop = {})
+        : handle_(handle), owned_(owned), stoppable_(stoppable), stop_(stop) {}
     std::intptr_t handle_;
     bool owned_;
     bool stoppable_;
+    StopToken stop_;
 };
 
-// The identity of the existing file that path names (following links), if any.
-std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path);
 // The identity of the file that standard output writes to, when that is a regular file.
 std::optional<FileIdentity> IdentityOfStandardOutput();
 

@@ -8,8 +8,7 @@
 #include <random>
 
 #include "job/files.h"
-#include "job/stop.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 namespace qandor {
 
@@ -99,7 +98,8 @@ std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
     return TargetFile(fd, true);
 }
 
-std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path) {
+std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path,
+                                                    StopToken stop) {
     const std::size_t nameStart = target.rfind(u'/') + 1;  // 0 when there is no slash
     std::random_device entropy;
     std::mt19937 random(entropy());
@@ -108,7 +108,7 @@ std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target,
         std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
         path = target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" + Utf16FromLosslessUtf8(tag);
         const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
-        if (fd >= 0) return TargetFile(fd, true, true);
+        if (fd >= 0) return TargetFile(fd, true, true, stop);
         if (errno != EEXIST) break;
     }
     path.clear();
@@ -118,7 +118,7 @@ std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target,
 TargetFile TargetFile::StandardOutput() { return TargetFile(STDOUT_FILENO, false); }
 
 TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_), stoppable_(other.stoppable_) {
+    : handle_(other.handle_), owned_(other.owned_), stoppable_(other.stoppable_), stop_(other.stop_) {
     other.handle_ = kClosed;
 }
 
@@ -127,7 +127,7 @@ TargetFile::~TargetFile() { Close(); }
 bool TargetFile::Write(const void* bytes, std::size_t length) {
     const auto* next = static_cast<const std::uint8_t*>(bytes);
     while (length > 0) {
-        if (stoppable_ && StopRequested() != 0) {
+        if (stoppable_ && stop_.requested()) {
             Fail(EINTR);
             return false;
         }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "job/files.h"
-#include "job/stop.h"
 
 namespace qandor {
 
@@ -104,7 +103,8 @@ std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
     return TargetFile(reinterpret_cast<std::intptr_t>(handle), true);
 }
 
-std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path) {
+std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path,
+                                                    StopToken stop) {
     path.clear();
     if (!IsOpenable(target)) {
         Fail(ERROR_INVALID_NAME);
@@ -121,7 +121,7 @@ std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target,
             target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" + std::u16string(tag, tag + 8);
         HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return TargetFile(reinterpret_cast<std::intptr_t>(handle), true, true);
+        if (handle != INVALID_HANDLE_VALUE) return TargetFile(reinterpret_cast<std::intptr_t>(handle), true, true, stop);
         const DWORD error = GetLastError();
         Fail(error);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -135,7 +135,7 @@ TargetFile TargetFile::StandardOutput() {
 }
 
 TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_), stoppable_(other.stoppable_) {
+    : handle_(other.handle_), owned_(other.owned_), stoppable_(other.stoppable_), stop_(other.stop_) {
     other.handle_ = kClosed;
 }
 
@@ -144,7 +144,7 @@ TargetFile::~TargetFile() { Close(); }
 bool TargetFile::Write(const void* bytes, std::size_t length) {
     const auto* next = static_cast<const std::uint8_t*>(bytes);
     while (length > 0) {
-        if (stoppable_ && StopRequested() != 0) {
+        if (stoppable_ && stop_.requested()) {
             Fail(ERROR_OPERATION_ABORTED);
             return false;
         }

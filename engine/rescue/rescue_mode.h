@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "format_regions.h"
+#include "qandor/format_regions.h"
 #include "modes.h"
-#include "rescue_counts.h"
+#include "qandor/rescue_counts.h"
 #include "text_stretches.h"
 
 namespace qandor {
