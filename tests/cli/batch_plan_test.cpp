@@ -3,7 +3,7 @@
 
 #include "batch_plan.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 

@@ -32,7 +32,10 @@ const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i
 
 class BatchSafety : public testing::Test {
 protected:
+    // In format mode, whose reports the cases spell out, unless they choose a mode;
+    // rescue mode, the batch's default, is BatchSafety.AutoAndTheDefaultAreRescueMode.
     CliRun Run(std::vector<std::string> arguments, const CliStreams& streams = {}) {
+        arguments.insert(arguments.begin(), "--mode=format");
         return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments), streams);
     }
     // Every name below the folder, "/"-separated, in order.
@@ -168,22 +171,30 @@ TEST_F(BatchSafety, FoldersOnlyForDocumentsWrittenAndTheSystemsReason) {
 }
 
 // Auto mode says why it took character-range mode where format mode found a region.
-TEST_F(BatchSafety, AutoModeSaysWhy) {
-    std::string notation = "<";
-    for (int i = 0; i < 40; ++i) notation += "61 00 ";
-    notation += "> ";
-    WriteBytes(dir / "a.wps", Fixture(notation + kTextDocument));
-    CliRun run = Run({"--mode=auto", "--batch", "a.wps"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              "Extracted:\n  a.wps -> a.txt: charset mode: format mode decoded 2 units, charset mode 43, "
-              "43 units\n1 extracted, 0 skipped, 0 failed\n");
-    run = Run({"--mode=auto", "--force", "--json", "--batch", "a.wps"});
-    EXPECT_EQ(run.out,
-              R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"charset",)"
-              R"("why":{"formatUnits":2,"charsetUnits":43},)"
-              R"("regions":{"textBox":false,"table":false,"text":true},"units":43,"replaced":0,"message":null})"
-              "\n");
+TEST_F(BatchSafety, AutoAndTheDefaultAreRescueMode) {
+    WriteBytes(dir / "a.wps", Fixture(kTextDocument));
+    const std::string summary =
+        "Extracted:\n  a.wps -> a.txt: rescue mode (regions: text; 2 units from them, 0 recovered outside "
+        "them), 87 units\n1 extracted, 0 skipped, 0 failed\n";
+    const std::string line =
+        R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"rescue",)"
+        R"("regions":{"textBox":false,"table":false,"text":true},"units":87,"replaced":0,)"
+        R"("fromRegions":2,"recovered":0,"message":null})"
+        "\n";
+    std::vector<std::uint8_t> rescued;
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--mode=rescue"},
+                                                 std::vector<std::string>{"--mode=auto"}, std::vector<std::string>{}}) {
+        std::vector<std::string> arguments = mode;
+        for (const char* argument : {"--force", "--batch", "a.wps"}) arguments.push_back(argument);
+        CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, summary);
+        if (rescued.empty()) rescued = ReadBytes(dir / "a.txt");
+        EXPECT_EQ(ReadBytes(dir / "a.txt"), rescued);
+        arguments.push_back("--json");
+        run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), arguments);
+        EXPECT_EQ(run.out, line);
+    }
 }
 
 // A stop in the middle of a large document: the batch removes the new file, reports
@@ -225,7 +236,8 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
         std::ifstream in(dir / "out");
         const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(out,
-                  "Extracted:\n  d/a.wps -> d/a.txt: format mode (regions: text), 87 units\n"
+                  "Extracted:\n  d/a.wps -> d/a.txt: rescue mode (regions: text; 2 units from them, 0 recovered "
+                  "outside them), 87 units\n"
                   "Failed:\n  d/b.wps: interrupted: no target written\n"
                   "1 extracted, 0 skipped, 1 failed\n")
             << name;
