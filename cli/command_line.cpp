@@ -72,14 +72,12 @@ bool SetMode(const std::u16string& name, CommandLine& line, std::string& error) 
 }
 
 bool SetEncoding(const std::u16string& encoding, CommandLine& line, std::string& error) {
-    if (encoding == u"utf-16") {
-        line.encoding = TargetEncoding::Utf16LittleEndian;
-    } else if (encoding == u"utf-8") {
-        line.encoding = TargetEncoding::Utf8;
-    } else {
+    const std::optional<TargetEncoding> chosen = EncodingFromName(encoding);
+    if (!chosen) {
         error = "unknown encoding '" + LosslessUtf8FromUtf16(encoding) + "' (utf-16 or utf-8)";
         return false;
     }
+    line.encoding = *chosen;
     return true;
 }
 

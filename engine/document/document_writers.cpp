@@ -51,6 +51,14 @@ bool ForEachConvertedPiece(const RescuedDocument& document, WriteCounts& counts,
 
 }  // namespace
 
+std::optional<TargetEncoding> EncodingFromName(std::u16string_view name) {
+    if (name == u"utf-16") return TargetEncoding::Utf16LittleEndian;
+    if (name == u"utf-8") return TargetEncoding::Utf8;
+    return std::nullopt;
+}
+
+std::u16string ConvertToUnicodeMongolian(std::u16string_view units) { return ConvertMenksoftToUnicode(units); }
+
 bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
                    const ByteSink& sink, WriteCounts& counts) {
     if (!convertToUnicode) return WriteUnits(sink, encoding, document.units, counts.replacedUnits);

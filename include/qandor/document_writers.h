@@ -7,14 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "qandor/document.h"
 
 namespace qandor {
 
 enum class TargetEncoding { Utf16LittleEndian, Utf8 };
+
+// "utf-16" or "utf-8"; nothing for any other name.
+std::optional<TargetEncoding> EncodingFromName(std::u16string_view name);
 
 // What goes first into the target, before the source is read: FF FE for UTF-16,
 // nothing for UTF-8.
@@ -39,6 +44,10 @@ bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, boo
 // The whole target file in memory: the byte-order mark and what WriteDocument writes.
 std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
                         WriteCounts& counts);
+
+// Units converted to Unicode Mongolian as text that begins and ends there: the
+// conversion that the writers apply to each section's text.
+std::u16string ConvertToUnicodeMongolian(std::u16string_view units);
 
 // The document's units with each section's text converted to Unicode Mongolian: what
 // the UTF-16 target with conversion holds behind its byte-order mark.
