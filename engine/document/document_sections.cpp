@@ -56,7 +56,7 @@ std::vector<Section> FormatSections(const FormatTrace& trace, std::int32_t count
         Section section;
         section.kind = kRegionKinds[r];
         SetRegionSource(region, section);
-        if (region.textBegin >= region.sectionBegin && region.sectionEnd >= region.textBegin) {
+        if (region.textBegin > region.sectionBegin && region.sectionEnd >= region.textBegin) {
             section.whole = {region.sectionBegin, region.sectionEnd};
             section.text = {region.textBegin, region.sectionEnd};
         } else {
@@ -67,6 +67,8 @@ std::vector<Section> FormatSections(const FormatTrace& trace, std::int32_t count
         if (section.kind == SectionKind::Table) section.entries = trace.tableEntries;
         sections.push_back(std::move(section));
     }
+    // The units of a region whose banner filled the output belong to its section.
+    if (!sections.empty() && sections.back().whole.end < count) sections.back().whole.end = count;
     return sections;
 }
 

@@ -6,6 +6,7 @@
 #include "qandor/document.h"
 #include "qandor/document_writers.h"
 #include "sample_document.h"
+#include "wps_fixture.h"
 
 using namespace qandor;
 using namespace qandor::samples;
@@ -83,7 +84,9 @@ TEST(RescuedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
     const SampleDocument sample = MakeSampleDocument(9, 30000);
     const std::vector<std::vector<std::uint8_t>> sources = {
         sample.bytes, Truncated(sample.bytes, sample.bytes.size() / 2), WithFlippedBytes(sample.bytes, 0.01, 3), {},
-        {1, 2, 3}};
+        {1, 2, 3},
+        // The table's banner fills the output of so short a source.
+        Fixture("\"CTableECTableElement\" <FF 43> zeros:7 \"[WPSText]\"")};
     for (std::size_t s = 0; s < sources.size(); ++s) {
         for (ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::CharRange, ExtractionMode::Rescue,
                                     ExtractionMode::FormatThenCharRange}) {
