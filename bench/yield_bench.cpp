@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
             }
         }
         for (int m = 0; m < 3; ++m) {
-            std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n", damage.name, kBenchModeNames[m], Median(recall[m]),
-                        Worst(recall[m]), Median(precision[m]), Worst(precision[m]),
+            std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n", damage.name, kBenchModeNames[m],
+                        Median(recall[m]), Worst(recall[m]), Median(precision[m]), Worst(precision[m]),
                         m == 2 ? std::to_string(shortfalls).c_str() : "");
             for (std::size_t i = 0; i < recall[m].size(); ++i) all[m].push_back({recall[m][i], precision[m][i]});
         }
@@ -297,8 +297,8 @@ int main(int argc, char** argv) {
         std::vector<double> r;
         std::vector<double> p;
         for (const Score& s : all[m]) r.push_back(s.recall), p.push_back(s.precision);
-        std::printf("| all kinds | %s | %.3f | %.3f | %.3f | %.3f | |\n", kBenchModeNames[m], Median(r), Worst(r), Median(p),
-                    Worst(p));
+        std::printf("| all kinds | %s | %.3f | %.3f | %.3f | %.3f | |\n", kBenchModeNames[m], Median(r), Worst(r),
+                    Median(p), Worst(p));
     }
     std::printf("\nIntact documents: %zu, rescue mode equal to format mode on %zu.\n", intactDocuments,
                 intactDocuments - static_cast<std::size_t>(intactMismatches));

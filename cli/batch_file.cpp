@@ -5,11 +5,11 @@
 #include <system_error>
 #include <vector>
 
+#include "native_path.h"
+#include "qandor/lossless_utf8.h"
 #include "qandor/messages.h"
 #include "qandor/target_standing.h"
-#include "native_path.h"
 #include "stop_signals.h"
-#include "qandor/lossless_utf8.h"
 #include "texts.h"
 
 using namespace qandor;

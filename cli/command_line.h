@@ -10,7 +10,7 @@
 
 struct CommandLine {
     bool showHelp = false;
-    bool showVersion = false;                                      // --version
+    bool showVersion = false;  // --version
     // --mode; by default format mode for one extraction, rescue mode for --batch.
     qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
     bool modeGiven = false;

@@ -9,8 +9,8 @@
 #include "batch_command.h"
 #include "command_line.h"
 #include "qandor/job.h"
-#include "report_output.h"
 #include "qandor/lossless_utf8.h"
+#include "report_output.h"
 #include "texts.h"
 
 #ifdef _WIN32

@@ -32,8 +32,7 @@ std::string HowExtracted(const FileResult& result) {
             return "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
                    std::to_string(report.rescue ? report.rescue->regionUnits : 0) + " units from them, " +
                    std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) + " recovered outside them)";
-        case ModeUsed::CharRange:
-            return formatRan ? "charset mode, as format mode found no region" : "charset mode";
+        case ModeUsed::CharRange: return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None: break;
     }
     return "no mode";

@@ -26,8 +26,8 @@ void AddTableEntries(const FormatTrace& trace, Section& section) {
     if (!table.found || table.sectionEnd - table.textBegin != section.text.end - section.text.begin) return;
     const std::int32_t shift = section.text.begin - table.textBegin;
     for (const UnitRange& entry : trace.tableEntries) {
-        section.entries.push_back({std::min(entry.begin + shift, section.text.end),
-                                   std::min(entry.end + shift, section.text.end)});
+        section.entries.push_back(
+            {std::min(entry.begin + shift, section.text.end), std::min(entry.end + shift, section.text.end)});
     }
 }
 

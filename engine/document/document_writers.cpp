@@ -71,12 +71,13 @@ std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding
                         WriteCounts& counts) {
     const std::span<const std::uint8_t> mark = ByteOrderMark(encoding);
     std::string bytes(mark.begin(), mark.end());
-    WriteDocument(document, encoding, convertToUnicode,
-                  [&](const void* data, std::size_t length) {
-                      bytes.append(static_cast<const char*>(data), length);
-                      return true;
-                  },
-                  counts);
+    WriteDocument(
+        document, encoding, convertToUnicode,
+        [&](const void* data, std::size_t length) {
+            bytes.append(static_cast<const char*>(data), length);
+            return true;
+        },
+        counts);
     return bytes;
 }
 

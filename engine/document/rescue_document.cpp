@@ -29,7 +29,8 @@ ScanState FreshState(std::int32_t length) {
 }  // namespace
 
 SourceBuffer::SourceBuffer(std::int64_t length)
-    : buffer_(static_cast<std::size_t>(CheckedLength(length)) + kInputSlack), length_(static_cast<std::int32_t>(length)) {}
+    : buffer_(static_cast<std::size_t>(CheckedLength(length)) + kInputSlack),
+      length_(static_cast<std::int32_t>(length)) {}
 
 RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken stop) {
     RescuedDocument document;

@@ -11,8 +11,8 @@
 #include "format/bounded_input.h"
 #include "format/format_trace.h"
 #include "format/unit_writer.h"
-#include "qandor/format_regions.h"
 #include "modes.h"
+#include "qandor/format_regions.h"
 
 namespace qandor {
 

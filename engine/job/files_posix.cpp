@@ -98,8 +98,7 @@ std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
     return TargetFile(fd, true);
 }
 
-std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path,
-                                                    StopToken stop) {
+std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop) {
     const std::size_t nameStart = target.rfind(u'/') + 1;  // 0 when there is no slash
     std::random_device entropy;
     std::mt19937 random(entropy());

@@ -103,8 +103,7 @@ std::optional<TargetFile> TargetFile::Open(const std::u16string& path) {
     return TargetFile(reinterpret_cast<std::intptr_t>(handle), true);
 }
 
-std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path,
-                                                    StopToken stop) {
+std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop) {
     path.clear();
     if (!IsOpenable(target)) {
         Fail(ERROR_INVALID_NAME);
@@ -121,7 +120,8 @@ std::optional<TargetFile> TargetFile::CreateBeside(const std::u16string& target,
             target.substr(0, nameStart) + u"." + target.substr(nameStart) + u".qandor-" + std::u16string(tag, tag + 8);
         HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return TargetFile(reinterpret_cast<std::intptr_t>(handle), true, true, stop);
+        if (handle != INVALID_HANDLE_VALUE)
+            return TargetFile(reinterpret_cast<std::intptr_t>(handle), true, true, stop);
         const DWORD error = GetLastError();
         Fail(error);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;

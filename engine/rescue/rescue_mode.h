@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "qandor/format_regions.h"
 #include "modes.h"
+#include "qandor/format_regions.h"
 #include "qandor/rescue_counts.h"
 #include "text_stretches.h"
 

@@ -59,7 +59,7 @@ struct RescuedDocument {
     std::u16string_view units;      // held by `storage`
     std::vector<Section> sections;  // none when no unit was written
     ModeUsed mode = ModeUsed::None;
-    std::int64_t sourceLength = 0;          // bytes
+    std::int64_t sourceLength = 0;         // bytes
     std::optional<FormatRegions> regions;  // when format mode ran
     std::optional<RescueCounts> rescue;    // when rescue mode ran
     bool stopped = false;                  // the stop token asked for a stop before the mode ran

@@ -4,8 +4,8 @@
 #include "cli_runner.h"
 #include "dialog_job.h"
 #include "qandor/job.h"
-#include "temp_dir.h"
 #include "qandor/lossless_utf8.h"
+#include "temp_dir.h"
 #include "wps_fixture.h"
 
 using namespace qandor;

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "cli_runner.h"
+#include "qandor/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
-#include "qandor/lossless_utf8.h"
 #include "text/menksoft_to_unicode.h"
 #include "wps_fixture.h"
 

@@ -12,9 +12,9 @@
 
 #include "dialog_job.h"
 #include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #include "qandor/target_standing.h"
 #include "temp_dir.h"
-#include "qandor/lossless_utf8.h"
 #include "text/menksoft_to_unicode.h"
 #include "text/target_encoding.h"
 #include "wps_fixture.h"
@@ -101,24 +101,24 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Modes,
-    testing::Values(
-        ModeCase{"FormatFindsText", kTextDocument, ExtractionMode::Format, ModeUsed::Format,
-                 FormatRegions{false, false, true}, ExtractionMode::Format},
-        ModeCase{"FormatFindsNothing", kNoRegionDocument, ExtractionMode::Format, ModeUsed::Format, FormatRegions{},
-                 ExtractionMode::Format},
-        ModeCase{"CharRange", kNoRegionDocument, ExtractionMode::CharRange, ModeUsed::CharRange, std::nullopt,
-                 ExtractionMode::CharRange},
-        // The dialog's two boxes: character-range mode's units replace format mode's.
-        ModeCase{"FormatThenCharRangeGivesTheCharRangeTarget", kTextDocument, ExtractionMode::FormatThenCharRange,
-                 ModeUsed::CharRange, FormatRegions{false, false, true}, ExtractionMode::CharRange},
-        ModeCase{"AutoIsRescue", kLittleTextDocument, ExtractionMode::Auto, ModeUsed::Rescue,
-                 FormatRegions{false, false, true}, ExtractionMode::Rescue},
-        ModeCase{"AutoIsRescueWhereNoRegionIsFound", kNoRegionDocument, ExtractionMode::Auto, ModeUsed::Rescue,
-                 FormatRegions{}, ExtractionMode::Rescue},
-        ModeCase{"AutoOnAnEmptySource", "", ExtractionMode::Auto, ModeUsed::Rescue, FormatRegions{},
-                 ExtractionMode::Rescue},
-        ModeCase{"NoModeSelected", kTextDocument, ExtractionMode::None, ModeUsed::None, std::nullopt,
-                 ExtractionMode::None}),
+    testing::Values(ModeCase{"FormatFindsText", kTextDocument, ExtractionMode::Format, ModeUsed::Format,
+                             FormatRegions{false, false, true}, ExtractionMode::Format},
+                    ModeCase{"FormatFindsNothing", kNoRegionDocument, ExtractionMode::Format, ModeUsed::Format,
+                             FormatRegions{}, ExtractionMode::Format},
+                    ModeCase{"CharRange", kNoRegionDocument, ExtractionMode::CharRange, ModeUsed::CharRange,
+                             std::nullopt, ExtractionMode::CharRange},
+                    // The dialog's two boxes: character-range mode's units replace format mode's.
+                    ModeCase{"FormatThenCharRangeGivesTheCharRangeTarget", kTextDocument,
+                             ExtractionMode::FormatThenCharRange, ModeUsed::CharRange,
+                             FormatRegions{false, false, true}, ExtractionMode::CharRange},
+                    ModeCase{"AutoIsRescue", kLittleTextDocument, ExtractionMode::Auto, ModeUsed::Rescue,
+                             FormatRegions{false, false, true}, ExtractionMode::Rescue},
+                    ModeCase{"AutoIsRescueWhereNoRegionIsFound", kNoRegionDocument, ExtractionMode::Auto,
+                             ModeUsed::Rescue, FormatRegions{}, ExtractionMode::Rescue},
+                    ModeCase{"AutoOnAnEmptySource", "", ExtractionMode::Auto, ModeUsed::Rescue, FormatRegions{},
+                             ExtractionMode::Rescue},
+                    ModeCase{"NoModeSelected", kTextDocument, ExtractionMode::None, ModeUsed::None, std::nullopt,
+                             ExtractionMode::None}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST_F(JobWithOptions, Utf8TargetHasNoByteOrderMarkAndReplacesLoneSurrogates) {

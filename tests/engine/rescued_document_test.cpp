@@ -29,8 +29,7 @@ void ExpectSectionsCoverTheUnits(const RescuedDocument& document, const std::str
         EXPECT_LE(section.sourceBegin, section.sourceEnd) << what;
         EXPECT_LE(section.sourceEnd, document.sourceLength) << what;
         for (const UnitRange& entry : section.entries) {
-            EXPECT_TRUE(entry.begin >= section.text.begin && entry.begin <= entry.end &&
-                        entry.end <= section.text.end)
+            EXPECT_TRUE(entry.begin >= section.text.begin && entry.begin <= entry.end && entry.end <= section.text.end)
                 << what;
         }
         at = section.whole.end;
@@ -83,7 +82,10 @@ TEST(RescuedDocument, IntactSampleHasItsThreeRegionsAsSections) {
 TEST(RescuedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
     const SampleDocument sample = MakeSampleDocument(9, 30000);
     const std::vector<std::vector<std::uint8_t>> sources = {
-        sample.bytes, Truncated(sample.bytes, sample.bytes.size() / 2), WithFlippedBytes(sample.bytes, 0.01, 3), {},
+        sample.bytes,
+        Truncated(sample.bytes, sample.bytes.size() / 2),
+        WithFlippedBytes(sample.bytes, 0.01, 3),
+        {},
         {1, 2, 3},
         // The table's banner fills the output of so short a source.
         Fixture("\"CTableECTableElement\" <FF 43> zeros:7 \"[WPSText]\"")};

@@ -9,8 +9,8 @@
 
 #include "dialog_job.h"
 #include "qandor/job.h"
-#include "temp_dir.h"
 #include "qandor/lossless_utf8.h"
+#include "temp_dir.h"
 #include "wps_fixture.h"
 
 using namespace qandor;

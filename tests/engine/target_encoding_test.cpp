@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
-#include "qandor/lossless_utf8.h"
 #include "job/files.h"
+#include "qandor/lossless_utf8.h"
+#include "temp_dir.h"
 #include "text/target_encoding.h"
 
 using namespace qandor;
