@@ -74,9 +74,11 @@ RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken
         case ExtractionMode::Rescue: {
             // Format mode's own run tells where the regions lie in the source and where
             // the table's entries lie in its text; rescue mode then starts afresh.
+            // Only the units it wrote are zeroed again: the untouched rest of a large
+            // buffer stays unmapped.
             FormatTrace trace;
-            ExtractFormatTraced(input, state, room, trace);
-            std::memset(room.data(), 0, room.size_bytes());
+            const std::int32_t formatCount = ExtractFormatTraced(input, state, room, trace);
+            std::memset(room.data(), 0, static_cast<std::size_t>(formatCount) * sizeof(char16_t));
             state = FreshState(length);
             FormatRegions regions;
             RescueCounts counts;
