@@ -17,7 +17,7 @@
 
 #include "bench_files.h"
 #include "format/format_mode.h"
-#include "job.h"
+#include "qandor/job.h"
 #include "job/zeroed_buffer.h"
 #include "qandor/document_parts.h"
 #include "stand_in_sections.h"
@@ -38,7 +38,7 @@ double TextRun(const std::string& source, const std::string& target, bool unicod
     options.encoding = TargetEncoding::Utf8;
     options.convertToUnicode = unicode;
     JobReport report;
-    if (RunExtraction({Wide(source), Wide(target), true, false}, options, report).kind != OutcomeKind::Result) {
+    if (RunExtraction({Wide(source), Wide(target)}, options, report).kind != OutcomeKind::Result) {
         std::fprintf(stderr, "the text run failed\n");
         std::exit(1);
     }

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modes.h"
+#include "qandor/document.h"
 #include "rescue/rescue_mode.h"
 #include "sample_document.h"
 
@@ -38,28 +38,11 @@ namespace {
 using namespace qandor::samples;
 
 enum class Mode { Format, CharRange, Rescue };
-constexpr const char* kModeNames[] = {"format", "charset", "rescue"};
+constexpr const char* kBenchModeNames[] = {"format", "charset", "rescue"};
+constexpr ExtractionMode kModes[] = {ExtractionMode::Format, ExtractionMode::CharRange, ExtractionMode::Rescue};
 
 std::u16string Run(Mode mode, const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint8_t> input(bytes);
-    input.resize(bytes.size() + kInputSlack, 0);
-    std::u16string output(2 * bytes.size(), u'\0');
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(bytes.size());
-    const std::span<char16_t> room(output.data(), output.size());
-    std::int32_t count = 0;
-    switch (mode) {
-        case Mode::Format: count = ExtractFormat(input, state, room); break;
-        case Mode::CharRange: count = ExtractCharRange(input, state, room); break;
-        case Mode::Rescue: {
-            FormatRegions found;
-            RescueCounts counts;
-            count = ExtractRescue(input, state, room, found, counts);
-            break;
-        }
-    }
-    output.resize(static_cast<std::size_t>(count));
-    return output;
+    return std::u16string(RescueDocument(bytes, kModes[static_cast<int>(mode)]).units);
 }
 
 bool IsTextUnit(char16_t unit) {
@@ -193,31 +176,20 @@ std::vector<std::size_t> ParseSizes(std::string_view text) {
     return sizes;
 }
 
-// The time of the mode's call alone: the buffers are made ready (and the output zeroed,
-// as the job hands it over) before the clock starts.
+// The time of the engine's call over the document's bytes: its buffers, the mode and
+// the sections.
 struct Timing {
     double wall;  // seconds on the steady clock
     double cpu;   // seconds of the process's processor time (std::clock)
 };
 
-Timing Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string& output) {
-    std::fill(output.begin(), output.end(), u'\0');
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(input.size() - kInputSlack);
-    const std::span<char16_t> room(output.data(), output.size());
+Timing Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string&) {
     const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
-    std::int32_t count = 0;
-    if (mode == Mode::Format) {
-        count = ExtractFormat(input, state, room);
-    } else {
-        FormatRegions found;
-        RescueCounts counts;
-        count = ExtractRescue(input, state, room, found, counts);
-    }
+    const RescuedDocument document = RescueDocument(input, kModes[static_cast<int>(mode)]);
     const auto stop = std::chrono::steady_clock::now();
     const std::clock_t cpuStop = std::clock();
-    if (count == 0) std::printf("(empty target)\n");
+    if (document.units.empty()) std::printf("(empty target)\n");
     return {std::chrono::duration<double>(stop - start).count(),
             static_cast<double>(cpuStop - cpuStart) / CLOCKS_PER_SEC};
 }
@@ -234,9 +206,8 @@ void Time(std::size_t size, int runs) {
     for (const auto& [name, bytes] :
          {std::pair<const char*, const std::vector<std::uint8_t>&>{"intact", document.bytes},
           std::pair<const char*, const std::vector<std::uint8_t>&>{"truncated past half", cut}}) {
-        std::vector<std::uint8_t> input(bytes);
-        input.resize(bytes.size() + kInputSlack, 0);
-        std::u16string output(2 * bytes.size(), u'\0');
+        const std::vector<std::uint8_t>& input = bytes;
+        std::u16string output;
         std::vector<double> format;
         std::vector<double> rescue;
         std::vector<double> formatCpu;
@@ -286,7 +257,7 @@ int main(int argc, char** argv) {
     std::printf(
         "| damage | mode | recall median | recall worst | precision median | precision worst |"
         " rescue recall < 0.98 x best other |\n|---|---|---|---|---|---|---|\n");
-    std::vector<Score> all[std::size(kModeNames)];
+    std::vector<Score> all[std::size(kBenchModeNames)];
     for (const Damage& damage : Damages()) {
         std::vector<double> recall[3];
         std::vector<double> precision[3];
@@ -316,8 +287,8 @@ int main(int argc, char** argv) {
             }
         }
         for (int m = 0; m < 3; ++m) {
-            std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n", damage.name, kModeNames[m], Median(recall[m]),
-                        Worst(recall[m]), Median(precision[m]), Worst(precision[m]),
+            std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %s |\n", damage.name, kBenchModeNames[m],
+                        Median(recall[m]), Worst(recall[m]), Median(precision[m]), Worst(precision[m]),
                         m == 2 ? std::to_string(shortfalls).c_str() : "");
             for (std::size_t i = 0; i < recall[m].size(); ++i) all[m].push_back({recall[m][i], precision[m][i]});
         }
@@ -326,8 +297,8 @@ int main(int argc, char** argv) {
         std::vector<double> r;
         std::vector<double> p;
         for (const Score& s : all[m]) r.push_back(s.recall), p.push_back(s.precision);
-        std::printf("| all kinds | %s | %.3f | %.3f | %.3f | %.3f | |\n", kModeNames[m], Median(r), Worst(r), Median(p),
-                    Worst(p));
+        std::printf("| all kinds | %s | %.3f | %.3f | %.3f | %.3f | |\n", kBenchModeNames[m], Median(r), Worst(r),
+                    Median(p), Worst(p));
     }
     std::printf("\nIntact documents: %zu, rescue mode equal to format mode on %zu.\n", intactDocuments,
                 intactDocuments - static_cast<std::size_t>(intactMismatches));

@@ -5,11 +5,11 @@
 #include <system_error>
 #include <vector>
 
-#include "job/files.h"
-#include "job/messages.h"
-#include "job/target_standing.h"
 #include "native_path.h"
-#include "text/lossless_utf8.h"
+#include "qandor/file_identity.h"
+#include "qandor/lossless_utf8.h"
+#include "qandor/messages.h"
+#include "qandor/target_standing.h"
 #include "texts.h"
 
 using namespace qandor;
@@ -85,7 +85,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
             case TargetStanding::Free: break;
         }
     }
-    const ExtractionRequest request = RequestFor(settings.mode, file.source, file.target);
+    const ExtractionRequest request = RequestFor(file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
     options.replaceTargetWhole = true;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.

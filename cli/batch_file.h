@@ -9,7 +9,7 @@
 #include "file_result.h"
 
 struct BatchSettings {
-    qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
+    qandor::ExtractionMode mode = qandor::ExtractionMode::Rescue;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;      // convert to Unicode Mongolian
     bool force = false;        // overwrite existing targets

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "native_path.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 #include "texts.h"
 
 using namespace qandor;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "job/files.h"
+#include "qandor/file_identity.h"
 
 struct PlannedFile {
     std::u16string source;

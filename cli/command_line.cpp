@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -20,15 +20,13 @@ const char kUsage[] =
     "skipped; a failed file never stops the others. A summary follows on stdout.\n"
     "\n"
     "  --mode=format     find the text-box, table and body-text regions by their\n"
-    "                    markers and decode them (the default)\n"
+    "                    markers and decode them (the default for SOURCE TARGET)\n"
     "  --mode=charset    keep every ASCII and Menksoft code unit at any offset\n"
-    "  --mode=auto       format mode, and charset mode for a document in which it\n"
-    "                    finds no region or decodes less than 3/5 of the text that\n"
-    "                    charset mode keeps\n"
     "  --mode=rescue     for damaged documents: the regions that format mode decodes\n"
     "                    and, in sections \"Recovered Text\" in file order, the text\n"
     "                    found as character cells everywhere else; an intact one\n"
-    "                    gives exactly what format mode gives\n"
+    "                    gives exactly what format mode gives (the default for --batch)\n"
+    "  --mode=auto       the same as --mode=rescue\n"
     "  --mode MODE       the same as --mode=MODE\n"
     "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"
     "  --encoding=utf-8  UTF-8 without byte-order mark; units that are no valid UTF-16\n"
@@ -43,10 +41,9 @@ const char kUsage[] =
     "  --force           overwrite existing targets (never a source of the batch, nor\n"
     "                    anything that is no regular file)\n"
     "  --json            instead of the summary, one JSON object per file and line:\n"
-    "                    source, target, status, mode, why (where auto mode took\n"
-    "                    charset mode by the counts), regions, units, replaced,\n"
+    "                    source, target, status, mode, regions, units, replaced,\n"
     "                    converted (with --unicode only), fromRegions and\n"
-    "                    recovered (with --mode=rescue only), message\n"
+    "                    recovered (in rescue mode only), message\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "  --                end of options: the arguments after it are paths\n"
@@ -63,31 +60,24 @@ const char kUsage[] =
 
 namespace {
 
-bool SetMode(const std::u16string& mode, CommandLine& line, std::string& error) {
-    if (mode == u"format") {
-        line.mode = ExtractionMode::Format;
-    } else if (mode == u"charset") {
-        line.mode = ExtractionMode::CharRange;
-    } else if (mode == u"auto") {
-        line.mode = ExtractionMode::Auto;
-    } else if (mode == u"rescue") {
-        line.mode = ExtractionMode::Rescue;
-    } else {
-        error = "unknown mode '" + LosslessUtf8FromUtf16(mode) + "' (format, charset, auto or rescue)";
+bool SetMode(const std::u16string& name, CommandLine& line, std::string& error) {
+    const std::optional<ExtractionMode> mode = ModeFromName(name);
+    if (!mode) {
+        error = "unknown mode '" + LosslessUtf8FromUtf16(name) + "' (" + std::string(kModeNames) + ")";
         return false;
     }
+    line.mode = *mode;
+    line.modeGiven = true;
     return true;
 }
 
 bool SetEncoding(const std::u16string& encoding, CommandLine& line, std::string& error) {
-    if (encoding == u"utf-16") {
-        line.encoding = TargetEncoding::Utf16LittleEndian;
-    } else if (encoding == u"utf-8") {
-        line.encoding = TargetEncoding::Utf8;
-    } else {
+    const std::optional<TargetEncoding> chosen = EncodingFromName(encoding);
+    if (!chosen) {
         error = "unknown encoding '" + LosslessUtf8FromUtf16(encoding) + "' (utf-16 or utf-8)";
         return false;
     }
+    line.encoding = *chosen;
     return true;
 }
 
@@ -188,6 +178,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     }
 
     if (line.batch) {
+        if (!line.modeGiven) line.mode = ExtractionMode::Rescue;
         if (paths.empty()) {
             error = "--batch needs at least one PATH";
             return std::nullopt;
@@ -208,14 +199,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     return line;
 }
 
-ExtractionRequest RequestFor(ExtractionMode mode, const std::u16string& source, const std::u16string& target) {
+ExtractionRequest RequestFor(const std::u16string& source, const std::u16string& target) {
     ExtractionRequest request;
     request.sourcePath = source;
     request.targetPath = target;
-    // The dialog's two flags for the same choice (the job follows the options' mode);
-    // auto mode is format mode, with character-range mode when no region is found.
-    request.formatMode = mode != ExtractionMode::CharRange;
-    request.charRangeMode = mode == ExtractionMode::CharRange;
     return request;
 }
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "job.h"
-#include "text/target_encoding.h"
+#include "qandor/job.h"
 
 struct CommandLine {
     bool showHelp = false;
-    bool showVersion = false;                                      // --version
-    qandor::ExtractionMode mode = qandor::ExtractionMode::Format;  // --mode, format by default
+    bool showVersion = false;  // --version
+    // --mode; by default format mode for one extraction, rescue mode for --batch.
+    qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
+    bool modeGiven = false;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
 
@@ -35,6 +36,5 @@ extern const char kUsage[];
 
 // The job that runs `mode` from source to target with the given encoding, converting
 // the text to Unicode Mongolian when asked.
-qandor::ExtractionRequest RequestFor(qandor::ExtractionMode mode, const std::u16string& source,
-                                     const std::u16string& target);
+qandor::ExtractionRequest RequestFor(const std::u16string& source, const std::u16string& target);
 qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, bool convertToUnicode);

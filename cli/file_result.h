@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "job.h"
+#include "qandor/job.h"
 
 enum class FileStatus { Extracted, Skipped, Failed };
 
@@ -17,10 +17,3 @@ struct FileResult {
     bool countConverted = false;  // with --unicode: the reports show report.convertedUnits
     std::u16string message;       // why it was skipped or failed
 };
-
-// Auto mode chose character-range mode although format mode found regions: the
-// reports then say why, with the two counts the choice was made from.
-inline bool AutoTookCharRange(const FileResult& result) {
-    return result.report.mode == qandor::ModeUsed::CharRange && result.report.regions && result.report.regions->any() &&
-           result.report.formatTextUnits >= 0;
-}

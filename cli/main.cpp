@@ -9,9 +9,9 @@
 
 #include "batch_command.h"
 #include "command_line.h"
-#include "job.h"
+#include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #include "report_output.h"
-#include "text/lossless_utf8.h"
 #include "texts.h"
 
 #include <fcntl.h>
@@ -43,7 +43,7 @@ bool PrintReport(std::FILE* stream, const std::string& bytes) {
 }
 
 int RunOneFile(const CommandLine& line) {
-    const ExtractionRequest request = RequestFor(line.mode, line.source, line.target);
+    const ExtractionRequest request = RequestFor(line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode);
     options.toStandardOutput = line.target == kStandardOutput;
     JobReport report;

@@ -1,6 +1,6 @@
 #include "native_path.h"
 
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -54,12 +54,7 @@ std::string HowExtracted(const FileResult& result) {
             return "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
                    std::to_string(report.rescue ? report.rescue->regionUnits : 0) + " units from them, " +
                    std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) + " recovered outside them)";
-        case ModeUsed::CharRange:
-            if (AutoTookCharRange(result)) {
-                return "charset mode: format mode decoded " + std::to_string(report.formatTextUnits) +
-                       " units, charset mode " + std::to_string(report.charRangeTextUnits);
-            }
-            return formatRan ? "charset mode, as format mode found no region" : "charset mode";
+        case ModeUsed::CharRange: return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None: break;
     }
     return "no mode";

@@ -1,14 +1,15 @@
 // The two extraction modes over buffers: the contract of their input and output
-// buffers, the read position they share, and their entry points. What the job, the
-// tests, the fuzz targets and the benchmarks include; the dialog and the command line
-// include job.h instead.
+// buffers, the read position they share, and their entry points. Kept inside the
+// engine: RescueDocument (qandor/document.h) allocates the buffers and runs the modes;
+// the tests of single routines and the reference path use them directly.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <span>
 
-#include "format_regions.h"
+#include "qandor/document.h"
+#include "qandor/format_regions.h"
 
 namespace qandor {
 
@@ -26,10 +27,6 @@ struct ScanState {
 
 // Bytes of zero slack that follow the file data in the input buffer.
 inline constexpr std::int32_t kInputSlack = 8;
-
-// Sources of this many bytes or more cannot be extracted: the output buffer of
-// 4 x dataLength bytes would not fit a 32-bit size.
-inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 
 // The two modes. `input` holds state.dataLength bytes of file data followed by
 // kInputSlack zero bytes; `output` has room for 2 x state.dataLength units and is

@@ -1,7 +1,7 @@
 #include "main_dialog.h"
 
 #include "about_dialog.h"
-#include "job.h"
+#include "qandor/job.h"
 #include "resource.h"
 #include "texts.h"
 #include "win32/message_box.h"
@@ -86,11 +86,12 @@ void CQandorDlg::OnExtract() {
     ExtractionRequest request;
     request.sourcePath = ItemText(IDC_SOURCE_PATH);
     request.targetPath = ItemText(IDC_TARGET_PATH);
-    request.formatMode = IsItemChecked(IDC_MODE_FORMAT);
-    request.charRangeMode = IsItemChecked(IDC_MODE_CHARSET);
+    JobOptions options;
+    options.mode = ModeForDialog(IsItemChecked(IDC_MODE_FORMAT), IsItemChecked(IDC_MODE_CHARSET));
 
     // Out of memory passes on to the dispatch, which reports it.
-    const ExtractionOutcome outcome = RunExtraction(request);
+    JobReport report;
+    const ExtractionOutcome outcome = RunExtraction(request, options, report);
     if (outcome.kind == OutcomeKind::Alert) {
         AppMessageBox(outcome.text, MB_OK | MB_ICONEXCLAMATION);
     } else {

@@ -11,12 +11,6 @@ namespace qandor {
 
 namespace {
 
-// In the order in which they are located and written.
-constexpr std::u16string_view kHeadings[] = {
-    u"Menk WPS2002 Text Box:\n ",
-    u"Menk WPS2002 Table:\n ",
-    u"Menk WPS2002 Text:\n ",
-};
 constexpr bool FormatRegions::*kFoundFlags[] = {
     &FormatRegions::textBox,
     &FormatRegions::table,
@@ -49,12 +43,13 @@ bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& sta
     return state.regionEnd < state.dataLength;
 }
 
-RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units) {
+RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
+                        std::vector<UnitRange>* tableEntries) {
     state.cursor = state.position;
     try {
         switch (region) {
             case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units); break;
-            case FormatRegion::Table: DecodeTableRegion(input, state, units); break;
+            case FormatRegion::Table: DecodeTableRegion(input, state, units, tableEntries); break;
             case FormatRegion::Text: DecodeTextRegion(input, state, units); break;
         }
     } catch (const OutsideInput&) {
@@ -94,18 +89,26 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
     try {
-        for (std::size_t r = 0; r < std::size(kHeadings); ++r) {
+        for (std::size_t r = 0; r < std::size(kRegionHeadings); ++r) {
             if (!LocateRegion(kFormatRegions[r], bounded, state)) continue;
             regions.*kFoundFlags[r] = true;
             RegionTrace& at = traced.regions[r];
             at = {true, state.position, state.regionEnd, state.position, false, writer.count(), 0, 0};
             writer.Put(kSectionBanner);
-            writer.Put(kHeadings[r]);
+            writer.Put(kRegionHeadings[r]);
             at.textBegin = writer.count();
             UnitWriter decoded(writer.rest());
             // A region that would leave the buffer ends where its next read would.
-            const RegionStop stop = DecodeRegion(kFormatRegions[r], bounded, state, decoded);
+            const bool table = kFormatRegions[r] == FormatRegion::Table;
+            const RegionStop stop =
+                DecodeRegion(kFormatRegions[r], bounded, state, decoded, table ? &traced.tableEntries : nullptr);
             at.stop = state.position;
+            if (table) {
+                for (UnitRange& entry : traced.tableEntries) {
+                    entry.begin += at.textBegin;
+                    entry.end += at.textBegin;
+                }
+            }
             if (stop == RegionStop::OutputFull) {
                 // Format mode ends with the buffer full: the rest of it is this region's.
                 at.sectionEnd = writer.capacity();

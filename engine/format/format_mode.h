@@ -6,12 +6,13 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "format/bounded_input.h"
 #include "format/format_trace.h"
 #include "format/unit_writer.h"
-#include "format_regions.h"
 #include "modes.h"
+#include "qandor/format_regions.h"
 
 namespace qandor {
 
@@ -24,12 +25,20 @@ void LocateTableRegion(const BoundedInput& input, ScanState& state);
 void LocateTextRegion(const BoundedInput& input, ScanState& state);
 
 void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
-void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+// `entries`, when given, gets where each entry's text lies in the region's units.
+void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
+                       std::vector<UnitRange>* entries = nullptr);
 void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
 
-// The three regions, in the order in which format mode locates and writes them.
+// The three regions, in the order in which format mode locates and writes them, and
+// the heading behind the banner of each.
 enum class FormatRegion { TextBox, Table, Text };
 inline constexpr FormatRegion kFormatRegions[] = {FormatRegion::TextBox, FormatRegion::Table, FormatRegion::Text};
+inline constexpr std::u16string_view kRegionHeadings[] = {
+    u"Menk WPS2002 Text Box:\n ",
+    u"Menk WPS2002 Table:\n ",
+    u"Menk WPS2002 Text:\n ",
+};
 
 // How the decoding of a region stopped: it returned, its next read would have left the
 // input buffer (the region ends there), or its next unit would not have fit.
@@ -39,8 +48,10 @@ enum class RegionStop { Returned, OutsideInput, OutputFull };
 bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state);
 
 // Decodes a located region as format mode does: from its start marker (the cursor is
-// set to state.position), appending its units through `units`.
-RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units);
+// set to state.position), appending its units through `units`; for the table, each
+// entry's units to `tableEntries` when given.
+RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
+                        std::vector<UnitRange>* tableEntries = nullptr);
 
 // One region located and decoded on its own, from a ScanState that holds dataLength
 // alone: what the tests, fuzz targets and benchmarks compare.

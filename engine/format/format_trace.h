@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "format_regions.h"
+#include "qandor/document.h"
+#include "qandor/format_regions.h"
 #include "text_stretches.h"
 
 namespace qandor {
@@ -24,6 +26,8 @@ struct RegionTrace {
 struct FormatTrace {
     RegionTrace regions[3];
     bool outputFull = false;  // the output buffer filled up; the rest was not looked at
+    // Each table entry's text in the output, in order.
+    std::vector<UnitRange> tableEntries;
 };
 
 inline FormatRegions FoundRegions(const FormatTrace& trace) {

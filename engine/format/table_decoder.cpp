@@ -39,10 +39,37 @@ std::uint32_t CountEntries(const BoundedInput& input, ScanState& state) {
     return entryCount;
 }
 
+// Where the entry being decoded lies in the region's units: from its first unit of
+// text to its last, also when the decoder ends inside it.
+class EntryRanges {
+public:
+    EntryRanges(std::vector<UnitRange>* ranges, const UnitWriter& region) : ranges_(ranges), region_(region) {}
+    EntryRanges(const EntryRanges&) = delete;
+    EntryRanges& operator=(const EntryRanges&) = delete;
+    ~EntryRanges() { End(); }
+
+    void Begin() {
+        if (ranges_ == nullptr) return;
+        ranges_->push_back({region_.count(), region_.count()});
+        open_ = true;
+    }
+    void End() {
+        if (open_) ranges_->back().end = region_.count();
+        open_ = false;
+    }
+
+private:
+    std::vector<UnitRange>* ranges_;
+    const UnitWriter& region_;
+    bool open_ = false;
+};
+
 }  // namespace
 
-void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region) {
+void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
+                       std::vector<UnitRange>* entries) {
     const std::uint32_t entryCount = CountEntries(input, state);
+    EntryRanges entryRanges(entries, region);
 
     std::uint32_t paragraphCount = 0;
     std::uint32_t runLimit = 0;
@@ -78,6 +105,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
 
         if (paragraphCount == 0) continue;  // any count above 0 acts as 1
 
+        entryRanges.Begin();
         runsDone = 0;
         while (runsDone < runLimit) {
             for (std::uint32_t k = CopyCharacterCells(input, state.position, runLength, region); k < runLength; ++k) {
@@ -102,6 +130,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
             state.position = M + 4;
             ++runsDone;
         }
+        entryRanges.End();
     }
 }
 

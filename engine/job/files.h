@@ -11,17 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "qandor/file_identity.h"
 #include "qandor/stop_token.h"
 
 namespace qandor {
-
-// What makes two paths name the same file: device and inode, or volume serial
-// number and file index.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t index = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // Why a file operation failed: the system's error number (errno, GetLastError()), or
 // none. The kinds are the failures a caller treats in a way of its own.
@@ -121,8 +114,6 @@ private:
     FileError error_;
 };
 
-// The identity of the existing file that path names (following links), if any.
-std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path);
 // The identity of the file that standard output writes to, when that is a regular file.
 std::optional<FileIdentity> IdentityOfStandardOutput();
 
@@ -132,8 +123,6 @@ struct ExistingFile {
     bool regular = false;
 };
 std::optional<ExistingFile> InspectExistingFile(const std::u16string& path);
-// True when the name itself exists (a link that leads nowhere included).
-bool NameExists(const std::u16string& path);
 
 enum class Replace { Never, Existing };
 // Renames `from` to `to` in one step and hands the change to the disk. With

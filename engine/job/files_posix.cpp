@@ -8,7 +8,7 @@
 
 #include "job/files.h"
 #include "job/files_platform.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 namespace qandor {
 

@@ -1,4 +1,6 @@
-#include "job/target_standing.h"
+#include "qandor/target_standing.h"
+
+#include "job/files.h"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "format_regions.h"
 #include "modes.h"
+#include "qandor/format_regions.h"
+#include "qandor/rescue_counts.h"
 #include "qandor/stop_token.h"
-#include "rescue_counts.h"
 #include "text_stretches.h"
 
 namespace qandor {

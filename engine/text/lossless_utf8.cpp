@@ -1,4 +1,4 @@
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "text/target_encoding.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -36,23 +37,32 @@ std::size_t EncodeUtf8(std::u16string_view units, char* out, std::int64_t& repla
     return static_cast<std::size_t>(out - start);
 }
 
-bool WriteUnits(TargetFile& target, TargetEncoding encoding, std::span<char16_t> units, std::int64_t& replaced) {
+bool WriteUnits(const ByteSink& sink, TargetEncoding encoding, std::u16string_view units, std::int64_t& replaced) {
     if (units.empty()) return true;
     if (encoding == TargetEncoding::Utf16LittleEndian) {
-        if constexpr (std::endian::native == std::endian::big) {
-            for (char16_t& unit : units) unit = static_cast<char16_t>(unit >> 8 | unit << 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            return sink(units.data(), units.size() * sizeof(char16_t));
+        } else {
+            std::vector<char16_t> piece;
+            while (!units.empty()) {
+                const std::size_t take = std::min(units.size(), kUtf8PieceUnits);
+                piece.assign(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(take));
+                for (char16_t& unit : piece) unit = static_cast<char16_t>(unit >> 8 | unit << 8);
+                if (!sink(piece.data(), piece.size() * sizeof(char16_t))) return false;
+                units.remove_prefix(take);
+            }
+            return true;
         }
-        return target.Write(units.data(), units.size_bytes());
     }
 
     std::vector<char> piece(kUtf8PieceUnits * kMaxUtf8BytesPerUnit);
-    std::u16string_view rest(units.data(), units.size());
+    std::u16string_view rest = units;
     while (!rest.empty()) {
         std::size_t take = rest.size() < kUtf8PieceUnits ? rest.size() : kUtf8PieceUnits;
         // A surrogate pair is never cut in two between pieces.
         if (take < rest.size() && IsHighSurrogate(rest[take - 1])) --take;
         const std::size_t bytes = EncodeUtf8(rest.substr(0, take), piece.data(), replaced);
-        if (!target.Write(piece.data(), bytes)) return false;
+        if (!sink(piece.data(), bytes)) return false;
         rest.remove_prefix(take);
     }
     return true;

@@ -8,8 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
+
+#include "qandor/extraction_mode.h"
+#include "qandor/format_regions.h"
+#include "qandor/rescue_counts.h"
+#include "qandor/stop_token.h"
 
 namespace qandor {
 
@@ -39,9 +47,33 @@ struct Section {
     UnitRange text;
     // Table: each entry's text, in order, each within `text`.
     std::vector<UnitRange> entries;
-    // Bytes [sourceBegin, sourceEnd) of the source that the section was read from.
+    // Bytes [sourceBegin, sourceEnd) of the source that the section was read from: a
+    // region's start marker up to its end marker; for recovered text, the stretch
+    // between the kept regions around it (the engine does not tell the cells apart
+    // more closely); the whole source for raw bytes and character-range mode.
     std::int64_t sourceBegin = 0;
     std::int64_t sourceEnd = 0;
 };
+
+struct RescuedDocument {
+    std::u16string_view units;      // held by `storage`
+    std::vector<Section> sections;  // none when no unit was written
+    ModeUsed mode = ModeUsed::None;
+    std::int64_t sourceLength = 0;         // bytes
+    std::optional<FormatRegions> regions;  // when format mode ran
+    std::optional<RescueCounts> rescue;    // when rescue mode ran
+    bool stopped = false;                  // the stop token asked for a stop before the mode ran
+    std::shared_ptr<const void> storage;   // the buffer that `units` lies in
+};
+
+// Sources of this many bytes or more are refused (std::bad_alloc): the mode's output
+// of 2 units a source byte would not fit a 32-bit size.
+inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
+
+// Runs `mode` over the document's bytes and returns its units exactly as the mode
+// writes them, cut into sections. Throws std::bad_alloc when a buffer cannot be had or
+// the source is kMaxSourceLength bytes or longer. A stop asked for before the mode runs
+// gives a document without units, marked `stopped`.
+RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop = {});
 
 }  // namespace qandor

@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include "batch_plan.h"
+#include "qandor/lossless_utf8.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 
 using namespace qandor;
 

@@ -22,7 +22,7 @@
 #include "cli_runner.h"
 #include "sample_document.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -37,7 +37,10 @@ const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i
 
 class BatchSafety : public testing::Test {
 protected:
+    // In format mode, whose reports the cases spell out, unless they choose a mode;
+    // rescue mode, the batch's default, is BatchSafety.AutoAndTheDefaultAreRescueMode.
     CliRun Run(std::vector<std::string> arguments, const CliStreams& streams = {}) {
+        arguments.insert(arguments.begin(), "--mode=format");
         return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments), streams);
     }
     // Every name below the folder, "/"-separated, in order.
@@ -173,22 +176,29 @@ TEST_F(BatchSafety, FoldersOnlyForDocumentsWrittenAndTheSystemsReason) {
 }
 
 // Auto mode says why it took character-range mode where format mode found a region.
-TEST_F(BatchSafety, AutoModeSaysWhy) {
-    std::string notation = "<";
-    for (int i = 0; i < 40; ++i) notation += "61 00 ";
-    notation += "> ";
-    WriteBytes(dir / "a.wps", Fixture(notation + kTextDocument));
-    CliRun run = Run({"--mode=auto", "--batch", "a.wps"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              "Extracted:\n  a.wps -> a.txt: charset mode: format mode decoded 2 units, charset mode 43, "
-              "43 units\n1 extracted, 0 skipped, 0 failed\n");
-    run = Run({"--mode=auto", "--force", "--json", "--batch", "a.wps"});
-    EXPECT_EQ(run.out,
-              R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"charset",)"
-              R"("why":{"formatUnits":2,"charsetUnits":43},)"
-              R"("regions":{"textBox":false,"table":false,"text":true},"units":43,"replaced":0,"message":null})"
-              "\n");
+TEST_F(BatchSafety, AutoAndTheDefaultAreRescueMode) {
+    WriteBytes(dir / "a.wps", Fixture(kTextDocument));
+    const std::string summary =
+        "Extracted:\n  a.wps -> a.txt: rescue mode (regions: text; 2 units from them, 0 recovered outside "
+        "them), 87 units\n1 extracted, 0 skipped, 0 failed\n";
+    const std::string line = R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"rescue",)"
+                             R"("regions":{"textBox":false,"table":false,"text":true},"units":87,"replaced":0,)"
+                             R"("fromRegions":2,"recovered":0,"message":null})"
+                             "\n";
+    std::vector<std::uint8_t> rescued;
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--mode=rescue"},
+                                                 std::vector<std::string>{"--mode=auto"}, std::vector<std::string>{}}) {
+        std::vector<std::string> arguments = mode;
+        for (const char* argument : {"--force", "--batch", "a.wps"}) arguments.push_back(argument);
+        CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, summary);
+        if (rescued.empty()) rescued = ReadBytes(dir / "a.txt");
+        EXPECT_EQ(ReadBytes(dir / "a.txt"), rescued);
+        arguments.push_back("--json");
+        run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), arguments);
+        EXPECT_EQ(run.out, line);
+    }
 }
 
 // A file that appears at the target's name while its document is extracted (another
@@ -388,7 +398,8 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
         std::ifstream in(dir / "out");
         const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(out,
-                  "Extracted:\n  d/a.wps -> d/a.txt: format mode (regions: text), 87 units\n"
+                  "Extracted:\n  d/a.wps -> d/a.txt: rescue mode (regions: text; 2 units from them, 0 recovered "
+                  "outside them), 87 units\n"
                   "Failed:\n  d/b.wps: interrupted: no target written\n"
                   "1 extracted, 0 skipped, 1 failed\n")
             << name;

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
-#include "job.h"
+#include "dialog_job.h"
+#include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -35,15 +36,15 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 class Batch : public testing::Test {
 protected:
+    // In format mode, whose reports the cases spell out, unless they choose a mode.
     CliRun Run(std::vector<std::string> arguments, const CliStreams& streams = {}) {
-        arguments.insert(arguments.begin(), "--batch");
+        arguments.insert(arguments.begin(), {"--mode=format", "--batch"});
         return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments), streams);
     }
     // The target that the one-file job writes for the same document.
     std::vector<std::uint8_t> OneFileTarget(const fs::path& source, bool format) {
         const fs::path target = dir / "one-file.txt";
-        RunExtraction(
-            {Utf16FromLosslessUtf8(source.native()), Utf16FromLosslessUtf8(target.native()), format, !format});
+        RunDialogJob({Utf16FromLosslessUtf8(source.native()), Utf16FromLosslessUtf8(target.native())}, format, !format);
         return ReadBytes(target);
     }
     std::string Line(const std::string& out, const std::string& source) {
@@ -90,13 +91,14 @@ TEST_F(Batch, AThousandDocuments) {
         EXPECT_EQ(ReadBytes(target.replace_extension(".txt")), OneFileTarget(source, true)) << i;
     }
 
-    // Auto mode, overwriting, and nothing that fails: exit 0.
+    // Auto mode (rescue mode), overwriting, and nothing that fails: exit 0.
     fs::remove(dir / "archive/3/unreadable.wps");
     run = Run({"--mode=auto", "--force", "archive"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.ends_with("\n999 extracted, 0 skipped, 0 failed\n")) << run.out.substr(run.out.size() - 200);
-    EXPECT_EQ(Count(run.out, "charset mode, as format mode found no region"), 100u);
-    EXPECT_EQ(ReadBytes(dir / "archive/5/5.txt"), OneFileTarget(dir / "archive/5/5.wps", false));
+    EXPECT_EQ(Count(run.out, "rescue mode (regions: none;"), 100u);
+    RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=rescue", "archive/5/5.wps", "one-file.txt"});
+    EXPECT_EQ(ReadBytes(dir / "archive/5/5.txt"), ReadBytes(dir / "one-file.txt"));
     EXPECT_EQ(ReadBytes(dir / "archive/7/kept.txt"), OneFileTarget(dir / "archive/7/kept.wps", true));
 }
 

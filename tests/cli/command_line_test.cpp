@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -18,6 +18,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
     if (line->showVersion) return "version";
     std::string text = line->mode == ExtractionMode::Format      ? "format"
                        : line->mode == ExtractionMode::CharRange ? "charset"
+                       : line->mode == ExtractionMode::Rescue    ? "rescue"
                                                                  : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
     if (line->unicode) text += " unicode";
@@ -49,20 +50,22 @@ TEST(CommandLine, Forms) {
         // One file: options end with the first path, as they always did.
         // Options stand anywhere, the GNU way, until "--".
         {{"a.wps", "a.txt", "--mode=charset"}, "charset utf-16 a.wps -> a.txt"},
-        {{"a.wps", "--batch"}, "format utf-16 batch a.wps"},
+        {{"a.wps", "--batch"}, "rescue utf-16 batch a.wps"},
         {{"a.wps", "--", "--mode=charset"}, "format utf-16 a.wps -> --mode=charset"},
         {{"a.wps", "--help"}, "help"},
         {{"a.wps", "a.txt", "--version"}, "version"},
         {{"a.wps", "a.txt", "--bogus"}, "error"},
-        {{"--batch", "docs"}, "format utf-16 batch docs"},
+        {{"--batch", "docs"}, "rescue utf-16 batch docs"},
+        {{"--batch", "docs", "--mode=format"}, "format utf-16 batch docs"},
+        {{"--mode", "charset", "--batch", "docs"}, "charset utf-16 batch docs"},
         {{"--mode=auto", "--out", "o", "--batch", "d", "e.wps"}, "auto utf-16 batch d e.wps out=o"},
         // With --batch, options may follow the paths; "--" ends them.
-        {{"--batch", "d", "--force", "--json", "--out=o", "--encoding=utf-8"}, "format utf-8 batch d out=o force json"},
-        {{"--batch", "d", "--", "--json", "-"}, "format utf-16 batch d --json -"},
+        {{"--batch", "d", "--force", "--json", "--out=o", "--encoding=utf-8"}, "rescue utf-8 batch d out=o force json"},
+        {{"--batch", "d", "--", "--json", "-"}, "rescue utf-16 batch d --json -"},
         {{"--batch", "--help"}, "help"},
         {{"--batch"}, "error"},
         {{"--unicode", "a.wps", "a.txt"}, "format utf-16 unicode a.wps -> a.txt"},
-        {{"--batch", "d", "--unicode", "--encoding=utf-8"}, "format utf-8 unicode batch d"},
+        {{"--batch", "d", "--unicode", "--encoding=utf-8"}, "rescue utf-8 unicode batch d"},
         {{"a.wps", "--unicode", "a.txt"}, "format utf-16 unicode a.wps -> a.txt"},
         {{"--mode=auto", "a.wps", "a.txt"}, "auto utf-16 a.wps -> a.txt"},
         {{"--json", "a.wps", "a.txt"}, "error"},
@@ -88,9 +91,10 @@ TEST(CommandLine, RescueModeInBothFormsAndItsJob) {
         const std::optional<CommandLine> line = ParseCommandLine(arguments, error);
         ASSERT_TRUE(line.has_value()) << error;
         EXPECT_EQ(line->mode, ExtractionMode::Rescue);
-        const ExtractionRequest request = RequestFor(line->mode, u"a.wps", u"a.txt");
+        const ExtractionRequest request = RequestFor(u"a.wps", u"a.txt");
         const JobOptions options = OptionsFor(line->mode, line->encoding, line->unicode);
-        EXPECT_TRUE(request.formatMode && !request.charRangeMode);
+        EXPECT_EQ(request.sourcePath, u"a.wps");
+        EXPECT_EQ(request.targetPath, u"a.txt");
         EXPECT_EQ(options.mode, ExtractionMode::Rescue);
     }
     std::string error;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "json_report.h"
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 

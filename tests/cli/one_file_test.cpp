@@ -72,7 +72,7 @@ TEST_F(OneFile, DotSlashDashIsAFileAndUtf8HasNoByteOrderMark) {
 
 namespace {
 
-TEST(OneFileAuto, FallsBackToCharRangeOnlyWhereNoRegionIsFound) {
+TEST(OneFileAuto, IsRescueMode) {
     TempDir dir;
     const std::vector<std::uint8_t> noRegion = Fixture("<41 00 42 00>");
     const std::vector<std::uint8_t> textRegion =
@@ -81,12 +81,13 @@ TEST(OneFileAuto, FallsBackToCharRangeOnlyWhereNoRegionIsFound) {
     WriteBytes(dir / "doc.wps", textRegion);
     for (const char* name : {"plain", "doc"}) {
         const std::string source = std::string(name) + ".wps";
-        RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=charset", source, "charset.txt"});
+        RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=rescue", source, "rescue.txt"});
         RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=format", source, "format.txt"});
         const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=auto", source, "auto.txt"});
         EXPECT_EQ(run.exitCode, 0) << name;
-        const bool found = std::string(name) == "doc";
-        EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / (found ? "format.txt" : "charset.txt"))) << name;
+        EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / "rescue.txt")) << name;
+        // An intact document: rescue mode gives format mode's target.
+        if (std::string(name) == "doc") EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / "format.txt"));
     }
 }
 

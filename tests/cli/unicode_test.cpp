@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "cli_runner.h"
+#include "qandor/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 #include "text/menksoft_to_unicode.h"
 #include "wps_fixture.h"
 
@@ -55,7 +55,9 @@ protected:
         glyphs = static_cast<std::size_t>(std::count_if(rescued.begin(), rescued.end(), IsMenksoft));
         ASSERT_GT(glyphs, 1000u) << "the sample holds too little Mongolian";
     }
+    // Format mode in both forms, for the sample's expected format-mode output.
     CliRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "--mode=format");
         return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
     }
 

@@ -40,10 +40,12 @@ struct ModeResult {
     bool operator==(const ModeResult&) const = default;
 };
 
-ModeResult RunMode(Mode mode, const Bytes& source) {
+// `fill` stands in the output where the mode writes nothing; the modes' contract asks for
+// zeros there, as the engine's one call hands them.
+ModeResult RunMode(Mode mode, const Bytes& source, char16_t fill = kUntouched) {
     Bytes input = source;
     input.resize(source.size() + kInputSlack, 0);
-    std::u16string output(2 * source.size(), kUntouched);
+    std::u16string output(2 * source.size(), fill);
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(source.size());
     state.cursor = 7, state.position = 7, state.regionEnd = 7;
@@ -219,12 +221,23 @@ std::int32_t FormatReportingRegions(std::span<const std::uint8_t> input, ScanSta
     return count;
 }
 
+// The units the engine's one call gives for the mode.
+std::u16string CallUnits(ExtractionMode mode, const Bytes& source) {
+    return std::u16string(RescueDocument(source, mode).units);
+}
+
 void ExpectSameModes(const Bytes& source) {
     EXPECT_EQ(RunMode(ExtractCharRange, source), RunMode(reference::ExtractCharRange, source))
         << "character range, source " << Hex(source);
     EXPECT_EQ(RunMode(FormatReportingRegions<ExtractFormat>, source),
               RunMode(FormatReportingRegions<reference::ExtractFormat>, source))
         << "format, source " << Hex(source);
+    const ModeResult charRange = RunMode(reference::ExtractCharRange, source, 0);
+    EXPECT_EQ(CallUnits(ExtractionMode::CharRange, source), charRange.output.substr(0, charRange.count))
+        << "character range through the call, source " << Hex(source);
+    const ModeResult format = RunMode(reference::ExtractFormat, source, 0);
+    EXPECT_EQ(CallUnits(ExtractionMode::Format, source), format.output.substr(0, format.count))
+        << "format through the call, source " << Hex(source);
 }
 
 void ExpectSameRegions(const Bytes& source, std::int32_t room) {

@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #endif
 
-#include "job.h"
-#include "job/target_standing.h"
+#include "dialog_job.h"
+#include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
+#include "qandor/target_standing.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 #include "text/menksoft_to_unicode.h"
+#include "text/target_encoding.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -41,12 +43,18 @@ std::u16string Path(const fs::path& path) { return JobPath(path); }
 
 class JobWithOptions : public testing::Test {
 protected:
-    ExtractionRequest Request(bool format, bool charRange) const {
-        return {Path(source), Path(target), format, charRange};
-    }
+    ExtractionRequest Request() const { return {Path(source), Path(target)}; }
     // The target that the plain job, the dialog's, writes.
     std::vector<std::uint8_t> PlainTarget(bool format, bool charRange) const {
-        RunExtraction(Request(format, charRange));
+        RunDialogJob(Request(), format, charRange);
+        return ReadBytes(target);
+    }
+    // The target of a mode with the default options otherwise.
+    std::vector<std::uint8_t> TargetOf(ExtractionMode mode) const {
+        JobOptions options;
+        options.mode = mode;
+        JobReport report;
+        RunExtraction(Request(), options, report);
         return ReadBytes(target);
     }
 
@@ -58,11 +66,11 @@ protected:
 struct ModeCase {
     const char* name;
     const char* document;
-    bool format, charRange;                // the request's flags, as the dialog sets them
-    std::optional<ExtractionMode> choice;  // the options' mode, as the command line sets it
+    ExtractionMode choice;  // the options' mode
     ModeUsed mode;
     std::optional<FormatRegions> regions;
-    bool formatOutput;  // the target is format mode's; otherwise character-range mode's
+    // The mode whose own target this one writes; None: the byte-order mark alone.
+    ExtractionMode sameAs;
 };
 
 void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
@@ -73,14 +81,13 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
     const ModeCase& c = GetParam();
     const std::vector<std::uint8_t> document = Fixture(c.document);
     WriteBytes(source, document);
-    const std::vector<std::uint8_t> expected = c.format || c.charRange || c.choice
-                                                   ? PlainTarget(c.formatOutput, !c.formatOutput)
-                                                   : std::vector<std::uint8_t>{0xFF, 0xFE};
+    const std::vector<std::uint8_t> expected =
+        c.sameAs != ExtractionMode::None ? TargetOf(c.sameAs) : std::vector<std::uint8_t>{0xFF, 0xFE};
 
     JobOptions options;
     options.mode = c.choice;
     JobReport report;
-    const ExtractionOutcome outcome = RunExtraction(Request(c.format, c.charRange), options, report);
+    const ExtractionOutcome outcome = RunExtraction(Request(), options, report);
 
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(ReadBytes(target), expected);
@@ -90,31 +97,29 @@ TEST_P(Modes, ReportTellsTheModeAndWhatFormatModeFound) {
     EXPECT_EQ(report.sourceLength, static_cast<std::int64_t>(document.size()));
     EXPECT_EQ(report.replacedUnits, 0);
     EXPECT_EQ(report.convertedUnits, 0);
+    EXPECT_EQ(report.rescue.has_value(), c.mode == ModeUsed::Rescue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Modes,
-    testing::Values(
-        ModeCase{"FormatFindsText", kTextDocument, true, false, std::nullopt, ModeUsed::Format,
-                 FormatRegions{false, false, true}, true},
-        ModeCase{"FormatFindsNothing", kNoRegionDocument, true, false, std::nullopt, ModeUsed::Format, FormatRegions{},
-                 true},
-        ModeCase{"CharRange", kNoRegionDocument, false, true, std::nullopt, ModeUsed::CharRange, std::nullopt, false},
-        ModeCase{"BothFlagsCharRangeLast", kTextDocument, true, true, std::nullopt, ModeUsed::CharRange,
-                 FormatRegions{false, false, true}, false},
-        ModeCase{"ChosenFormat", kTextDocument, false, false, ExtractionMode::Format, ModeUsed::Format,
-                 FormatRegions{false, false, true}, true},
-        ModeCase{"ChosenCharRangeOverridesTheFlags", kTextDocument, true, false, ExtractionMode::CharRange,
-                 ModeUsed::CharRange, std::nullopt, false},
-        ModeCase{"AutoKeepsFormatWhereARegionIsFound", kTextDocument, true, false, ExtractionMode::Auto,
-                 ModeUsed::Format, FormatRegions{false, false, true}, true},
-        ModeCase{"AutoFallsBackWhereNoRegionIsFound", kNoRegionDocument, true, false, ExtractionMode::Auto,
-                 ModeUsed::CharRange, FormatRegions{}, false},
-        ModeCase{"AutoTakesCharRangeWhereFormatDecodesLittle", kLittleTextDocument, true, false, ExtractionMode::Auto,
-                 ModeUsed::CharRange, FormatRegions{false, false, true}, false},
-        ModeCase{"AutoOnAnEmptySource", "", true, false, ExtractionMode::Auto, ModeUsed::CharRange, FormatRegions{},
-                 false},
-        ModeCase{"NoModeSelected", kTextDocument, false, false, std::nullopt, ModeUsed::None, std::nullopt, false}),
+    testing::Values(ModeCase{"FormatFindsText", kTextDocument, ExtractionMode::Format, ModeUsed::Format,
+                             FormatRegions{false, false, true}, ExtractionMode::Format},
+                    ModeCase{"FormatFindsNothing", kNoRegionDocument, ExtractionMode::Format, ModeUsed::Format,
+                             FormatRegions{}, ExtractionMode::Format},
+                    ModeCase{"CharRange", kNoRegionDocument, ExtractionMode::CharRange, ModeUsed::CharRange,
+                             std::nullopt, ExtractionMode::CharRange},
+                    // The dialog's two boxes: character-range mode's units replace format mode's.
+                    ModeCase{"FormatThenCharRangeGivesTheCharRangeTarget", kTextDocument,
+                             ExtractionMode::FormatThenCharRange, ModeUsed::CharRange,
+                             FormatRegions{false, false, true}, ExtractionMode::CharRange},
+                    ModeCase{"AutoIsRescue", kLittleTextDocument, ExtractionMode::Auto, ModeUsed::Rescue,
+                             FormatRegions{false, false, true}, ExtractionMode::Rescue},
+                    ModeCase{"AutoIsRescueWhereNoRegionIsFound", kNoRegionDocument, ExtractionMode::Auto,
+                             ModeUsed::Rescue, FormatRegions{}, ExtractionMode::Rescue},
+                    ModeCase{"AutoOnAnEmptySource", "", ExtractionMode::Auto, ModeUsed::Rescue, FormatRegions{},
+                             ExtractionMode::Rescue},
+                    ModeCase{"NoModeSelected", kTextDocument, ExtractionMode::None, ModeUsed::None, std::nullopt,
+                             ExtractionMode::None}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST_F(JobWithOptions, Utf8TargetHasNoByteOrderMarkAndReplacesLoneSurrogates) {
@@ -123,14 +128,14 @@ TEST_F(JobWithOptions, Utf8TargetHasNoByteOrderMarkAndReplacesLoneSurrogates) {
     JobReport report;
 
     WriteBytes(source, Fixture(kTextDocument));
-    RunExtraction(Request(true, false), options, report);
+    RunExtraction(Request(), options, report);
     const std::string text = "\n" + std::string(63, '=') + "\nMenk WPS2002 Text:\n Hi";
     EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(text.begin(), text.end()));
     EXPECT_EQ(report.units, 87);
     EXPECT_EQ(report.replacedUnits, 0);
 
     WriteBytes(source, Fixture(kNoRegionDocument));
-    RunExtraction(Request(true, false), options, report);
+    RunExtraction(Request(), options, report);
     EXPECT_EQ(ReadBytes(target), Fixture("<41 EF BF BD EE 88 B4 0D 00 42>"));
     EXPECT_EQ(report.units, 6);
     EXPECT_EQ(report.replacedUnits, 1);
@@ -148,7 +153,7 @@ TEST_F(JobWithOptions, OutOfMemoryLeavesWhatWasWrittenBeforeTheSourceWasRead) {
         JobOptions options;
         options.encoding = encoding;
         JobReport report;
-        EXPECT_THROW(RunExtraction(Request(true, false), options, report), std::bad_alloc);
+        EXPECT_THROW(RunExtraction(Request(), options, report), std::bad_alloc);
         EXPECT_EQ(ReadBytes(target), content);
     }
 }
@@ -216,7 +221,7 @@ TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
         options.encoding = encoding;
         options.convertToUnicode = true;
         JobReport report;
-        EXPECT_EQ(RunExtraction(Request(true, false), options, report).kind, OutcomeKind::Result);
+        EXPECT_EQ(RunExtraction(Request(), options, report).kind, OutcomeKind::Result);
         const std::vector<std::uint8_t> target = ReadBytes(this->target);
         EXPECT_TRUE(target == expected) << "the target differs; sizes " << target.size() << " and " << expected.size();
         EXPECT_EQ(report.units, static_cast<std::int32_t>(units.size()));
@@ -225,46 +230,18 @@ TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
     }
 }
 
-TEST_F(JobWithOptions, AutoModeReportsTheCountsItChoseBy) {
-    for (const auto& [document, formatUnits, charRangeUnits, mode] :
-         {std::tuple{kLittleTextDocument, 2, 43, ModeUsed::CharRange},
-          std::tuple{kTextDocument, 2, 3, ModeUsed::Format},
-          std::tuple{kNoRegionDocument, 0, 3, ModeUsed::CharRange}}) {
-        WriteBytes(source, Fixture(document));
-        JobOptions options;
-        options.mode = ExtractionMode::Auto;
-        JobReport report;
-        RunExtraction(Request(true, false), options, report);
-        EXPECT_EQ(report.formatTextUnits, formatUnits) << document;
-        EXPECT_EQ(report.charRangeTextUnits, charRangeUnits) << document;
-        EXPECT_EQ(report.mode, mode) << document;
-        // Without auto mode nothing is counted.
-        RunExtraction(Request(true, false), JobOptions{}, report);
-        EXPECT_EQ(report.formatTextUnits, -1);
-        EXPECT_EQ(report.charRangeTextUnits, -1);
-    }
-    EXPECT_TRUE(AutoTakesCharRange(FormatRegions{}, 100, 0));
-    EXPECT_FALSE(AutoTakesCharRange(FormatRegions{true, false, false}, 60, 100));
-    EXPECT_TRUE(AutoTakesCharRange(FormatRegions{true, false, false}, 59, 100));
+TEST(DialogMode, TheTwoBoxesMakeOneMode) {
+    EXPECT_EQ(ModeForDialog(true, false), ExtractionMode::Format);
+    EXPECT_EQ(ModeForDialog(false, true), ExtractionMode::CharRange);
+    EXPECT_EQ(ModeForDialog(true, true), ExtractionMode::FormatThenCharRange);
+    EXPECT_EQ(ModeForDialog(false, false), ExtractionMode::None);
 }
 
-// A region's text converted as text that begins there: the blank that ends the heading
-// is no word space of the text. The word E321 E27E E2B5 alone gives 1836 180B 1822
-// 1828; behind a space, 202F 1836 1822 1828.
-TEST_F(JobWithOptions, UnicodeConvertsEachRegionsTextAlone) {
-    WriteBytes(source, Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 3 58145 57982 58037 0 \"PageInfo\" zeros:64"));
-    ASSERT_EQ(ConvertMenksoftToUnicode(u"\uE321\uE27E\uE2B5"), u"\u1836\u180B\u1822\u1828");
-    JobOptions options;
-    options.convertToUnicode = true;
-    options.encoding = TargetEncoding::Utf8;
-    JobReport report;
-    ASSERT_EQ(RunExtraction(Request(true, false), options, report).kind, OutcomeKind::Result);
-    const std::vector<std::uint8_t> bytes = ReadBytes(target);
-    const std::string expected =
-        "\n===============================================================\nMenk WPS2002 Text:\n "
-        "\xE1\xA0\xB6\xE1\xA0\x8B\xE1\xA0\xA2\xE1\xA0\xA8";  // U+1836 U+180B U+1822 U+1828
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
-    EXPECT_EQ(report.convertedUnits, 3);
+TEST_F(JobWithOptions, TheDialogsBoxesGiveTheTargetsOfTheirModes) {
+    WriteBytes(source, Fixture(kTextDocument));
+    EXPECT_EQ(PlainTarget(true, false), TargetOf(ExtractionMode::Format));
+    EXPECT_EQ(PlainTarget(false, true), TargetOf(ExtractionMode::CharRange));
+    EXPECT_NE(PlainTarget(true, false), PlainTarget(false, true));
 }
 
 // The batch's way of writing: a new file beside the target, renamed over it at the end.
@@ -273,8 +250,10 @@ protected:
     JobOptions Options() const {
         JobOptions options;
         options.replaceTargetWhole = true;
+        options.stop = StopToken(stopFlag);
         return options;
     }
+    std::atomic<int> stopFlag{0};
     // The names in the folder: the source and the target, never a leftover.
     std::vector<std::string> Names() const { return FileNames(dir.path()); }
 };
@@ -284,7 +263,7 @@ TEST_F(WholeTarget, WritesTheSameBytesAndLeavesNoOtherFile) {
     const std::vector<std::uint8_t> plain = PlainTarget(true, false);
     WriteBytes(target, {1, 2, 3});
     JobReport report;
-    EXPECT_EQ(RunExtraction(Request(true, false), Options(), report).kind, OutcomeKind::Result);
+    EXPECT_EQ(RunExtraction(Request(), Options(), report).kind, OutcomeKind::Result);
     EXPECT_EQ(ReadBytes(target), plain);
     EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
 }
@@ -296,18 +275,17 @@ TEST_F(WholeTarget, AFailedRunLeavesTheTargetAsItWas) {
         { std::ofstream(source, std::ios::trunc); }
         fs::resize_file(source, std::uintmax_t{1} << 30);
         JobReport report;
-        EXPECT_THROW(RunExtraction(Request(true, false), Options(), report), std::bad_alloc);
+        EXPECT_THROW(RunExtraction(Request(), Options(), report), std::bad_alloc);
         EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
     }
     {
         // A stop asked for before the text was written.
         WriteBytes(source, Fixture(kTextDocument));
-        std::atomic<int> stop{2};
-        JobOptions options = Options();
-        options.stop = StopToken(stop);
+        stopFlag = 2;
         JobReport report;
-        const ExtractionOutcome outcome = RunExtraction(Request(true, false), options, report);
+        const ExtractionOutcome outcome = RunExtraction(Request(), Options(), report);
+        stopFlag = 0;
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
         EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
@@ -316,7 +294,7 @@ TEST_F(WholeTarget, AFailedRunLeavesTheTargetAsItWas) {
         // A target in a folder that does not exist: the system's reason is reported.
         JobReport report;
         const ExtractionOutcome outcome =
-            RunExtraction({Path(source), Path(dir / "missing" / "doc.txt"), true, false}, Options(), report);
+            RunExtraction({Path(source), Path(dir / "missing" / "doc.txt")}, Options(), report);
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
         EXPECT_FALSE(report.failureReason.empty());
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
@@ -335,7 +313,7 @@ TEST_F(WholeTarget, AFileThatAppearsMeanwhileIsReplacedOnlyWhenAllowed) {
         options.replaceExistingTarget = replace;
         options.beforeReplace = [&] { WriteBytes(target, notes); };
         JobReport report;
-        const ExtractionOutcome outcome = RunExtraction(Request(true, false), options, report);
+        const ExtractionOutcome outcome = RunExtraction(Request(), options, report);
         EXPECT_EQ(outcome.kind, replace ? OutcomeKind::Result : OutcomeKind::Alert) << replace;
         EXPECT_EQ(report.targetProblem, replace ? TargetProblem::None : TargetProblem::Appeared) << replace;
         EXPECT_EQ(ReadBytes(target), replace ? plain : notes) << replace;
@@ -351,14 +329,14 @@ TEST_F(WholeTarget, ANameNearTheLongestIsWrittenAll) {
     const std::vector<std::uint8_t> plain = PlainTarget(true, false);
     for (const std::size_t length : {239u, 255u}) {
         const std::string name = std::string(length - 4, 'n') + ".txt";
-        const ExtractionOutcome inPlace = RunExtraction({Path(source), Path(dir / name), true, false});
+        const ExtractionOutcome inPlace = RunDialogJob({Path(source), Path(dir / name)}, true, false);
         if (inPlace.kind != OutcomeKind::Result) {
             GTEST_SKIP() << "the system refuses this path in the one-file form too (a path past MAX_PATH)";
         }
         fs::remove(dir / name);
         JobReport report;
         const ExtractionOutcome outcome =
-            RunExtraction({Path(source), Path(dir / name), true, false}, Options(), report);
+            RunExtraction({Path(source), Path(dir / name)}, Options(), report);
         EXPECT_EQ(outcome.kind, OutcomeKind::Result) << length << ": " << LosslessUtf8FromUtf16(report.failureReason);
         EXPECT_EQ(ReadBytes(dir / name), plain) << length;
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps", name})) << length;
@@ -375,11 +353,11 @@ TEST_F(WholeTarget, AReplacedTargetKeepsItsPermissionBits) {
     ::umask(mask);
     // A new target: the usual mode under the umask.
     JobReport report;
-    ASSERT_EQ(RunExtraction(Request(true, false), Options(), report).kind, OutcomeKind::Result);
+    ASSERT_EQ(RunExtraction(Request(), Options(), report).kind, OutcomeKind::Result);
     EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0666 & ~mask));
     for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0604)}) {
         fs::permissions(target, mode);
-        ASSERT_EQ(RunExtraction(Request(true, false), Options(), report).kind, OutcomeKind::Result);
+        ASSERT_EQ(RunExtraction(Request(), Options(), report).kind, OutcomeKind::Result);
         EXPECT_EQ(fs::status(target).permissions(), mode);
     }
 #endif
@@ -422,7 +400,7 @@ TEST_F(JobWithOptions, RescueModeReportsUnitsFromRegionsAndRecovered) {
     JobReport report;
 
     WriteBytes(source, Fixture(kTextDocument));
-    RunExtraction(Request(true, false), options, report);
+    RunExtraction(Request(), options, report);
     const std::string banner = "\n" + std::string(63, '=') + "\n";
     const std::string intact = banner + "Menk WPS2002 Text:\n Hi";
     EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(intact.begin(), intact.end()));
@@ -434,7 +412,7 @@ TEST_F(JobWithOptions, RescueModeReportsUnitsFromRegionsAndRecovered) {
 
     // Cut short before "PageInfo": the run stands and is recovered.
     WriteBytes(source, Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 zeros:64"));
-    RunExtraction(Request(true, false), options, report);
+    RunExtraction(Request(), options, report);
     const std::string cut = banner + "Menk WPS2002 Recovered Text:\n Hi";
     EXPECT_EQ(ReadBytes(target), std::vector<std::uint8_t>(cut.begin(), cut.end()));
     EXPECT_EQ(report.mode, ModeUsed::Rescue);

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 

@@ -7,9 +7,10 @@
 #include <unistd.h>
 #endif
 
-#include "job.h"
+#include "dialog_job.h"
+#include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -23,9 +24,7 @@ const std::vector<std::uint8_t> kByteOrderMark = {0xFF, 0xFE};
 
 std::u16string Path(const fs::path& path) { return JobPath(path); }
 
-ExtractionRequest Request(const fs::path& source, const fs::path& target, bool format, bool charRange) {
-    return {Path(source), Path(target), format, charRange};
-}
+ExtractionRequest Request(const fs::path& source, const fs::path& target) { return {Path(source), Path(target)}; }
 
 class Job : public testing::Test {
 protected:
@@ -41,7 +40,7 @@ protected:
 
 TEST_F(Job, CharRangeWritesByteOrderMarkAndUnits) {
     WriteBytes(source, {0x41, 0x00, 0x42, 0x00});
-    const ExtractionOutcome outcome = RunExtraction(Request(source, target, false, true));
+    const ExtractionOutcome outcome = RunDialogJob(Request(source, target), false, true);
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(outcome.text, kSuccess + Path(target));
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00 42 00>"));
@@ -49,7 +48,7 @@ TEST_F(Job, CharRangeWritesByteOrderMarkAndUnits) {
 
 TEST_F(Job, FormatModeWritesRawBytesWhenNoRegionIsFound) {
     WriteBytes(source, {1, 2, 3, 4, 5});
-    RunExtraction(Request(source, target, true, false));
+    RunDialogJob(Request(source, target), true, false);
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 01 02 03 04 05 00>"));
 }
 
@@ -57,18 +56,18 @@ TEST_F(Job, BothModesGiveTheCharRangeResult) {
     const std::vector<std::uint8_t> document =
         Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64 <41 00>");
     WriteBytes(source, document);
-    RunExtraction(Request(source, target, false, true));
+    RunDialogJob(Request(source, target), false, true);
     const std::vector<std::uint8_t> charRangeOnly = ReadBytes(target);
-    RunExtraction(Request(source, target, true, true));
+    RunDialogJob(Request(source, target), true, true);
     EXPECT_EQ(ReadBytes(target), charRangeOnly);
-    RunExtraction(Request(source, target, true, false));
+    RunDialogJob(Request(source, target), true, false);
     EXPECT_NE(ReadBytes(target), charRangeOnly);
 }
 
 TEST_F(Job, NothingExtractedStillTruncatesAndSucceeds) {
     WriteBytes(source, {0x41, 0x00});
     WriteBytes(target, std::vector<std::uint8_t>(100, 0x55));
-    const ExtractionOutcome outcome = RunExtraction(Request(source, target, false, false));
+    const ExtractionOutcome outcome = RunDialogJob(Request(source, target), false, false);
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(ReadBytes(target), kByteOrderMark);
 }
@@ -76,7 +75,7 @@ TEST_F(Job, NothingExtractedStillTruncatesAndSucceeds) {
 TEST_F(Job, EmptySourceGivesByteOrderMarkOnly) {
     WriteBytes(source, {});
     for (bool format : {false, true}) {
-        const ExtractionOutcome outcome = RunExtraction(Request(source, target, format, !format));
+        const ExtractionOutcome outcome = RunDialogJob(Request(source, target), format, !format);
         EXPECT_EQ(outcome.kind, OutcomeKind::Result);
         EXPECT_EQ(ReadBytes(target), kByteOrderMark);
     }
@@ -106,7 +105,7 @@ TEST_P(Alerts, RefuseWithExactTextAndLeaveFilesAlone) {
     const AlertCase& c = GetParam();
     WriteBytes(source, {0x41, 0x00});
     fs::create_directory(dir / "folder");
-    const ExtractionOutcome outcome = RunExtraction({Expand(c.sourcePath), Expand(c.targetPath), true, false});
+    const ExtractionOutcome outcome = RunDialogJob({Expand(c.sourcePath), Expand(c.targetPath)}, true, false);
     EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
     EXPECT_EQ(outcome.text, Expand(c.alert));
     EXPECT_EQ(fs::exists(target), c.targetCreated);
@@ -142,7 +141,7 @@ TEST_F(Job, TargetLinkedToSourceIsRefused) {
 #endif
     if (!linkError) names.push_back("soft.txt");  // where the system makes one
     for (const char* name : names) {
-        const ExtractionOutcome outcome = RunExtraction(Request(source, dir / name, false, true));
+        const ExtractionOutcome outcome = RunDialogJob(Request(source, dir / name), false, true);
         EXPECT_EQ(outcome.kind, OutcomeKind::Alert) << name;
         EXPECT_EQ(outcome.text, u"源文件和目标文件不能相同!") << name;
         EXPECT_EQ(ReadBytes(source), Fixture("<41 00>")) << name;
@@ -154,7 +153,7 @@ TEST_F(Job, FifoAsSourceCannotBeOpened) {
     GTEST_SKIP() << "no FIFOs in the Windows file system";
 #else
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    const ExtractionOutcome outcome = RunExtraction(Request(dir / "pipe", target, false, true));
+    const ExtractionOutcome outcome = RunDialogJob(Request(dir / "pipe", target), false, true);
     EXPECT_EQ(outcome.text, u"无法打开源文件 " + Path(dir / "pipe"));
 #endif
 }
@@ -162,7 +161,7 @@ TEST_F(Job, FifoAsSourceCannotBeOpened) {
 TEST_F(Job, FailedWriteIsReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WriteBytes(source, {0x41, 0x00});
-    const ExtractionOutcome outcome = RunExtraction(Request(source, "/dev/full", false, true));
+    const ExtractionOutcome outcome = RunDialogJob(Request(source, "/dev/full"), false, true);
     EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
     EXPECT_EQ(outcome.text, u"无法写入目标文件/dev/full");
 }
@@ -176,10 +175,10 @@ TEST_F(Job, ASourceThatCannotSeekIsReadToItsEnd) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     WriteBytes(source, bytes);
-    const ExtractionOutcome copied = RunExtraction(Request(source, target, false, true));
+    const ExtractionOutcome copied = RunDialogJob(Request(source, target), false, true);
     ASSERT_EQ(copied.kind, OutcomeKind::Result);
     const std::vector<std::uint8_t> expected = ReadBytes(target);
-    const ExtractionOutcome outcome = RunExtraction(Request(unseekable, target, false, true));
+    const ExtractionOutcome outcome = RunDialogJob(Request(unseekable, target), false, true);
     EXPECT_EQ(outcome.kind, OutcomeKind::Result) << LosslessUtf8FromUtf16(outcome.text);
     EXPECT_EQ(ReadBytes(target), expected);
 }
@@ -190,7 +189,7 @@ TEST_F(Job, PathBytesThatAreNotUtf8AreKept) {
 #else
     const fs::path odd = dir / std::string("\xFF\xFE name.wps");
     WriteBytes(odd, {0x41, 0x00});
-    const ExtractionOutcome outcome = RunExtraction(Request(odd, target, false, true));
+    const ExtractionOutcome outcome = RunDialogJob(Request(odd, target), false, true);
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00>"));
 #endif
@@ -211,7 +210,7 @@ TEST_F(Job, HugeSourceIsOutOfMemoryWithoutReadingIt) {
         if (child == 0) {
             int code = 1;
             try {
-                RunExtraction(Request(source, target, true, false));
+                RunDialogJob(Request(source, target), true, false);
             } catch (const std::bad_alloc&) {
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);

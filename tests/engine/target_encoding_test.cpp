@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "job/files.h"
+#include "qandor/lossless_utf8.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 #include "text/target_encoding.h"
 
 using namespace qandor;
@@ -50,7 +51,8 @@ std::vector<std::uint8_t> WriteToFile(const TempDir& dir, TargetEncoding encodin
     const std::filesystem::path file = dir / "out";
     Opened<TargetFile> target = TargetFile::Open(JobPath(file));
     EXPECT_TRUE(target);
-    EXPECT_TRUE(WriteUnits(*target, encoding, units, replaced));
+    EXPECT_TRUE(WriteUnits([&](const void* bytes, std::size_t length) { return target->Write(bytes, length); },
+                           encoding, units, replaced));
     target->Close();
     return ReadBytes(file);
 }

@@ -12,8 +12,9 @@
 #include <cwctype>
 #include <iostream>
 
-#include "job.h"
-#include "job/target_standing.h"
+#include "dialog_job.h"
+#include "qandor/job.h"
+#include "qandor/target_standing.h"
 #include "temp_dir.h"
 #include "windows_probes.h"
 #include "wps_fixture.h"
@@ -57,7 +58,7 @@ TEST_P(SourceSpelledOtherwise, IsTheSameFileAndIsLeftAlone) {
     if (spelled.empty()) GTEST_SKIP() << "the file system gives this file no such name";
     ASSERT_NE(spelled, source.wstring());
 
-    const ExtractionOutcome plain = RunExtraction({JobPath(source), Utf16(spelled), false, true});
+    const ExtractionOutcome plain = RunDialogJob({JobPath(source), Utf16(spelled)}, false, true);
     EXPECT_EQ(plain.kind, OutcomeKind::Alert);
     EXPECT_EQ(plain.text, kSameFile);
 
@@ -65,7 +66,7 @@ TEST_P(SourceSpelledOtherwise, IsTheSameFileAndIsLeftAlone) {
     JobOptions options;
     options.replaceTargetWhole = true;
     JobReport report;
-    const ExtractionOutcome whole = RunExtraction({JobPath(source), Utf16(spelled), false, true}, options, report);
+    const ExtractionOutcome whole = RunExtraction({JobPath(source), Utf16(spelled)}, options, report);
     EXPECT_EQ(whole.kind, OutcomeKind::Alert);
     EXPECT_EQ(whole.text, kSameFile);
     const FileIdentity self = *IdentityOfExistingFile(JobPath(source));
@@ -129,7 +130,7 @@ TEST_F(WindowsFiles, PathLongerThanMaxPath) {
     const bool systemOpensIt = probe != INVALID_HANDLE_VALUE;
     if (systemOpensIt) CloseHandle(probe);
 
-    const ExtractionOutcome outcome = RunExtraction({Utf16(longSource), Utf16(longTarget), false, true});
+    const ExtractionOutcome outcome = RunDialogJob({Utf16(longSource), Utf16(longTarget)}, false, true);
     const std::wstring prefixedTarget = L"\\\\?\\" + longTarget;
     if (systemOpensIt) {
         EXPECT_EQ(outcome.kind, OutcomeKind::Result);
@@ -149,7 +150,7 @@ TEST_F(WindowsFiles, NamesOutsideTheBasicPlane) {
     const fs::path wideSource = dir.path() / L"\u1820\U0001F600.wps";
     const fs::path wideTarget = dir.path() / L"\u1820\U0001F600.txt";
     WriteBytes(wideSource, Fixture("<41 00>"));
-    const ExtractionOutcome outcome = RunExtraction({JobPath(wideSource), JobPath(wideTarget), false, true});
+    const ExtractionOutcome outcome = RunDialogJob({JobPath(wideSource), JobPath(wideTarget)}, false, true);
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(outcome.text, kSuccess + JobPath(wideTarget));
     EXPECT_EQ(JobPath(wideTarget).substr(JobPath(dir.path()).size()), u"\\\u1820\U0001F600.txt");
@@ -160,7 +161,7 @@ TEST_F(WindowsFiles, SourceHeldWithoutShareReadCannotBeOpened) {
     WriteBytes(source, Fixture("<41 00>"));
     HANDLE held = CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const ExtractionOutcome outcome = RunExtraction({JobPath(source), JobPath(target), false, true});
+    const ExtractionOutcome outcome = RunDialogJob({JobPath(source), JobPath(target)}, false, true);
     CloseHandle(held);
     EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
     EXPECT_EQ(outcome.text, u"无法打开源文件 " + JobPath(source));
@@ -176,7 +177,7 @@ TEST_F(WindowsFiles, ReadOnlyTargetIsLeftAsItWas) {
         GTEST_SKIP() << "this file system lets the user write read-only files (Wine run as root)";
     }
 
-    const ExtractionOutcome plain = RunExtraction({JobPath(source), JobPath(target), false, true});
+    const ExtractionOutcome plain = RunDialogJob({JobPath(source), JobPath(target)}, false, true);
     EXPECT_EQ(plain.kind, OutcomeKind::Alert);
     EXPECT_EQ(plain.text, u"无法打开目标文件" + JobPath(target));
     EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -189,7 +190,7 @@ TEST_F(WindowsFiles, ReadOnlyTargetIsLeftAsItWas) {
     JobOptions options;
     options.replaceTargetWhole = true;
     JobReport report;
-    const ExtractionOutcome whole = RunExtraction({JobPath(source), JobPath(target), false, true}, options, report);
+    const ExtractionOutcome whole = RunExtraction({JobPath(source), JobPath(target)}, options, report);
     EXPECT_EQ(whole.kind, OutcomeKind::Alert);
     EXPECT_FALSE(report.failureReason.empty());
     EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -222,8 +223,9 @@ TEST_F(WindowsFiles, AReplacedTargetKeepsItsAttributes) {
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
     JobOptions options;
     options.replaceTargetWhole = true;
+    options.mode = ExtractionMode::CharRange;
     JobReport report;
-    const ExtractionOutcome whole = RunExtraction({JobPath(source), JobPath(target), false, true}, options, report);
+    const ExtractionOutcome whole = RunExtraction({JobPath(source), JobPath(target)}, options, report);
     EXPECT_EQ(whole.kind, OutcomeKind::Result);
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00>"));
     const bool hidden = (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "qandor/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
-#include "text/lossless_utf8.h"
 #include "text/menksoft_to_unicode.h"
 
 using namespace qandor;

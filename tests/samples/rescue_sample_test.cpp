@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "modes.h"
+#include "qandor/document.h"
 #include "rescue/rescue_mode.h"
 
 using namespace qandor;
@@ -18,17 +18,10 @@ namespace {
 using namespace qandor::samples;
 
 std::u16string Extract(bool rescue, const std::vector<std::uint8_t>& bytes, RescueCounts* counts = nullptr) {
-    std::vector<std::uint8_t> input(bytes);
-    input.resize(bytes.size() + kInputSlack, 0);
-    std::vector<char16_t> output(2 * bytes.size());
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(bytes.size());
-    RescueCounts unused;
-    FormatRegions found;
-    const std::int32_t count = rescue ? ExtractRescue(input, state, output, found, counts ? *counts : unused)
-                                      : ExtractFormat(input, state, output);
-    EXPECT_LE(static_cast<std::size_t>(count), output.size());
-    return std::u16string(output.data(), static_cast<std::size_t>(count));
+    const RescuedDocument document = RescueDocument(bytes, rescue ? ExtractionMode::Rescue : ExtractionMode::Format);
+    EXPECT_LE(document.units.size(), 2 * bytes.size());
+    if (counts != nullptr) *counts = document.rescue.value_or(RescueCounts{});
+    return std::u16string(document.units);
 }
 
 struct SampleCase {

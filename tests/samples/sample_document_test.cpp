@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modes.h"
+#include "qandor/document.h"
 
 using namespace qandor;
 
@@ -22,28 +22,18 @@ namespace {
 
 using namespace qandor::samples;
 
-using Mode = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>);
-
-// One mode over `bytes` as the job runs it: the data and 8 zero bytes, a zeroed output
-// of 2 x length units. Like the job's buffers, the output has an address also when it
-// holds no unit. The count must stay within that output.
-std::u16string Run(Mode mode, std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
-    input.resize(bytes.size() + kInputSlack, 0);
-    std::vector<char16_t> buffer(2 * bytes.size() + 1, 0);
-    const std::span<char16_t> output(buffer.data(), 2 * bytes.size());
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(bytes.size());
-    const std::int32_t count = mode(input, state, output);
-    EXPECT_GE(count, 0);
-    EXPECT_LE(static_cast<std::size_t>(count), output.size()) << "length " << bytes.size();
-    const auto units =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(output.size())));
-    return std::u16string(output.data(), units);
+// One mode over `bytes` through the engine's one call; its units stay within the room
+// of 2 x length units, and its sections cover them.
+std::u16string Run(ExtractionMode mode, std::span<const std::uint8_t> bytes) {
+    const RescuedDocument document = RescueDocument(bytes, mode);
+    EXPECT_LE(document.units.size(), 2 * bytes.size()) << "length " << bytes.size();
+    EXPECT_EQ(document.sections.empty() ? 0 : document.sections.back().whole.end,
+              static_cast<std::int32_t>(document.units.size()));
+    return std::u16string(document.units);
 }
 
-std::u16string RunFormat(std::span<const std::uint8_t> bytes) { return Run(ExtractFormat, bytes); }
-std::u16string RunCharRange(std::span<const std::uint8_t> bytes) { return Run(ExtractCharRange, bytes); }
+std::u16string RunFormat(std::span<const std::uint8_t> bytes) { return Run(ExtractionMode::Format, bytes); }
+std::u16string RunCharRange(std::span<const std::uint8_t> bytes) { return Run(ExtractionMode::CharRange, bytes); }
 
 // Where two texts part, for a readable failure instead of two huge strings.
 std::string Difference(std::u16string_view actual, std::u16string_view expected) {

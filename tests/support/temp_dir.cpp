@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "text/lossless_utf8.h"
+#include "qandor/lossless_utf8.h"
 
 TempDir::TempDir() {
     std::random_device seed;

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "job/files.h"
+#include "qandor/file_identity.h"
 
 namespace qandor {
 

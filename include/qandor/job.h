@@ -1,6 +1,6 @@
 // The extraction job: what the dialog and the command line hand in (the request and
 // the options), what they get back (the outcome and the report), and the one
-// operation that turns a source document into a text file.
+// operation that turns a source document file into a text file.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "format_regions.h"
+#include "qandor/document_writers.h"
+#include "qandor/extraction_mode.h"
+#include "qandor/format_regions.h"
+#include "qandor/rescue_counts.h"
 #include "qandor/stop_token.h"
-#include "rescue_counts.h"
-#include "text/target_encoding.h"
 
 namespace qandor {
 
@@ -20,8 +21,6 @@ enum class OutcomeKind { Alert, Result };
 struct ExtractionRequest {
     std::u16string sourcePath;  // used exactly as given
     std::u16string targetPath;  // used exactly as given
-    bool formatMode = false;
-    bool charRangeMode = false;
 };
 
 struct ExtractionOutcome {
@@ -29,15 +28,9 @@ struct ExtractionOutcome {
     std::u16string text;
 };
 
-// The mode choice: format mode; character-range mode; auto mode, the one of the two
-// that gets more text back (AutoTakesCharRange); rescue mode, format mode's regions and
-// the text that still stands as character cells elsewhere.
-enum class ExtractionMode { Format, CharRange, Auto, Rescue };
-
 struct JobOptions {
-    // The mode to run. Unset, the request's two flags choose, as the dialog sets them:
-    // format mode, then character-range mode (whose units then replace format mode's).
-    std::optional<ExtractionMode> mode;
+    // The dialog's choice is ModeForDialog (extraction_mode.h).
+    ExtractionMode mode = ExtractionMode::Format;
     TargetEncoding encoding = TargetEncoding::Utf16LittleEndian;
     // Write to standard output instead of a file: the request's targetPath is then
     // only the name shown in the outcome's text.
@@ -68,8 +61,6 @@ enum class TargetProblem {
     FolderRefusesNewFile,  // the new file beside the target may not be made there
 };
 
-enum class ModeUsed { None, Format, CharRange, Rescue };
-
 // Filled as far as the run got: a run that ends in an Alert or out of memory leaves
 // the fields it did not reach as they are.
 struct JobReport {
@@ -80,34 +71,19 @@ struct JobReport {
     std::int64_t replacedUnits = 0;        // units written as U+FFFD (UTF-8 only)
     std::int64_t convertedUnits = 0;       // Menksoft units converted (convertToUnicode only)
     std::optional<RescueCounts> rescue;    // when rescue mode ran
-    // Auto mode: what the choice of mode was made from, the text units (units other
-    // than CR and LF) that format mode decoded inside its regions, banners and headings
-    // not counted, and those that character-range mode keeps; -1 when not counted.
-    std::int64_t formatTextUnits = -1;
-    std::int64_t charRangeTextUnits = -1;
     // Why the source or the target could not be opened or written: the system's reason
     // ("No such file or directory", "No space left on device"); empty otherwise.
     std::u16string failureReason;
     TargetProblem targetProblem = TargetProblem::None;
 };
 
-// Auto mode keeps format mode's target while the text format mode decoded inside its
-// regions is at least this share of the text character-range mode keeps. Measured on
-// the generated samples (tests/engine/auto_mode_test.cpp): in intact documents format
-// mode decodes 0.758 or more of it, in damaged copies whose regions lost most of their
-// text 0.449 or less.
-inline constexpr std::int64_t kAutoFormatShareNumerator = 3;
-inline constexpr std::int64_t kAutoFormatShareDenominator = 5;
+// What the report tells of a rescued document and of how it was written.
+JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts);
 
-// The rule of auto mode, from format mode's regions and the two counts above.
-bool AutoTakesCharRange(const FormatRegions& regions, std::int64_t formatTextUnits, std::int64_t charRangeTextUnits);
-
-// Reads the source, runs the selected modes and writes the target. Returns an Alert
-// for a missing path or a file that cannot be opened or written, otherwise the
+// Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
+// Alert for a missing path or a file that cannot be opened or written, otherwise the
 // success text. Throws std::bad_alloc when a buffer cannot be had (the target then
-// holds the byte-order mark alone and both files are closed). The first form runs
-// the job with the default options, as the dialog does.
-ExtractionOutcome RunExtraction(const ExtractionRequest& request);
+// holds the byte-order mark alone and both files are closed).
 ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report);
 
 }  // namespace qandor

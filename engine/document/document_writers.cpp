@@ -1,0 +1,94 @@
+// The rescued document as target bytes. The conversion to Unicode Mongolian is done
+// section by section, on each section's text alone, a piece at a time.
+#include "qandor/document_writers.h"
+
+#include <algorithm>
+
+#include "text/menksoft_to_unicode.h"
+#include "text/target_encoding.h"
+
+namespace qandor {
+
+namespace {
+
+// Units converted at a time: the converted text is longer than the units it comes from,
+// and only one piece of it is held at once, however large the document.
+constexpr std::size_t kConversionPieceUnits = 64 * 1024;
+
+std::u16string_view Units(const RescuedDocument& document, UnitRange range) {
+    return document.units.substr(static_cast<std::size_t>(range.begin),
+                                 static_cast<std::size_t>(range.end - range.begin));
+}
+
+// Converts the text and hands each converted piece on, each piece ending where the
+// conversion allows a cut. False as soon as `put` fails.
+template <typename Put>
+bool ConvertInPieces(std::u16string_view text, WriteCounts& counts, const Put& put) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
+        const MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, end - begin));
+        counts.convertedUnits += static_cast<std::int64_t>(piece.glyphsConverted);
+        if (!put(std::u16string_view(piece.text))) return false;
+        begin = end;
+    }
+    return true;
+}
+
+// Each section's lines before its text as they are, its text converted, and whatever
+// follows the text as it is. False as soon as `put` fails.
+template <typename Put>
+bool ForEachConvertedPiece(const RescuedDocument& document, WriteCounts& counts, const Put& put) {
+    for (const Section& section : document.sections) {
+        if (!put(Units(document, {section.whole.begin, section.text.begin})) ||
+            !ConvertInPieces(Units(document, section.text), counts, put) ||
+            !put(Units(document, {section.text.end, section.whole.end}))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<TargetEncoding> EncodingFromName(std::u16string_view name) {
+    if (name == u"utf-16") return TargetEncoding::Utf16LittleEndian;
+    if (name == u"utf-8") return TargetEncoding::Utf8;
+    return std::nullopt;
+}
+
+std::u16string ConvertToUnicodeMongolian(std::u16string_view units) { return ConvertMenksoftToUnicode(units); }
+
+bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
+                   const ByteSink& sink, WriteCounts& counts) {
+    if (!convertToUnicode) return WriteUnits(sink, encoding, document.units, counts.replacedUnits);
+    return ForEachConvertedPiece(document, counts, [&](std::u16string_view units) {
+        return WriteUnits(sink, encoding, units, counts.replacedUnits);
+    });
+}
+
+std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
+                        WriteCounts& counts) {
+    const std::span<const std::uint8_t> mark = ByteOrderMark(encoding);
+    std::string bytes(mark.begin(), mark.end());
+    WriteDocument(
+        document, encoding, convertToUnicode,
+        [&](const void* data, std::size_t length) {
+            bytes.append(static_cast<const char*>(data), length);
+            return true;
+        },
+        counts);
+    return bytes;
+}
+
+std::u16string UnicodeUnits(const RescuedDocument& document) {
+    std::u16string units;
+    WriteCounts counts;
+    ForEachConvertedPiece(document, counts, [&](std::u16string_view piece) {
+        units += piece;
+        return true;
+    });
+    return units;
+}
+
+}  // namespace qandor

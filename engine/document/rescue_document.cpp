@@ -1,0 +1,106 @@
+// The one call over a document's bytes: the buffers the modes need, the mode run over
+// them, and its output cut into sections.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "document/document_sections.h"
+#include "document/source_buffer.h"
+#include "format/format_mode.h"
+#include "modes.h"
+#include "rescue/rescue_mode.h"
+
+namespace qandor {
+
+namespace {
+
+std::int32_t CheckedLength(std::int64_t length) {
+    // The output buffer's 4 x dataLength bytes must fit a 32-bit size.
+    if (length < 0 || length >= kMaxSourceLength) throw std::bad_alloc();
+    return static_cast<std::int32_t>(length);
+}
+
+ScanState FreshState(std::int32_t length) {
+    ScanState state;
+    state.dataLength = length;
+    return state;
+}
+
+}  // namespace
+
+SourceBuffer::SourceBuffer(std::int64_t length)
+    : buffer_(static_cast<std::size_t>(CheckedLength(length)) + kInputSlack),
+      length_(static_cast<std::int32_t>(length)) {}
+
+RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken stop) {
+    RescuedDocument document;
+    const std::int32_t length = source.length();
+    document.sourceLength = length;
+    if (mode == ExtractionMode::None) return document;
+    if (stop.requested()) {
+        document.stopped = true;
+        return document;
+    }
+
+    auto output = std::make_shared<ZeroedBuffer<char16_t>>(2 * static_cast<std::size_t>(length));
+    const std::span<char16_t> room = output->span();
+    const std::span<const std::uint8_t> input = source.input();
+    ScanState state = FreshState(length);
+    std::int32_t count = 0;
+    const auto units = [&] { return std::u16string_view(room.data(), static_cast<std::size_t>(count)); };
+
+    switch (mode) {
+        case ExtractionMode::Format:
+        case ExtractionMode::FormatThenCharRange: {
+            FormatTrace trace;
+            count = ExtractFormatTraced(input, state, room, trace);
+            document.mode = ModeUsed::Format;
+            document.regions = FoundRegions(trace);
+            document.sections = FormatSections(trace, count, length);
+            if (mode == ExtractionMode::FormatThenCharRange) {
+                // Character-range mode on the read position format mode left, over its units.
+                count = ExtractCharRange(input, state, room);
+                document.mode = ModeUsed::CharRange;
+                document.sections = WholeSection(SectionKind::CharacterRange, count, length);
+            }
+            break;
+        }
+        case ExtractionMode::CharRange:
+            count = ExtractCharRange(input, state, room);
+            document.mode = ModeUsed::CharRange;
+            document.sections = WholeSection(SectionKind::CharacterRange, count, length);
+            break;
+        case ExtractionMode::Auto:
+        case ExtractionMode::Rescue: {
+            // Format mode's own run tells where the regions lie in the source and where
+            // the table's entries lie in its text; rescue mode then starts afresh.
+            // Only the units it wrote are zeroed again: the untouched rest of a large
+            // buffer stays unmapped.
+            FormatTrace trace;
+            const std::int32_t formatCount = ExtractFormatTraced(input, state, room, trace);
+            std::memset(room.data(), 0, static_cast<std::size_t>(formatCount) * sizeof(char16_t));
+            state = FreshState(length);
+            FormatRegions regions;
+            RescueCounts counts;
+            TextStretches texts;
+            count = ExtractRescue(input, state, room, regions, counts, texts);
+            document.mode = ModeUsed::Rescue;
+            document.regions = regions;
+            document.rescue = counts;
+            document.sections = HeadedSections(units(), texts, trace, length);
+            break;
+        }
+        case ExtractionMode::None: break;
+    }
+    document.units = units();
+    document.storage = std::shared_ptr<const void>(output, room.data());
+    return document;
+}
+
+RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop) {
+    SourceBuffer source(static_cast<std::int64_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(source.data().data(), bytes.data(), bytes.size());
+    return RescueSource(std::move(source), mode, stop);
+}
+
+}  // namespace qandor
