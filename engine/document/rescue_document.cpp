@@ -83,7 +83,14 @@ RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken
             FormatRegions regions;
             RescueCounts counts;
             TextStretches texts;
-            count = ExtractRescue(input, state, room, regions, counts, texts);
+            count = ExtractRescue(input, state, room, regions, counts, texts, stop);
+            if (stop.requested()) {
+                // Rescue mode stopped part of the way: what it wrote is discarded.
+                document = RescuedDocument{};
+                document.sourceLength = length;
+                document.stopped = true;
+                return document;
+            }
             document.mode = ModeUsed::Rescue;
             document.regions = regions;
             document.rescue = counts;

@@ -62,7 +62,7 @@ struct RescuedDocument {
     std::int64_t sourceLength = 0;         // bytes
     std::optional<FormatRegions> regions;  // when format mode ran
     std::optional<RescueCounts> rescue;    // when rescue mode ran
-    bool stopped = false;                  // the stop token asked for a stop before the mode ran
+    bool stopped = false;                  // the stop token asked for a stop: no units
     std::shared_ptr<const void> storage;   // the buffer that `units` lies in
 };
 
@@ -72,8 +72,8 @@ inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 
 // Runs `mode` over the document's bytes and returns its units exactly as the mode
 // writes them, cut into sections. Throws std::bad_alloc when a buffer cannot be had or
-// the source is kMaxSourceLength bytes or longer. A stop asked for before the mode runs
-// gives a document without units, marked `stopped`.
+// the source is kMaxSourceLength bytes or longer. A stop asked for before the mode runs,
+// or while rescue mode runs, gives a document without units, marked `stopped`.
 RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop = {});
 
 }  // namespace qandor
