@@ -58,7 +58,13 @@ std::string JsonReport(const ReportEntry& entry) {
     line += entry.status;
     line += "\",\"mode\":";
     const std::string_view mode = ModeUsedName(report.mode);
-    line += mode.empty() ? std::string("null") : "\"" + std::string(mode) + "\"";
+    if (mode.empty()) {
+        line += "null";
+    } else {
+        line += '"';
+        line += mode;
+        line += '"';
+    }
     line += ",\"regions\":";
     if (report.regions) {
         line += "{\"textBox\":";
