@@ -23,33 +23,51 @@ constexpr bool IsMenksoftCell(std::uint32_t value) { return value - kMenksoftFir
 constexpr bool IsAsciiCell(std::uint32_t value) { return value - kAsciiFirst < kAsciiCount && value != kRecordFirst; }
 
 #if QANDOR_AVX512
-// PlainTextCells sixteen cells at a time, as far as whole groups of sixteen go: returns
-// where it stopped, on a cell that is not plain text or in front of the last group of
-// fewer than sixteen.
-QANDOR_AVX512_TARGET std::size_t PlainTextCellsAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
-                                                      rescue::CellBits& ascii, std::size_t& asciiCount) {
-    std::size_t n = 0;
+// StretchBulk sixteen cells at a time, as far as whole groups of sixteen go: returns where
+// it stopped, on a cell that needs a closer look or in front of the last group of fewer
+// than sixteen.
+QANDOR_AVX512_TARGET void StretchBulkAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
+                                            rescue::StretchCells& marks, rescue::BulkCells& bulk) {
     const __m512i menksoftFirst = _mm512_set1_epi32(kMenksoftFirst);
     const __m512i menksoftCount = _mm512_set1_epi32(kMenksoftCount);
     const __m512i asciiFirst = _mm512_set1_epi32(kAsciiFirst);
-    const __m512i asciiCount16 = _mm512_set1_epi32(kAsciiCount);
+    const __m512i asciiCount = _mm512_set1_epi32(kAsciiCount);
     const __m512i record = _mm512_set1_epi32(static_cast<int>(kRecordFirst));
+    const __m512i lowHalf = _mm512_set1_epi32(0xFFFF);
+    const __m512i separator = _mm512_set1_epi32(static_cast<int>(rescue::kSeparator));
+    std::size_t& n = bulk.cells;
     while (n + 16 <= most) {
         const __m512i cells = _mm512_loadu_si512(at + 4 * n);
         const __mmask16 menksoft = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(cells, menksoftFirst), menksoftCount);
-        const __mmask16 asciiText = _mm512_mask_cmpneq_epu32_mask(
-            _mm512_cmplt_epu32_mask(_mm512_sub_epi32(cells, asciiFirst), asciiCount16), cells, record);
-        const auto textMask = static_cast<unsigned>(menksoft | asciiText);
-        const auto plain = static_cast<unsigned>(std::countr_one(textMask));
-        const unsigned asciiBits = static_cast<unsigned>(asciiText) & ((1u << plain) - 1);
-        if (asciiBits != 0) {
-            ascii.setMask(first + n, asciiBits);
-            asciiCount += static_cast<std::size_t>(std::popcount(asciiBits));
+        const __mmask16 asciiRange = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(cells, asciiFirst), asciiCount);
+        const __mmask16 letterP = _mm512_cmpeq_epu32_mask(cells, record);
+        const auto ascii = static_cast<unsigned>(asciiRange & ~letterP);
+        const unsigned plain = static_cast<unsigned>(menksoft) | ascii;
+        // A cell with a plain text cell behind it in the group goes on with the stretch,
+        // unless it is a separator: as P standing for a letter, a text cell whose high
+        // half changed, or a gap.
+        const __m512i low = _mm512_and_si512(cells, lowHalf);
+        const auto lowText =
+            static_cast<unsigned>(_mm512_cmplt_epu32_mask(_mm512_sub_epi32(low, menksoftFirst), menksoftCount) |
+                                  _mm512_cmplt_epu32_mask(_mm512_sub_epi32(low, asciiFirst), asciiCount));
+        const auto highSet = static_cast<unsigned>(_mm512_cmpgt_epu32_mask(cells, lowHalf));
+        const auto notSeparator = static_cast<unsigned>(~_mm512_cmpeq_epu32_mask(cells, separator)) & 0xFFFF;
+        const unsigned goesOn = plain | (plain >> 1 & notSeparator);
+        const auto count = static_cast<unsigned>(std::countr_one(goesOn));
+        const unsigned taken = count >= 16 ? 0xFFFF : (1u << count) - 1;
+        const unsigned other = ~plain & taken;
+        const unsigned lengthLike = (ascii | static_cast<unsigned>(letterP)) & taken;
+        const unsigned gaps = other & ~static_cast<unsigned>(letterP) & ~(highSet & lowText);
+        if (lengthLike != 0) {
+            marks.lengthLike.setMask(first + n, lengthLike);
+            bulk.lengthLike += static_cast<std::size_t>(std::popcount(lengthLike));
         }
-        n += plain;
-        if (plain < 16) return n;
+        if (gaps != 0) marks.gaps.setMask(first + n, gaps);
+        bulk.textCells += count - static_cast<unsigned>(std::popcount(gaps));
+        n += count;
+        // The last cell of a group is judged with the group behind it.
+        if (count < 15) return;
     }
-    return n;
 }
 #endif
 
@@ -57,15 +75,18 @@ QANDOR_AVX512_TARGET std::size_t PlainTextCellsAvx512(const std::uint8_t* at, st
 
 namespace rescue {
 
-std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t first, CellBits& ascii,
-                           std::size_t& asciiCount) {
+BulkCells StretchBulk(const std::uint8_t* at, std::size_t most, std::size_t first, StretchCells& marks) {
+    BulkCells bulk;
     std::size_t n = 0;
 #if QANDOR_AVX512
     if (simd::HasAvx512()) {
-        n = PlainTextCellsAvx512(at, most, first, ascii, asciiCount);
-        if (n + 16 <= most) return n;  // stopped on a cell that is not plain text
+        StretchBulkAvx512(at, most, first, marks, bulk);
+        if (bulk.cells + 16 <= most) return bulk;  // stopped on a cell that needs a closer look
+        n = bulk.cells;
     }
 #endif
+    CellBits& ascii = marks.lengthLike;
+    std::size_t asciiCount = 0;
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const __m128i menksoftFirst = _mm_set1_epi32(kMenksoftFirst);
@@ -89,19 +110,25 @@ std::size_t PlainTextCells(const std::uint8_t* at, std::size_t most, std::size_t
             asciiCount += static_cast<std::size_t>(std::popcount(asciiBits));
         }
         n += plain;
-        if (plain < 4) return n;
+        if (plain < 4) break;
     }
+    if (n + 4 > most)
 #endif
-    for (; n < most; ++n) {
-        const std::uint32_t value = BoundedInput::LoadCell(at + 4 * n);
-        if (IsAsciiCell(value)) {
-            ascii.set(first + n);
-            ++asciiCount;
-        } else if (!IsMenksoftCell(value)) {
-            break;
+    {
+        for (; n < most; ++n) {
+            const std::uint32_t value = BoundedInput::LoadCell(at + 4 * n);
+            if (IsAsciiCell(value)) {
+                ascii.set(first + n);
+                ++asciiCount;
+            } else if (!IsMenksoftCell(value)) {
+                break;
+            }
         }
     }
-    return n;
+    bulk.textCells += n - bulk.cells;
+    bulk.lengthLike += asciiCount;
+    bulk.cells = n;
+    return bulk;
 }
 
 // A text cell at j has bytes j + 2 and j + 3 of 0, and either byte j + 1 of 0 and byte

@@ -8,8 +8,8 @@ namespace qandor::rescue {
 
 namespace {
 
-// The plain text cells passed over between two looks for a stop.
-constexpr std::size_t kPlainChunk = std::size_t{1} << 16;
+// The cells passed over in bulk between two looks for a stop.
+constexpr std::size_t kBulkChunk = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -23,16 +23,18 @@ CellStretch ReadStretch(const CellReader& cells, std::int64_t start, StretchCell
     std::size_t length = 0;
     std::int64_t p = start;
     for (;;) {
-        // The bulk of the text, at most kPlainChunk cells at a time, so that a stop is
+        // The bulk of the stretch, at most kBulkChunk cells at a time, so that a stop is
         // looked for.
-        const std::size_t most = std::min(static_cast<std::size_t>((cells.end() - p) / 4), kPlainChunk);
+        const std::size_t most = std::min(static_cast<std::size_t>((cells.end() - p) / 4), kBulkChunk);
         marks.lengthLike.grow(length + most + 64);
-        const std::size_t plain = PlainTextCells(cells.bytesAt(p), most, length, marks.lengthLike, stretch.lengthLike);
-        p += 4 * static_cast<std::int64_t>(plain);
-        length += plain;
-        stretch.textCells += plain;
-        if (stop != nullptr) stop->Done(static_cast<std::int64_t>(plain) + 1);
-        if (plain == kPlainChunk) continue;
+        marks.gaps.grow(length + most + 64);
+        const BulkCells bulk = StretchBulk(cells.bytesAt(p), most, length, marks);
+        p += 4 * static_cast<std::int64_t>(bulk.cells);
+        length += bulk.cells;
+        stretch.textCells += bulk.textCells;
+        stretch.lengthLike += bulk.lengthLike;
+        if (stop != nullptr) stop->Done(static_cast<std::int64_t>(bulk.cells) + 1);
+        if (bulk.cells == kBulkChunk) continue;
         // A cell that needs a closer look.
         const std::uint32_t value = cells.at(p);
         if (cells.isText(p)) {

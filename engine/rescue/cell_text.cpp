@@ -18,6 +18,7 @@
 #include "rescue/cell_text.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "rescue/cell_reader.h"
 #include "rescue/cell_scans.h"
@@ -32,9 +33,6 @@ using rescue::CellBits;
 using rescue::CellReader;
 using rescue::CellStretch;
 using rescue::RunLengths;
-
-// The units written between two looks for a stop.
-constexpr std::size_t kWriteChunk = std::size_t{1} << 16;
 
 // What the search takes for text: every stretch it keeps, or only those that are runs of
 // text for sure (the check that a decoder wrote its region whole).
@@ -56,29 +54,28 @@ bool IsKept(const CellStretch& stretch, const RunLengths& runs, Counted counted)
     return kept && (counted == Counted::Stretches || stretch.textCells >= RunLengths::kLeastCells);
 }
 
-// Appends the units of cells [from, to) of the stretch; as many as fit when not all do,
-// then throws OutputFull.
-void PutUnits(const CellStretch& stretch, std::size_t from, std::size_t to, UnitWriter& out, StopCheck* stop) {
-    while (from < to) {
-        const std::size_t most = std::min(to - from, kWriteChunk);
-        const std::size_t fit = std::min(most, static_cast<std::size_t>(out.room()));
-        char16_t* units = out.rest().data();
-        for (std::size_t k = 0; k < fit; ++k) units[k] = static_cast<char16_t>(stretch.cell(from + k) & 0xFFFF);
-        out.Advance(static_cast<std::int32_t>(fit));
-        if (fit < most) throw OutputFull{};
-        from += most;
-        if (stop != nullptr) stop->Done(static_cast<std::int64_t>(most));
-    }
-}
-
-// Appends the units of the stretch's cells that are not left out, in order.
+// Appends the units of the stretch's cells that are not left out, in order, 64 cells at a
+// time; where not all fit, as many as do, then throws OutputFull.
 void PutStretchText(const CellStretch& stretch, const CellBits& leftOut, UnitWriter& out, StopCheck* stop) {
-    std::size_t i = 0;
-    while (i < stretch.length) {
-        const std::size_t from = leftOut.next(i, stretch.length, false);
-        const std::size_t to = leftOut.next(from, stretch.length, true);
-        PutUnits(stretch, from, to, out, stop);
-        i = to;
+    for (std::size_t w = 0; 64 * w < stretch.length; ++w) {
+        const std::size_t base = 64 * w;
+        const std::size_t cells = std::min<std::size_t>(64, stretch.length - base);
+        std::uint64_t kept = ~leftOut.word(w);
+        if (cells < 64) kept &= (std::uint64_t{1} << cells) - 1;
+        const auto count = static_cast<std::int32_t>(std::popcount(kept));
+        const std::int32_t fit = std::min(count, out.room());
+        char16_t* units = out.rest().data();
+        if (count == 64 && fit == 64) {
+            for (std::size_t k = 0; k < 64; ++k) units[k] = static_cast<char16_t>(stretch.cell(base + k));
+        } else {
+            std::int32_t k = 0;
+            for (std::uint64_t bits = kept; bits != 0 && k < fit; bits &= bits - 1, ++k) {
+                units[k] = static_cast<char16_t>(stretch.cell(base + static_cast<std::size_t>(std::countr_zero(bits))));
+            }
+        }
+        out.Advance(fit);
+        if (fit < count) throw OutputFull{};
+        if (stop != nullptr && w % 1024 == 1023) stop->Done(64 * 1024);
     }
 }
 
