@@ -8,7 +8,10 @@ namespace qandor::rescue {
 
 namespace {
 
-// The cells passed over in bulk between two looks for a stop.
+// The cells passed over in bulk between two looks for a stop: as many as the stretch
+// has so far, from kLeastChunk to kBulkChunk, so that the bits made room for (and cleared
+// for the next stretch) stay in proportion to the stretch.
+constexpr std::size_t kLeastChunk = 256;
 constexpr std::size_t kBulkChunk = std::size_t{1} << 16;
 
 }  // namespace
@@ -25,7 +28,8 @@ CellStretch ReadStretch(const CellReader& cells, std::int64_t start, StretchCell
     for (;;) {
         // The bulk of the stretch, at most kBulkChunk cells at a time, so that a stop is
         // looked for.
-        const std::size_t most = std::min(static_cast<std::size_t>((cells.end() - p) / 4), kBulkChunk);
+        const std::size_t chunk = std::clamp(length, kLeastChunk, kBulkChunk);
+        const std::size_t most = std::min(static_cast<std::size_t>((cells.end() - p) / 4), chunk);
         marks.lengthLike.grow(length + most + 64);
         marks.gaps.grow(length + most + 64);
         const BulkCells bulk = StretchBulk(cells.bytesAt(p), most, length, marks);
@@ -34,7 +38,7 @@ CellStretch ReadStretch(const CellReader& cells, std::int64_t start, StretchCell
         stretch.textCells += bulk.textCells;
         stretch.lengthLike += bulk.lengthLike;
         if (stop != nullptr) stop->Done(static_cast<std::int64_t>(bulk.cells) + 1);
-        if (bulk.cells == kBulkChunk) continue;
+        if (bulk.cells == chunk) continue;
         // A cell that needs a closer look.
         const std::uint32_t value = cells.at(p);
         if (cells.isText(p)) {
