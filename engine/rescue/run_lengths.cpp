@@ -35,10 +35,14 @@ void RunLengths::TakeFromEnd(CellStretch& stretch, const StretchCells& marks, St
         }
     };
     if (length > kMenksoftRunReach) {
-        for (std::size_t i = length; i-- > 0;) {
-            take(i);
-            if (i % 64 == 0) Work(stop, 64);
-        }
+        // Every cell but the gaps, which are run ends already.
+        std::size_t visits = 0;
+        ForEachCellDown(
+            length, [&](std::size_t w) { return ~marks.gaps.word(w); },
+            [&](std::size_t i) {
+                take(i);
+                if (++visits % 4096 == 0) Work(stop, 4096);
+            });
     } else {
         ForEachCellDown(
             length, [&](std::size_t w) { return marks.lengthLike.word(w); }, take);
@@ -61,15 +65,16 @@ void RunLengths::CheckFromStart(CellStretch& stretch, const StretchCells& marks,
     // is none (a separator cell, the end of a paragraph mark).
     const bool firstMayBeLength = stretch.inFront == 0 || stretch.inFront > length;
     if (!firstMayBeLength) chain(stretch.inFront);
-    // The cells to decide: those that could be run lengths (in a long stretch, those
-    // taken from the end), in order, each after the gaps in front of it have chained on.
+    // The gaps chain on first: a gap's run ends behind it, so it bears only on cells
+    // behind it, whatever is decided in front of it.
+    ForEachCellUp(
+        length, [&](std::size_t w) { return marks.gaps.word(w); },
+        [&](std::size_t i) { chain(i + 1 + std::uint64_t{stretch.cell(i)}); });
+    // The cells to decide, in order: those that could be run lengths (in a long
+    // stretch, those taken from the end).
     const CellBits& candidates = length > kMenksoftRunReach ? taken_ : marks.lengthLike;
     const auto decide = [&](std::size_t i) {
         const std::uint64_t runEnd = i + 1 + std::uint64_t{stretch.cell(i)};
-        if (marks.gaps[i]) {
-            chain(runEnd);
-            return;
-        }
         const bool startsARun = i == 0 ? firstMayBeLength : runStarts_[i];
         if (runEnds_[i] && !startsARun) {
             runEnds_.clear(i);
@@ -81,8 +86,8 @@ void RunLengths::CheckFromStart(CellStretch& stretch, const StretchCells& marks,
         if (runEnds_[i]) chain(runEnd);
     };
     ForEachCellUp(
-        length, [&](std::size_t w) { return candidates.word(w) | marks.gaps.word(w); }, decide);
-    Work(stop, static_cast<std::int64_t>(length / 64 + 1));
+        length, [&](std::size_t w) { return candidates.word(w); }, decide);
+    Work(stop, static_cast<std::int64_t>(length / 32 + 1));
 }
 
 void RunLengths::LeaveOutStrayTail(CellStretch& stretch) {
