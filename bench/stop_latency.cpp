@@ -4,7 +4,7 @@
 // (and more within its first part, format mode's), and prints the worst and the median
 // delay from the request to the return.
 //
-//   qandor-stop-latency [--size BYTES] [--moments N]
+//   qandor-stop-latency [--size BYTES] [--moments N] [--only FILE]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -50,14 +50,16 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 int main(int argc, char** argv) {
     std::size_t size = std::size_t{64} << 20;
     int moments = 12;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--size") == 0) size = std::strtoull(argv[i + 1], nullptr, 10);
         if (std::strcmp(argv[i], "--moments") == 0) moments = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
     }
     std::printf("Stop latency of rescue mode, %zu-byte sources: delay from the request to the return (ms)\n\n", size);
     std::printf("%-24s %9s %8s %9s %9s\n", "file", "run (ms)", "stops", "median", "worst");
     for (bench::BenchFile& file : bench::MakeBenchFiles(size)) {
-        if (file.name == "menksoft-utf16.txt") continue;
+        if (file.name == "menksoft-utf16.txt" || (!only.empty() && file.name != only)) continue;
         Run run;
         run.dataLength = static_cast<std::int32_t>(file.bytes.size());
         run.input = std::move(file.bytes);
