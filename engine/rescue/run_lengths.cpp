@@ -67,9 +67,16 @@ void RunLengths::CheckFromStart(CellStretch& stretch, const StretchCells& marks,
     if (!firstMayBeLength) chain(stretch.inFront);
     // The gaps chain on first: a gap's run ends behind it, so it bears only on cells
     // behind it, whatever is decided in front of it.
+    std::size_t visits = 0;
+    const auto counted = [&] {
+        if (++visits % 4096 == 0) Work(stop, 4096);
+    };
     ForEachCellUp(
         length, [&](std::size_t w) { return marks.gaps.word(w); },
-        [&](std::size_t i) { chain(i + 1 + std::uint64_t{stretch.cell(i)}); });
+        [&](std::size_t i) {
+            chain(i + 1 + std::uint64_t{stretch.cell(i)});
+            counted();
+        });
     // The cells to decide, in order: those that could be run lengths (in a long
     // stretch, those taken from the end).
     const CellBits& candidates = length > kMenksoftRunReach ? taken_ : marks.lengthLike;
@@ -84,10 +91,10 @@ void RunLengths::CheckFromStart(CellStretch& stretch, const StretchCells& marks,
             --stretch.textCells;
         }
         if (runEnds_[i]) chain(runEnd);
+        counted();
     };
     ForEachCellUp(
         length, [&](std::size_t w) { return candidates.word(w); }, decide);
-    Work(stop, static_cast<std::int64_t>(length / 32 + 1));
 }
 
 void RunLengths::LeaveOutStrayTail(CellStretch& stretch) {
