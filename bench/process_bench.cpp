@@ -8,6 +8,9 @@
 // would. Each target is removed before a run, outside the measured time.
 //
 //   qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]
+//                        [--rescue-before PATH] [--rescue-only yes]
+// --rescue-before: another build's qandor-extract, whose rescue mode runs beside this
+// one's in the rescue table's turns; --rescue-only yes: that table alone.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -102,31 +105,41 @@ bool SameBytes(const std::string& a, const std::string& b) {
 // Rescue mode against format mode, whole process, in turns: time ratio (median of the
 // ratios within each round) and peak memory. Goals: rescue <= 1.5 x format on the
 // sample document and <= 3 x on every other shape; peak <= format's peak + the source.
+// With `before` (another build's qandor-extract), its rescue mode runs in the same turns
+// and its ratio and peak stand beside them.
 void CompareRescueWithFormat(const std::string& folder, const std::string& extract, const std::string& textTarget,
-                             int runs) {
+                             int runs, const std::string& before) {
     std::printf("\nRescue mode against format mode, whole process, medians of %d runs in turns (ms, MiB)\n\n", runs);
-    std::printf("%-24s %9s %9s %8s %6s | %8s %8s %9s %5s\n", "file", "format", "rescue", "ratio", "goal", "format",
+    std::printf("%-24s %9s %9s %8s %6s | %8s %8s %9s %5s", "file", "format", "rescue", "ratio", "goal", "format",
                 "rescue", "limit", "met");
+    if (!before.empty()) std::printf(" | %8s %8s", "before", "peak");
+    std::printf("\n");
     int met = 0, cases = 0;
     for (const char* file : kRescueFiles) {
         const std::string source = folder + "/" + file;
         struct stat status {};
         if (::stat(source.c_str(), &status) != 0) Fail("no " + source + " (run qandor-bench-files)");
-        const Command commands[] = {{"format", {extract, "--mode=format", source, textTarget}, textTarget},
-                                    {"rescue", {extract, "--mode=rescue", source, textTarget}, textTarget}};
+        std::vector<Command> commands = {{"format", {extract, "--mode=format", source, textTarget}, textTarget},
+                                         {"rescue", {extract, "--mode=rescue", source, textTarget}, textTarget}};
+        if (!before.empty()) commands.push_back({"before", {before, "--mode=rescue", source, textTarget}, textTarget});
+        const int count = static_cast<int>(commands.size());
         for (const Command& command : commands) Run(command);  // warm-up
-        std::vector<double> formatMs, rescueMs, formatMiB, rescueMiB, ratios;
+        std::vector<double> formatMs, rescueMs, formatMiB, rescueMiB, beforeMiB, ratios, beforeRatios;
         for (int round = 0; round < runs; ++round) {
-            Sample taken[2];
-            for (int k = 0; k < 2; ++k) {
-                const int which = (k + round) % 2;
-                taken[which] = Run(commands[which]);
+            Sample taken[3];
+            for (int k = 0; k < count; ++k) {
+                const int which = (k + round) % count;
+                taken[which] = Run(commands[static_cast<std::size_t>(which)]);
             }
             formatMs.push_back(taken[0].milliseconds);
             rescueMs.push_back(taken[1].milliseconds);
             formatMiB.push_back(taken[0].peakMiB);
             rescueMiB.push_back(taken[1].peakMiB);
             ratios.push_back(taken[1].milliseconds / taken[0].milliseconds);
+            if (count == 3) {
+                beforeMiB.push_back(taken[2].peakMiB);
+                beforeRatios.push_back(taken[2].milliseconds / taken[0].milliseconds);
+            }
         }
         const double goal = std::string(file) == "structured.wps" ? 1.5 : 3.0;
         const double ratio = Median(ratios);
@@ -134,14 +147,17 @@ void CompareRescueWithFormat(const std::string& folder, const std::string& extra
         const bool ok = ratio <= goal && Median(rescueMiB) <= limit;
         met += ok;
         ++cases;
-        std::printf("%-24s %9.1f %9.1f %7.2fx %5.1fx | %8.1f %8.1f %9.1f %5s\n", file, Median(formatMs),
-                    Median(rescueMs), ratio, goal, Median(formatMiB), Median(rescueMiB), limit, ok ? "yes" : "no");
+        std::printf("%-24s %9.1f %9.1f %7.2fx %5.1fx | %8.1f %8.1f %9.1f %5s", file, Median(formatMs), Median(rescueMs),
+                    ratio, goal, Median(formatMiB), Median(rescueMiB), limit, ok ? "yes" : "no");
+        if (count == 3) std::printf(" | %7.2fx %8.1f", Median(beforeRatios), Median(beforeMiB));
+        std::printf("\n");
     }
     std::printf("\n  rescue within its time and memory goals  %d of %d met\n", met, cases);
 }
 
 int main(int argc, char** argv) {
-    std::string folder, extract, floorProgram;
+    std::string folder, extract, floorProgram, rescueBefore;
+    bool rescueOnly = false;
     int runs = 15;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
@@ -151,16 +167,26 @@ int main(int argc, char** argv) {
             extract = value;
         else if (option == "--floor")
             floorProgram = value;
+        else if (option == "--rescue-before")
+            rescueBefore = value;
+        else if (option == "--rescue-only")
+            rescueOnly = value == "yes";
         else if (option == "--runs")
             runs = std::max(1, std::atoi(value.c_str()));
         else
             Fail("unknown option " + option);
     }
     if (folder.empty() || extract.empty() || floorProgram.empty()) {
-        Fail("usage: qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]");
+        Fail(
+            "usage: qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N] "
+            "[--rescue-before PATH] [--rescue-only yes]");
     }
 
     const std::string textTarget = folder + "/target.txt", copyTarget = folder + "/target.bin";
+    if (rescueOnly) {
+        CompareRescueWithFormat(folder, extract, textTarget, runs, rescueBefore);
+        return 0;
+    }
     // samples[file][label]
     std::map<std::string, std::map<std::string, std::vector<Sample>>> samples;
     std::map<std::string, std::vector<Command>> commands;
@@ -255,6 +281,6 @@ int main(int argc, char** argv) {
     std::printf("  time <= 1.5 x floor program     %d met\n", timeGoals);
     std::printf("  >= 10 x faster than strings     %d met\n", speedGoals);
     std::printf("  peak <= 5 x source + 16 MiB     %d met\n", memoryGoals);
-    CompareRescueWithFormat(folder, extract, textTarget, runs);
+    CompareRescueWithFormat(folder, extract, textTarget, runs, rescueBefore);
     return 0;
 }

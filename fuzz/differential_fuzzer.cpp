@@ -2,7 +2,10 @@
 // modes must give the same output count, the same output buffer (units behind the
 // count untouched alike) and the same ScanState; each region's locator and decoder,
 // given output room chosen from the input's first bytes, must write the same units,
-// leave the same ScanState and stop the same way. Any difference aborts.
+// leave the same ScanState and stop the same way. Rescue mode's search of text cells
+// must write the same units, count the same and fill the same room at the same unit as
+// the plain recogniser, over a range chosen from the input's first bytes. Any
+// difference aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 
 #include "format/format_mode.h"
 #include "reference/reference.h"
+#include "rescue/cell_text.h"
 
 using namespace qandor;
 
@@ -79,6 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !SameState(fast.run.state, plain.run.state) || fast.run.stop != plain.run.stop) {
             std::abort();
         }
+    }
+
+    const auto length = static_cast<std::int64_t>(size);
+    const std::int64_t begin = size >= 4 && data[2] % 4 == 0 ? data[3] % (length + 1) : 0;
+    const BoundedInput cells(input);
+    std::u16string fastUnits(room, kUntouched), plainUnits(room, kUntouched);
+    UnitWriter fastWriter({fastUnits.data(), fastUnits.size()}), plainWriter({plainUnits.data(), plainUnits.size()});
+    std::int64_t fastCount = -1, plainCount = -1;
+    try {
+        fastCount = RecoverCellText(cells, begin, length, &fastWriter);
+    } catch (const OutputFull&) {
+    }
+    try {
+        plainCount = reference::RecoverCellText(cells, begin, length, &plainWriter);
+    } catch (const OutputFull&) {
+    }
+    if (fastCount != plainCount || fastUnits != plainUnits || fastWriter.count() != plainWriter.count() ||
+        RecoverCellText(cells, begin, length, nullptr) != reference::RecoverCellText(cells, begin, length, nullptr) ||
+        CountStandingRunText(cells, begin, length) != reference::CountStandingRunText(cells, begin, length)) {
+        std::abort();
     }
     return 0;
 }

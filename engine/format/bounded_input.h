@@ -9,11 +9,34 @@
 #include <cstring>
 #include <span>
 
+#include "qandor/stop_token.h"
 #include "scan/byte_scan.h"
 
 namespace qandor {
 
 struct OutsideInput {};
+
+// Thrown where a stop token given to the reads asked for a stop (rescue mode's run of
+// format mode): the run ends and its output is to be discarded.
+struct StopAsked {};
+
+// The bytes a bulk search passes over between two looks at a stop token.
+inline constexpr std::size_t kStopStride = std::size_t{4} << 20;
+
+// Calls search(from, to) over [from, end) in pieces of kStopStride bytes, looking at the
+// token (when there is one) between two; returns the first answer below the piece's end,
+// or end. search(from, to) must answer a value in [from, to], `to` for none.
+template <typename Search>
+std::size_t SearchInPieces(const StopToken* stop, std::size_t from, std::size_t end, Search search) {
+    if (stop == nullptr) return search(from, end);
+    while (end - from > kStopStride) {
+        const std::size_t hit = search(from, from + kStopStride);
+        if (hit < from + kStopStride) return hit;
+        if (stop->requested()) throw StopAsked{};
+        from += kStopStride;
+    }
+    return search(from, end);
+}
 
 // A fixed byte pattern held as the little-endian cells it is compared by.
 template <std::size_t Cells>
@@ -32,14 +55,26 @@ constexpr CellPattern<2> TextPattern(const char (&text)[9]) {
 // one pass before the searches for them begin (see BoundedInput::SkipToMarker).
 class MarkerIndex {
 public:
-    // Searches offsets 0 to end - 1 of `bytes` (reading up to end + 6) for each marker.
-    void Build(std::span<const std::uint8_t> bytes, std::int64_t end, std::span<const CellPattern<2>> markers) {
+    // Searches offsets 0 to end - 1 of `bytes` (reading up to end + 6) for each marker;
+    // with a stop token, in pieces with a look at it between two.
+    void Build(std::span<const std::uint8_t> bytes, std::int64_t end, std::span<const CellPattern<2>> markers,
+               const StopToken* stop = nullptr) {
         count_ = std::min(markers.size(), kMost);
         const std::int64_t searchable = std::max<std::int64_t>(0, static_cast<std::int64_t>(bytes.size()) - 7);
         end_ = std::clamp<std::int64_t>(end, 0, searchable);
         std::size_t firsts[kMost];
         for (std::size_t i = 0; i < count_; ++i) patterns_[i] = Pattern(markers[i]);
-        byte_scan::FindFirstOfEach(bytes.data(), static_cast<std::size_t>(end_), patterns_, count_, firsts);
+        SearchInPieces(stop, 0, static_cast<std::size_t>(end_), [&](std::size_t from, std::size_t to) {
+            std::size_t piece[kMost];
+            byte_scan::FindFirstOfEach(bytes.data() + from, to - from, patterns_, count_, piece);
+            bool all = true;
+            for (std::size_t i = 0; i < count_; ++i) {
+                if (from == 0) firsts[i] = static_cast<std::size_t>(end_);
+                if (firsts[i] == static_cast<std::size_t>(end_) && piece[i] < to - from) firsts[i] = from + piece[i];
+                all = all && firsts[i] < static_cast<std::size_t>(end_);
+            }
+            return all ? from : to;  // on once some marker is still to be found
+        });
         for (std::size_t i = 0; i < count_; ++i) firsts_[i] = static_cast<std::int64_t>(firsts[i]);
     }
 
@@ -77,8 +112,13 @@ enum class Reading { Bulk, StepByStep };
 class BoundedInput {
 public:
     explicit BoundedInput(std::span<const std::uint8_t> bytes, const MarkerIndex* markers = nullptr,
-                          Reading reading = Reading::Bulk)
-        : bytes_(bytes), markers_(markers), bulk_(reading == Reading::Bulk) {}
+                          Reading reading = Reading::Bulk, const StopToken* stop = nullptr)
+        : bytes_(bytes), markers_(markers), bulk_(reading == Reading::Bulk), stop_(stop) {}
+
+    // Throws StopAsked when the token given (if any) asks for a stop.
+    void LookForStop() const {
+        if (stop_ != nullptr && stop_->requested()) throw StopAsked{};
+    }
 
     // Whether the skips below and the bulk copies may pass over input (Reading::Bulk).
     bool bulk() const { return bulk_; }
@@ -136,8 +176,9 @@ public:
         const std::int64_t safeLast = std::min(last, size() - 8);
         if (from < 0 || from > safeLast) return from;
         const std::uint64_t pattern = MarkerIndex::Pattern(marker);
-        const auto hit = static_cast<std::int64_t>(byte_scan::FindEightBytes(
-            bytes_.data(), static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1, pattern));
+        const auto hit = static_cast<std::int64_t>(SearchInPieces(
+            stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
+            [&](std::size_t a, std::size_t b) { return byte_scan::FindEightBytes(bytes_.data(), a, b, pattern); }));
         return Landing(hit, safeLast, last);
     }
 
@@ -146,8 +187,9 @@ public:
         if (!bulk_) return from;
         const std::int64_t safeLast = std::min(last, size() - 4);
         if (from < 0 || from > safeLast) return from;
-        const auto hit = static_cast<std::int64_t>(byte_scan::FindCell(
-            bytes_.data(), static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1, first, second));
+        const auto hit = static_cast<std::int64_t>(SearchInPieces(
+            stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
+            [&](std::size_t a, std::size_t b) { return byte_scan::FindCell(bytes_.data(), a, b, first, second); }));
         return Landing(hit, safeLast, last);
     }
 
@@ -170,6 +212,7 @@ private:
     std::span<const std::uint8_t> bytes_;
     const MarkerIndex* markers_;
     bool bulk_;
+    const StopToken* stop_;
 };
 
 }  // namespace qandor

@@ -17,12 +17,16 @@ constexpr bool FormatRegions::*kFoundFlags[] = {
     &FormatRegions::text,
 };
 
-std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength, std::span<char16_t> output) {
+std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength, std::span<char16_t> output,
+                          const StopToken* stop) {
     // The bytes stand behind the byte-order mark exactly as in the source; an odd last
     // byte gets a zero high half, which the zeroed buffer already holds.
     if (dataLength == 0) return 0;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(output.data(), input.data(), static_cast<std::size_t>(dataLength));
+        SearchInPieces(stop, 0, static_cast<std::size_t>(dataLength), [&](std::size_t from, std::size_t to) {
+            std::memcpy(reinterpret_cast<std::uint8_t*>(output.data()) + from, input.data() + from, to - from);
+            return to;
+        });
     } else {
         for (std::int32_t i = 0; i < dataLength; ++i) {
             output[static_cast<std::size_t>(i / 2)] |=
@@ -69,7 +73,7 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
 }
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                            Reading reading, FormatRegions* found, FormatTrace* trace) {
+                            Reading reading, FormatRegions* found, FormatTrace* trace, const StopToken* stop) {
     FormatTrace unusedTrace;
     FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
     traced = {};
@@ -84,12 +88,13 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     // Reads end with the slack, writes with the 2 x dataLength units that are ours.
     const std::span<const std::uint8_t> buffer = input.first(static_cast<std::size_t>(dataLength) + kInputSlack);
     MarkerIndex markers;
-    if (reading == Reading::Bulk) IndexRegionMarkers(buffer, dataLength, markers);
-    const BoundedInput bounded(buffer, &markers, reading);
+    if (reading == Reading::Bulk) IndexRegionMarkers(buffer, dataLength, markers, stop);
+    const BoundedInput bounded(buffer, &markers, reading, stop);
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
     try {
         for (std::size_t r = 0; r < std::size(kRegionHeadings); ++r) {
+            bounded.LookForStop();
             if (!LocateRegion(kFormatRegions[r], bounded, state)) continue;
             regions.*kFoundFlags[r] = true;
             RegionTrace& at = traced.regions[r];
@@ -124,7 +129,7 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
         return writer.capacity();
     }
 
-    if (!regions.any()) return CopyRawBytes(input, dataLength, output);
+    if (!regions.any()) return CopyRawBytes(input, dataLength, output, stop);
     return writer.count();
 }
 
@@ -134,8 +139,8 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 }
 
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                                 FormatTrace& trace) {
-    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace);
+                                 FormatTrace& trace, const StopToken* stop) {
+    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {

@@ -65,15 +65,20 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
 // Finds the first offsets of the region markers in one pass, where that costs about
 // what one locator's search does (it leaves the index empty otherwise), so that the
 // locators' searches can answer from it.
-void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index);
+void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index,
+                        const StopToken* stop = nullptr);
 
 // Format mode reading the input as given: ExtractFormat reads it in bulk (with a marker
 // index), reference::ExtractFormat step by step.
+// With a stop token, it looks at the token between regions, between blocks, entries and
+// boxes, and within its bulk searches, and throws StopAsked when it asks for a stop.
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                            Reading reading, FormatRegions* found = nullptr, FormatTrace* trace = nullptr);
+                            Reading reading, FormatRegions* found = nullptr, FormatTrace* trace = nullptr,
+                            const StopToken* stop = nullptr);
 
-// ExtractFormat, also telling where each region's decoder began and stopped.
+// ExtractFormat, also telling where each region's decoder began and stopped; with a stop
+// token, as AssembleFormat.
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                                 FormatTrace& trace);
+                                 FormatTrace& trace, const StopToken* stop = nullptr);
 
 }  // namespace qandor

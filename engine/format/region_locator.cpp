@@ -38,11 +38,12 @@ void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern
 
 }  // namespace
 
-void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index) {
+void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index,
+                        const StopToken* stop) {
     if (!byte_scan::FindsPatternsTogether() || dataLength <= 0) return;
     static constexpr CellPattern<2> kMarkers[] = {kFrameTextMarker, kWps2002Marker, kTableElementMarker, kWpsTextMarker,
                                                   kPageInfoMarker};
-    index.Build(input, dataLength, kMarkers);
+    index.Build(input, dataLength, kMarkers, stop);
 }
 
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) {

@@ -77,6 +77,7 @@ void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& 
     std::uint32_t runsDone = 0;
 
     for (std::uint32_t entry = 0; entry < entryCount; ++entry) {
+        input.LookForStop();
         while (state.position < state.regionEnd) {
             state.position = static_cast<std::int32_t>(
                 input.SkipToCell(state.position, state.regionEnd - 1, kSingleRunMarker[0], kSeparatorCell));

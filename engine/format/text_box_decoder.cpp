@@ -48,6 +48,7 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
     std::uint32_t runLength = 0;
 
     for (std::uint32_t box = 0; box < tagCount; ++box) {
+        input.LookForStop();
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
             state.position =

@@ -97,6 +97,7 @@ void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& r
     std::uint32_t blockIndex = 0;
 
     for (;;) {
+        input.LookForStop();
         const std::int32_t passStart = state.position;
 
         // Block search; empty blocks on the way count as blocks.

@@ -16,6 +16,11 @@
 #include "modes.h"
 
 namespace qandor {
+class BoundedInput;
+class UnitWriter;
+}  // namespace qandor
+
+namespace qandor {
 
 namespace reference {
 
@@ -23,6 +28,11 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output);
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found);
+
+// Rescue mode's search of text cells (rescue/cell_text.h), plain: RecoverCellText and
+// CountStandingRunText without a stop.
+std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out);
+std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end);
 
 }  // namespace reference
 

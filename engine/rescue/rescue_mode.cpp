@@ -182,7 +182,12 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     texts.clear();
     StopCheck stop(stopToken);
     FormatTrace trace;
-    const std::int32_t formatCount = ExtractFormatTraced(input, state, output, trace);
+    std::int32_t formatCount = 0;
+    try {
+        formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken);
+    } catch (const StopAsked&) {
+        return 0;
+    }
     found = FoundRegions(trace);
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||

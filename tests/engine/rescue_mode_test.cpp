@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "format/format_mode.h"
 #include "modes.h"
 #include "rescue/cell_text.h"
 #include "rescue/rescue_mode.h"
@@ -150,6 +151,32 @@ TEST(RescueMode, AStopAskedForBeforehandEndsTheRunWithNothing) {
             EXPECT_EQ(std::u16string(output.data(), static_cast<std::size_t>(count)), kCases[0].expected);
         } else {
             EXPECT_EQ(count, 0);
+        }
+    }
+}
+
+// Format mode's part of a rescue run looks at the token between regions and within its
+// bulk searches: a stop asked for beforehand ends it on a document and on bytes longer
+// than a search's piece with no marker in them; a token that asks for none changes
+// nothing of format mode's output.
+TEST(RescueMode, FormatModesPartLooksForAStop) {
+    const std::vector<std::uint8_t> document = Fixture(kCases[0].document);
+    const std::vector<std::uint8_t> zeros(2 * kStopStride + 12, 0);
+    for (const std::vector<std::uint8_t>* source : {&document, &zeros}) {
+        const std::vector<std::uint8_t> input = WithSlack(*source);
+        for (const int reason : {0, 2}) {
+            const std::atomic<int> flag{reason};
+            const StopToken token(flag);
+            std::vector<char16_t> output(2 * source->size());
+            ScanState state;
+            state.dataLength = static_cast<std::int32_t>(source->size());
+            FormatTrace trace;
+            if (reason != 0) {
+                EXPECT_THROW(ExtractFormatTraced(input, state, output, trace, &token), StopAsked);
+                continue;
+            }
+            const std::int32_t count = ExtractFormatTraced(input, state, output, trace, &token);
+            EXPECT_EQ(std::u16string(output.data(), static_cast<std::size_t>(count)), RunFormat(*source));
         }
     }
 }
