@@ -100,7 +100,9 @@ def first_difference(a, b):
 def merged_table_text(blocks):
     """The table region's paragraphs as one block of its letters: an entry, a row of its
     own in the document, may end inside a line of the text, so only the letters of the
-    whole region are compared in order (check_rows counts the rows)."""
+    whole region are compared in order (check_rows counts the rows). The invisible
+    controls are dropped: each cell is converted as text of its own, so a letter at a
+    cell's edge keeps its form with a joiner where the text, running on, needs none."""
     merged, in_table = [], False
     for block in blocks:
         if block.startswith("h:"):
@@ -109,7 +111,7 @@ def merged_table_text(blocks):
             if in_table:
                 merged.append("t:")
         elif in_table:
-            merged[-1] += SPACE.sub("", block[2:])
+            merged[-1] += INVISIBLE.sub("", block[2:])
         else:
             merged.append(block)
     return merged
@@ -133,8 +135,13 @@ def table_rows(node):
     if isinstance(node, dict):
         if node.get("t") == "Table":
             _, _, _, head, bodies, foot = node["c"]
-            # The readers give each table an empty head row of their own: body rows only.
-            return sum(len(body[3]) for body in bodies)
+            # A reader may take the first row as the head, or add an empty head row of its
+            # own: head rows count only when a cell holds something.
+            def filled(row):
+                return any(cell[4] for cell in row[1])
+
+            rows = sum(1 for row in head[1] if filled(row))
+            return rows + sum(len(body[2]) + len(body[3]) for body in bodies)
         return sum(table_rows(value) for value in node.values())
     if isinstance(node, list):
         return sum(table_rows(value) for value in node)
