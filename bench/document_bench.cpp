@@ -58,8 +58,10 @@ struct DocumentSteps {
 DocumentSteps TimeSteps(const std::string& source, TargetKind kind) {
     DocumentSteps steps;
     const auto start = Clock::now();
-    std::ifstream in{source, std::ios::binary};
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in{source, std::ios::binary | std::ios::ate};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Format);
     const auto partsStart = Clock::now();
     steps.modeSeconds = std::chrono::duration<double>(partsStart - start).count();

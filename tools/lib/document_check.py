@@ -201,6 +201,14 @@ def check_pdf_text(text_path, pdf_text_path, layout="horizontal"):
             all(c.isascii() for c in lost) and sum(lost.values()) * 1000 <= len(expected):
         print(f"{len(got)} Mongolian letters equal in order; ASCII {dict(lost)} not read back from the PDF")
         return True
+    # A vertical presentation form drawn from the CJK fallback font can come back from
+    # pdftotext as the reference mark, whose glyph it shares there: the same count of the
+    # two together, the letters all equal.
+    missing, more = expected_others - got_others, got_others - expected_others
+    if expected == got and missing and all(VERTICAL_UNMAPPED.fullmatch(c) for c in missing + more) and \
+            sum(missing.values()) == sum(more.values()):
+        print(f"{len(got)} characters equal; {dict(missing)} read back as {dict(more)}")
+        return True
     i = first_difference(expected, got)
     print(f"characters differ at {i} of {len(expected)}/{len(got)}: {expected[i-10:i+20]!r} vs {got[i-10:i+20]!r}")
     if expected_others != got_others:
