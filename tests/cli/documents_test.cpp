@@ -7,6 +7,7 @@
 #include "cli_runner.h"
 #include "qandor/document.h"
 #include "qandor/document_parts.h"
+#include "qandor/job.h"
 #include "sample_document.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
@@ -162,6 +163,22 @@ TEST_F(Documents, UsageErrors) {
     }
     EXPECT_FALSE(fs::exists(dir / "a"));
     EXPECT_FALSE(fs::exists(dir / "a.odt"));
+}
+
+// A job asked for a document where nothing packs one (a build without libzip): an
+// Alert that says why, and no target left behind.
+TEST_F(Documents, AJobWithoutPackingWritesNoDocument) {
+    JobOptions options;
+    options.target = TargetKind::Odt;
+    options.replaceTargetWhole = true;
+    JobReport report;
+    const fs::path target = dir / "doc.odt";
+    const ExtractionOutcome outcome =
+        RunExtraction({fs::path(source).u16string(), target.u16string()}, options, report);
+    EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
+    EXPECT_EQ(report.failureReason, u"the documents (.docx, .odt) are not in this build");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
