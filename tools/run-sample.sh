@@ -40,11 +40,13 @@ echo "  the damaged copy, rescue mode:     $(json_field units "$rescued") units,
     "$(json_field recovered "$rescued") of them recovered outside the regions ($dir/rescue/damaged.txt)"
 echo
 echo "Its first lines, rescued, as Unicode Mongolian (--mode=rescue --unicode --encoding=utf-8):"
-tr -d '\r' <"$dir/damaged-unicode.txt" | grep -v -e '^$' -e '^===' | head -n 6 |
+# awk reads to the end: a head that stopped early would fail the pipeline (SIGPIPE).
+tr -d '\r' <"$dir/damaged-unicode.txt" | grep -v -e '^$' -e '^===' | awk 'NR <= 6' |
     LC_ALL=C.UTF-8 sed -E 's/^(.{72}).+/\1 …/; s/^/  /'
 
 # Documents, where this build of qandor-extract writes them (libzip).
-if "$extract" --help | grep -q -- --to=docx && ! "$extract" --help | grep -q "not in this build"; then
+usage=$("$extract" --help)
+if grep -q -- --to=docx <<<"$usage" && ! grep -q "not in this build" <<<"$usage"; then
     for format in docx odt; do
         "$extract" --mode=rescue --to="$format" "$dir/damaged.wps" "$dir/damaged.$format" >/dev/null
     done
