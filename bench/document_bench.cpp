@@ -1,9 +1,8 @@
 // qandor-document-bench: writing the benchmark's structured document (format mode) as a
-// .docx and an .odt beside writing it as UTF-8 text, whole runs from the source file to
-// the target file, taken in turns; prints the medians and their ratios. The text runs
-// are the job's (qandor-extract --encoding=utf-8, with and without --unicode); the
-// document runs read the source, run format mode, make the parts and pack them with
-// libzip, as `--to=docx` will.
+// .docx and an .odt beside writing it as UTF-8 text, whole runs of the job from the
+// source file to the target file (qandor-extract --encoding=utf-8 with and without
+// --unicode, --to=docx, --to=odt), taken in turns; prints the medians and their ratios,
+// and where a .docx run's time goes (RescueDocument, MakeDocument, PackZip).
 //
 //   qandor-document-bench [--size BYTES] [--runs N] [--folder DIR]
 #include <algorithm>
@@ -16,11 +15,10 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "format/format_mode.h"
-#include "qandor/job.h"
-#include "job/zeroed_buffer.h"
+#include "qandor/document.h"
+#include "qandor/document_package.h"
 #include "qandor/document_parts.h"
-#include "stand_in_sections.h"
+#include "qandor/job.h"
 #include "zip_package.h"
 
 using namespace qandor;
@@ -31,67 +29,56 @@ using Clock = std::chrono::steady_clock;
 
 std::u16string Wide(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
-double TextRun(const std::string& source, const std::string& target, bool unicode) {
+double JobRun(const std::string& source, const std::string& target, TargetKind kind, bool unicode) {
     const auto start = Clock::now();
     JobOptions options;
     options.mode = ExtractionMode::Format;
     options.encoding = TargetEncoding::Utf8;
     options.convertToUnicode = unicode;
+    options.target = kind;
+    options.packDocument = PackDocument;
+    options.toolVersion = "bench";
     JobReport report;
     if (RunExtraction({Wide(source), Wide(target)}, options, report).kind != OutcomeKind::Result) {
-        std::fprintf(stderr, "the text run failed\n");
+        std::fprintf(stderr, "the run failed\n");
         std::exit(1);
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct DocumentRun {
-    double seconds = 0;
-    double partsSeconds = 0;  // making the parts
-    double zipSeconds = 0;    // packing them
-    double modeSeconds = 0;   // reading the source and running format mode
+// Where a document's time goes: the steps of the job's document run, one by one.
+struct DocumentSteps {
+    double modeSeconds = 0;   // reading the source and RescueDocument
+    double partsSeconds = 0;  // MakeDocument
+    double zipSeconds = 0;    // PackZip
     std::size_t bodyBytes = 0;
     std::size_t fileBytes = 0;
 };
 
-DocumentRun WriteDocument(const std::string& source, const std::string& target, TargetKind kind) {
+DocumentSteps TimeSteps(const std::string& source, TargetKind kind) {
+    DocumentSteps steps;
     const auto start = Clock::now();
     std::ifstream in{source, std::ios::binary | std::ios::ate};
-    const auto length = static_cast<std::size_t>(in.tellg());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
     in.seekg(0);
-    ZeroedBuffer<std::uint8_t> input(length + kInputSlack);
-    in.read(reinterpret_cast<char*>(input.span().data()), static_cast<std::streamsize>(length));
-    ZeroedBuffer<char16_t> output(2 * length);
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(length);
-    FormatTrace trace;
-    const std::int32_t count = ExtractFormatTraced(input.span(), state, output.span(), trace);
-    const std::u16string_view units(output.span().data(), static_cast<std::size_t>(count));
-    const std::vector<Section> sections = testing::SectionsFromTrace(units, trace);
-
-    DocumentRun run;
-    run.modeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::optional<std::string> zip;
-    {
-        const auto partsStart = Clock::now();
-        const DocumentParts parts = MakeDocument(kind, units, sections, {u"structured.wps", "Qandor", "bench"});
-        const auto zipStart = Clock::now();
-        run.partsSeconds = std::chrono::duration<double>(zipStart - partsStart).count();
-        for (const DocumentPart& part : parts.parts) run.bodyBytes = std::max(run.bodyBytes, part.bytes.size());
-        std::string error;
-        zip = PackZip(parts.parts, error);
-        run.zipSeconds = std::chrono::duration<double>(Clock::now() - zipStart).count();
-        if (!zip) {
-            std::fprintf(stderr, "zip: %s\n", error.c_str());
-            std::exit(1);
-        }
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Format);
+    const auto partsStart = Clock::now();
+    steps.modeSeconds = std::chrono::duration<double>(partsStart - start).count();
+    const DocumentParts parts =
+        MakeDocument(kind, document.units, document.sections, {u"structured.wps", "Qandor", "bench"});
+    const auto zipStart = Clock::now();
+    steps.partsSeconds = std::chrono::duration<double>(zipStart - partsStart).count();
+    for (const DocumentPart& part : parts.parts) steps.bodyBytes = std::max(steps.bodyBytes, part.bytes.size());
+    std::string error;
+    const std::optional<std::string> zip = PackZip(parts.parts, error);
+    steps.zipSeconds = std::chrono::duration<double>(Clock::now() - zipStart).count();
+    if (!zip) {
+        std::fprintf(stderr, "zip: %s\n", error.c_str());
+        std::exit(1);
     }
-    std::ofstream out{target, std::ios::binary | std::ios::trunc};
-    out.write(zip->data(), static_cast<std::streamsize>(zip->size()));
-    out.close();
-    run.fileBytes = zip->size();
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return run;
+    steps.fileBytes = zip->size();
+    return steps;
 }
 
 double Median(std::vector<double> values) {
@@ -122,15 +109,14 @@ int main(int argc, char** argv) {
                   static_cast<std::streamsize>(files[0].bytes.size()));
     }
     std::vector<double> text, unicodeText, docx, odt;
-    DocumentRun docxRun, odtRun;
     for (int run = 0; run < runs; ++run) {
-        text.push_back(TextRun(source, source + ".txt", false));
-        unicodeText.push_back(TextRun(source, source + ".unicode.txt", true));
-        docxRun = WriteDocument(source, source + ".docx", TargetKind::Docx);
-        docx.push_back(docxRun.seconds);
-        odtRun = WriteDocument(source, source + ".odt", TargetKind::Odt);
-        odt.push_back(odtRun.seconds);
+        text.push_back(JobRun(source, source + ".txt", TargetKind::Text, false));
+        unicodeText.push_back(JobRun(source, source + ".unicode.txt", TargetKind::Text, true));
+        docx.push_back(JobRun(source, source + ".docx", TargetKind::Docx, false));
+        odt.push_back(JobRun(source, source + ".odt", TargetKind::Odt, false));
     }
+    const DocumentSteps docxRun = TimeSteps(source, TargetKind::Docx);
+    const DocumentSteps odtRun = TimeSteps(source, TargetKind::Odt);
     std::ifstream unicodeTarget{source + ".unicode.txt", std::ios::binary | std::ios::ate};
     std::printf("Writing the structured document (%zu bytes, format mode), medians of %d runs in turns:\n", size, runs);
     std::printf("  UTF-8 text                 %8.3f s\n", Median(text));
@@ -138,13 +124,13 @@ int main(int argc, char** argv) {
                 static_cast<long long>(unicodeTarget.tellg()));
     std::printf(
         "  .docx                      %8.3f s  (document.xml %zu bytes, file %zu bytes;\n"
-        "                                         last run: source and mode %.3f s, parts %.3f s, zip %.3f s)\n",
+        "                                         its steps: source and mode %.3f s, parts %.3f s, zip %.3f s)\n",
         Median(docx), docxRun.bodyBytes, docxRun.fileBytes, docxRun.modeSeconds, docxRun.partsSeconds,
         docxRun.zipSeconds);
     std::printf("  .odt                       %8.3f s  (content.xml %zu bytes, file %zu bytes)\n", Median(odt),
                 odtRun.bodyBytes, odtRun.fileBytes);
-    std::printf("  .docx / UTF-8 text --unicode: %.2f (goal: 3 or less)\n", Median(docx) / Median(unicodeText));
-    std::printf("  .docx / UTF-8 text:           %.2f\n", Median(docx) / Median(text));
+    std::printf("  .docx / UTF-8 text --unicode: %.2f\n", Median(docx) / Median(unicodeText));
+    std::printf("  .docx / UTF-8 text:           %.2f (goal: 3 or less)\n", Median(docx) / Median(text));
     for (const char* suffix : {"", ".txt", ".unicode.txt", ".docx", ".odt"}) std::remove((source + suffix).c_str());
     return 0;
 }

@@ -20,7 +20,7 @@ int RunBatchCommand(const CommandLine& line) {
     // told as such, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder);
+    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to);
     std::vector<FileIdentity> sources;
     for (const PlannedFile& file : plan) {
         if (file.sourceIdentity) sources.push_back(*file.sourceIdentity);
@@ -30,6 +30,7 @@ int RunBatchCommand(const CommandLine& line) {
     settings.mode = line.mode;
     settings.encoding = line.encoding;
     settings.unicode = line.unicode;
+    settings.to = line.to;
     settings.force = line.force;
     settings.makeFolders = line.outFolder.has_value();
     settings.stop = StopSignalToken();

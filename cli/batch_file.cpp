@@ -68,7 +68,9 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     FileResult result;
     result.source = file.source;
     result.target = file.target;
-    result.countConverted = settings.unicode;
+    result.to = settings.to;
+    // A document always holds Unicode Mongolian: its conversions are counted.
+    result.countConverted = settings.unicode || settings.to != TargetKind::Text;
     if (!file.problem.empty()) return Failed(result, file.problem);
 
     // A source that cannot be read fails in the job, before the target is looked at.
@@ -86,7 +88,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         }
     }
     const ExtractionRequest request = RequestFor(file.source, file.target);
-    JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode);
+    JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
     options.replaceTargetWhole = true;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;

@@ -11,10 +11,11 @@
 struct BatchSettings {
     qandor::ExtractionMode mode = qandor::ExtractionMode::Rescue;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
-    bool unicode = false;      // convert to Unicode Mongolian
-    bool force = false;        // overwrite existing targets
-    bool makeFolders = false;  // create the target's folder when it is missing (--out)
-    qandor::StopToken stop;    // a stop asked for: the document fails, interrupted
+    bool unicode = false;                              // convert to Unicode Mongolian
+    qandor::TargetKind to = qandor::TargetKind::Text;  // the text, or a .docx or .odt
+    bool force = false;                                // overwrite existing targets
+    bool makeFolders = false;                          // create the target's folder when it is missing (--out)
+    qandor::StopToken stop;                            // a stop asked for: the document fails, interrupted
     // Where a test acts as another process would, at the moments a batch's files can
     // change under it: once the target's folders are made, and just before the rename
     // (JobOptions::beforeReplace).

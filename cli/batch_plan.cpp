@@ -29,11 +29,11 @@ bool IsSeparator(char16_t unit) {
 }
 
 // The path with the last extension of its file name replaced, spelled as given.
-std::u16string WithTargetName(std::u16string_view path) {
+std::u16string WithTargetName(std::u16string_view path, std::u16string_view extension) {
     std::size_t nameStart = path.size();
     while (nameStart > 0 && !IsSeparator(path[nameStart - 1])) --nameStart;
     std::u16string target(path.substr(0, nameStart));
-    target += TargetName(path.substr(nameStart));
+    target += TargetName(path.substr(nameStart), extension);
     return target;
 }
 
@@ -73,7 +73,8 @@ std::u16string FileKey(const std::u16string& text) {
 
 class Planner {
 public:
-    explicit Planner(const std::optional<std::u16string>& outFolder) : outFolder_(outFolder) {}
+    Planner(const std::optional<std::u16string>& outFolder, std::u16string extension)
+        : outFolder_(outFolder), extension_(std::move(extension)) {}
 
     void AddPath(const std::u16string& path) {
         std::error_code error;
@@ -85,9 +86,10 @@ public:
         // Anything else is a file; one that cannot be read fails when it is opened.
         std::u16string target;
         if (outFolder_) {
-            target = PathText(NativePath(*outFolder_) / NativePath(TargetName(PathText(native.filename()))));
+            target =
+                PathText(NativePath(*outFolder_) / NativePath(TargetName(PathText(native.filename()), extension_)));
         } else {
-            target = WithTargetName(path);
+            target = WithTargetName(path, extension_);
         }
         files_.push_back({path, std::move(target), {}, {}});
     }
@@ -161,9 +163,9 @@ private:
             const std::u16string source = PathText(entry.path());
             std::u16string target;
             if (outFolder_) {
-                target = PathText(NativePath(*outFolder_) / relative / NativePath(TargetName(nameText)));
+                target = PathText(NativePath(*outFolder_) / relative / NativePath(TargetName(nameText, extension_)));
             } else {
-                target = WithTargetName(source);
+                target = WithTargetName(source, extension_);
             }
             files_.push_back({source, std::move(target), {}, {}});
         }
@@ -172,16 +174,17 @@ private:
     static std::u16string Message(const std::error_code& error) { return Utf16FromLosslessUtf8(error.message()); }
 
     const std::optional<std::u16string>& outFolder_;
+    const std::u16string extension_;  // with its dot
     std::vector<PlannedFile> files_;
 };
 
 }  // namespace
 
-std::u16string TargetName(std::u16string_view fileName) {
+std::u16string TargetName(std::u16string_view fileName, std::u16string_view extension) {
     const std::size_t dot = fileName.rfind(u'.');
     const bool hasExtension = dot != std::u16string_view::npos && dot > 0;
     std::u16string name(hasExtension ? fileName.substr(0, dot) : fileName);
-    name += u".txt";
+    name += extension;
     return name;
 }
 
@@ -194,8 +197,10 @@ bool HasWpsExtension(std::u16string_view fileName) {
 }
 
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
-                                   const std::optional<std::u16string>& outFolder) {
-    Planner planner(outFolder);
+                                   const std::optional<std::u16string>& outFolder, TargetKind kind) {
+    std::u16string extension = u".";
+    for (const char letter : TargetExtension(kind)) extension += static_cast<char16_t>(letter);
+    Planner planner(outFolder, std::move(extension));
     for (const std::u16string& path : paths) planner.AddPath(path);
     return planner.Finish();
 }

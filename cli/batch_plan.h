@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qandor/document_parts.h"
 #include "qandor/file_identity.h"
 
 struct PlannedFile {
@@ -17,19 +18,22 @@ struct PlannedFile {
     std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
 };
 
-// The file name with its last extension replaced by ".txt", or ".txt" appended when it
-// has none. A leading dot starts no extension (".wps" becomes ".wps.txt").
-std::u16string TargetName(std::u16string_view fileName);
+// The file name with its last extension replaced by `extension` (".txt", ".docx",
+// ".odt"), or that appended when it has none. A leading dot starts no extension (".wps"
+// becomes ".wps.txt").
+std::u16string TargetName(std::u16string_view fileName, std::u16string_view extension = u".txt");
 
 // True when the name ends in ".wps" in any letter case.
 bool HasWpsExtension(std::u16string_view fileName);
 
 // In the order of the paths, each folder's content sorted by name. Each target stands
 // beside its source, or under outFolder: at its path relative to the folder PATH it
-// was found in, or as outFolder/name.txt for a file PATH. A source reached twice (the
+// was found in, or as outFolder/name.txt for a file PATH; its extension is the kind's
+// (".txt", ".docx", ".odt"). A source reached twice (the
 // same file by identity, or by path when it does not exist) is planned once. A target
 // that an earlier file of the batch writes, or that is another source of the batch, is
 // a problem; targets are compared by the identity of their folder and their name, so
 // that a link to a folder does not make one target two.
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
-                                   const std::optional<std::u16string>& outFolder);
+                                   const std::optional<std::u16string>& outFolder,
+                                   qandor::TargetKind kind = qandor::TargetKind::Text);

@@ -1,23 +1,50 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 #include "qandor/lossless_utf8.h"
+#ifdef QANDOR_DOCUMENTS
+#include "qandor/document_package.h"
+#endif
 
 using namespace qandor;
 
+#ifdef QANDOR_DOCUMENTS
+#define QANDOR_TO_OPTION_TEXT                                                                  \
+    "  --to=text         write the text (the default)\n"                                       \
+    "  --to=docx         write an editable Word document (.docx), --to=odt an OpenDocument\n"  \
+    "                    Text (.odt): the text in Unicode Mongolian, laid out vertically,\n"   \
+    "                    each table entry a table row; --encoding does not apply to them\n"    \
+    "                    and --unicode is implied. A TARGET ending in \".docx\" or \".odt\"\n" \
+    "                    (any letter case) chooses the kind when --to is not given; a\n"       \
+    "                    --to wins over the TARGET's name\n"                                   \
+    "  --to KIND         the same as --to=KIND\n"
+const bool kDocumentsBuilt = true;
+#else
+#define QANDOR_TO_OPTION_TEXT                                                   \
+    "  --to=text         write the text (the default)\n"                        \
+    "  --to=docx|odt     editable documents (.docx, .odt): not in this build\n" \
+    "  --to KIND         the same as --to=KIND\n"
+const bool kDocumentsBuilt = false;
+#endif
+
 const char kUsage[] =
     "Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
-    "                      [--unicode] SOURCE TARGET\n"
+    "                      [--unicode] [--to=text|docx|odt] SOURCE TARGET\n"
     "       qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
-    "                      [--unicode] [--out DIR] [--force] [--json] --batch PATH...\n"
+    "                      [--unicode] [--to=text|docx|odt] [--out DIR] [--force]\n"
+    "                      [--json] --batch PATH...\n"
     "\n"
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
-    "a UTF-16LE text file with a byte-order mark. A TARGET of \"-\" is standard\n"
-    "output, and the message then goes to stderr (./- names a file \"-\").\n"
+    "a UTF-16LE text file with a byte-order mark, or an editable document (--to).\n"
+    "A TARGET of \"-\" is standard output, and the message then goes to stderr\n"
+    "(./- names a file \"-\"); a document goes there as its binary file too.\n"
     "\n"
     "With --batch, rescues every PATH: a file, whatever its name, or a folder, searched\n"
     "recursively for names ending in \".wps\" in any letter case. Each target is the\n"
-    "source's path with its last extension replaced by \".txt\". Existing targets are\n"
-    "skipped; a failed file never stops the others. A summary follows on stdout.\n"
+    "source's path with its last extension replaced by \".txt\" (by \".docx\" or\n"
+    "\".odt\" with --to). Existing targets are skipped; a failed file never stops the\n"
+    "others. A summary follows on stdout.\n"
     "\n"
     "  --mode=format     find the text-box, table and body-text regions by their\n"
     "                    markers and decode them (the default for SOURCE TARGET)\n"
@@ -34,7 +61,7 @@ const char kUsage[] =
     "  --encoding E      the same as --encoding=E\n"
     "  --unicode         convert the Menksoft glyph codes (U+E234..U+E34F) of the text\n"
     "                    to standard Unicode Mongolian, which any Mongolian font shows;\n"
-    "                    all other text is kept; the report counts the units converted\n"
+    "                    all other text is kept; the report counts the units converted\n" QANDOR_TO_OPTION_TEXT
     "  --batch           extract every PATH, each target written whole or not at all\n"
     "  --out DIR         write the targets under DIR: a folder PATH's documents at\n"
     "                    their paths relative to it, a file PATH as DIR/name.txt\n"
@@ -42,8 +69,9 @@ const char kUsage[] =
     "                    anything that is no regular file)\n"
     "  --json            instead of the summary, one JSON object per file and line:\n"
     "                    source, target, status, mode, regions, units, replaced,\n"
-    "                    converted (with --unicode only), fromRegions and\n"
-    "                    recovered (in rescue mode only), message\n"
+    "                    converted (with --unicode or a document only), fromRegions\n"
+    "                    and recovered (in rescue mode only), message; and after the\n"
+    "                    target, to (\"docx\" or \"odt\", for documents only)\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
     "  --                end of options: the arguments after it are paths\n"
@@ -78,6 +106,47 @@ bool SetEncoding(const std::u16string& encoding, CommandLine& line, std::string&
         return false;
     }
     line.encoding = *chosen;
+    line.encodingGiven = true;
+    return true;
+}
+
+bool SetTargetKind(const std::u16string& name, CommandLine& line, std::string& error) {
+    const std::optional<TargetKind> kind = ParseTargetKind(LosslessUtf8FromUtf16(name));
+    if (!kind) {
+        error = "unknown kind '" + LosslessUtf8FromUtf16(name) + "' for --to (text, docx or odt)";
+        return false;
+    }
+    line.to = *kind;
+    line.toGiven = true;
+    return true;
+}
+
+bool EndsWithNoCase(std::u16string_view text, std::u16string_view tail) {
+    if (text.size() < tail.size()) return false;
+    const std::u16string_view end = text.substr(text.size() - tail.size());
+    return std::equal(end.begin(), end.end(), tail.begin(),
+                      [](char16_t a, char16_t b) { return (a >= u'A' && a <= u'Z' ? a + (u'a' - u'A') : a) == b; });
+}
+
+// The kind that a one-extraction TARGET's name asks for.
+TargetKind KindOfTargetName(std::u16string_view target) {
+    if (EndsWithNoCase(target, u".docx")) return TargetKind::Docx;
+    if (EndsWithNoCase(target, u".odt")) return TargetKind::Odt;
+    return TargetKind::Text;
+}
+
+// The options that only text targets know, and documents in a build without them.
+bool CheckTargetKind(const CommandLine& line, std::string& error) {
+    if (line.to == TargetKind::Text) return true;
+    const std::string kind(TargetExtension(line.to));
+    if (!kDocumentsBuilt) {
+        error = "--to=" + kind + ": the documents (.docx, .odt) are not in this build";
+        return false;
+    }
+    if (line.encodingGiven) {
+        error = "--encoding does not apply to --to=" + kind + " (a document holds Unicode Mongolian)";
+        return false;
+    }
     return true;
 }
 
@@ -101,6 +170,7 @@ constexpr ValuedOption kValuedOptions[] = {
     {u"--mode", SetMode},
     {u"--encoding", SetEncoding},
     {u"--out", SetOutFolder},
+    {u"--to", SetTargetKind},
 };
 
 // Options that only the batch form knows.
@@ -184,6 +254,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
             return std::nullopt;
         }
         line.paths = std::move(paths);
+        if (!CheckTargetKind(line, error)) return std::nullopt;
         return line;
     }
     if (const std::string option = BatchOnly(line); !option.empty()) {
@@ -196,6 +267,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     }
     line.source = paths[0];
     line.target = paths[1];
+    if (!line.toGiven) line.to = KindOfTargetName(line.target);
+    if (!CheckTargetKind(line, error)) return std::nullopt;
     return line;
 }
 
@@ -206,10 +279,15 @@ ExtractionRequest RequestFor(const std::u16string& source, const std::u16string&
     return request;
 }
 
-JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, bool convertToUnicode) {
+JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, bool convertToUnicode, TargetKind to) {
     JobOptions options;
     options.mode = mode;
     options.encoding = encoding;
     options.convertToUnicode = convertToUnicode;
+    options.target = to;
+#ifdef QANDOR_DOCUMENTS
+    options.packDocument = PackDocument;
+#endif
+    options.toolVersion = QANDOR_VERSION;
     return options;
 }

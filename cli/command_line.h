@@ -16,6 +16,11 @@ struct CommandLine {
     bool modeGiven = false;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
+    bool encodingGiven = false;
+    // --to, or for one extraction a TARGET ending in ".docx" or ".odt" (any letter
+    // case) when --to is not given; an explicit --to wins over the TARGET's name.
+    qandor::TargetKind to = qandor::TargetKind::Text;
+    bool toGiven = false;
 
     // One extraction. A target of "-" is standard output.
     std::u16string source;
@@ -34,7 +39,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
 
 extern const char kUsage[];
 
+// Whether this build writes .docx and .odt (the ZIP packing, libzip, is linked).
+extern const bool kDocumentsBuilt;
+
 // The job that runs `mode` from source to target with the given encoding, converting
-// the text to Unicode Mongolian when asked.
+// the text to Unicode Mongolian when asked; or, for a document kind, that writes the
+// .docx or .odt (the packing of this build, the program's version as the tool's).
 qandor::ExtractionRequest RequestFor(const std::u16string& source, const std::u16string& target);
-qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, bool convertToUnicode);
+qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, bool convertToUnicode,
+                              qandor::TargetKind to = qandor::TargetKind::Text);

@@ -14,6 +14,7 @@ struct FileResult {
     // The job's report when extracted (its mode, regions and counts); the default, with
     // ModeUsed::None, otherwise.
     qandor::JobReport report;
-    bool countConverted = false;  // with --unicode: the reports show report.convertedUnits
-    std::u16string message;       // why it was skipped or failed
+    bool countConverted = false;  // with --unicode or a document: the reports show report.convertedUnits
+    qandor::TargetKind to = qandor::TargetKind::Text;  // what the target is (reports name documents only)
+    std::u16string message;                            // why it was skipped or failed
 };

@@ -22,6 +22,7 @@ std::string JsonLine(const FileResult& result) {
     entry.status = StatusName(result.status);
     entry.report = &result.report;
     entry.countConverted = result.countConverted;
+    if (result.to != TargetKind::Text) entry.to = TargetExtension(result.to);
     entry.message = result.message;
     return JsonReport(entry) + "\n";
 }

@@ -44,7 +44,7 @@ bool PrintReport(std::FILE* stream, const std::string& bytes) {
 
 int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.source, line.target);
-    JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode);
+    JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
     options.toStandardOutput = line.target == kStandardOutput;
     JobReport report;
 
@@ -52,8 +52,12 @@ int RunOneFile(const CommandLine& line) {
         const ExtractionOutcome outcome = RunExtraction(request, options, report);
         const bool refused = outcome.kind == OutcomeKind::Alert;
         const bool toStderr = refused || options.toStandardOutput;
-        std::string text = LosslessUtf8FromUtf16(outcome.text) + "\n";
-        if (!refused && options.convertToUnicode) {
+        std::string text = LosslessUtf8FromUtf16(outcome.text);
+        if (refused && !report.failureReason.empty() && options.target != TargetKind::Text) {
+            text += ": " + LosslessUtf8FromUtf16(report.failureReason);
+        }
+        text += "\n";
+        if (!refused && (options.convertToUnicode || options.target != TargetKind::Text)) {
             text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
         }
         if (!PrintReport(toStderr ? stderr : stdout, text)) return kRefused;

@@ -62,6 +62,8 @@ std::string HowExtracted(const FileResult& result) {
 
 std::string ExtractedLine(const FileResult& result) {
     std::string line = "  " + Text(result.source) + " -> " + Text(result.target) + ": ";
+    // A document says its kind first; a text target's line is as it always was.
+    if (result.to != TargetKind::Text) line += std::string(TargetExtension(result.to)) + ", ";
     line += HowExtracted(result);
     line += ", " + std::to_string(result.report.units) + " units";
     if (result.report.replacedUnits > 0) {

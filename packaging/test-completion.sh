@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the bash completion of qandor-extract against a folder of documents: the
-# options, the modes and encodings (after "--mode " and "--mode="), .wps documents
+# options, the modes, encodings and kinds (after "--mode " and "--mode="), .wps documents
 # and folders for the source and the batch paths, any file for the target.
 # Usage: packaging/test-completion.sh COMPLETION_FILE WORK_FOLDER
 set -uo pipefail
@@ -47,6 +47,10 @@ expect 'qandor-extract --ver' '--version'
 expect 'qandor-extract --mode ' 'auto charset format rescue'
 expect 'qandor-extract --mode=c' 'charset'
 expect 'qandor-extract --encoding=' 'utf-16 utf-8'
+expect 'qandor-extract --t' '--to='
+expect 'qandor-extract --to=' 'docx odt text'
+expect 'qandor-extract --to d' 'docx'
+expect 'qandor-extract --to odt a.wps ' 'B.WPS a.wps notes.txt sub'
 expect 'qandor-extract --unicode ' 'B.WPS a.wps sub'
 expect 'qandor-extract --mode=auto a.wps ' 'B.WPS a.wps notes.txt sub'
 expect 'qandor-extract --batch a.wps ' 'B.WPS a.wps sub'

@@ -2,7 +2,8 @@
 # The editable documents in the programs people open them with: makes a handful of
 # samples (intact and damaged), writes each one's .docx and .odt, converts them all to
 # PDF with LibreOffice (one soffice call, a private profile) and to pandoc's document
-# tree, and checks against `qandor-extract --unicode --encoding=utf-8` of the same mode:
+# tree, and checks against `qandor-extract --unicode --encoding=utf-8` of the same mode
+# (the documents are `qandor-extract --to=docx|odt` of it):
 #   - every document opens: LibreOffice makes its PDF, pandoc reads it;
 #   - pandoc's headings and paragraphs are the text's, in order (document_check.py
 #     paragraphs: white space normalised);
@@ -12,6 +13,7 @@
 #   - the .odt's lines run top to bottom, the first at the left (pdftotext -bbox); the
 #     .docx says the same to Word in its XML (w:textDirection tbLrV), which LibreOffice
 #     does not lay out vertically;
+#   - each table entry is a row of the document's table (document_check.py rows);
 #   - the same input gives the same bytes.
 # Also renders the first page of a sample's .odt to docs/document-odt.png.
 #
@@ -25,7 +27,7 @@ ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" googletest libgtest-dev libzip-dev
 
 build=${QANDOR_DOCUMENT_BUILD:-build-documents}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qandor-extract qandor-make-sample qandor-write-document >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qandor-extract qandor-make-sample >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qandor-documents.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -47,14 +49,16 @@ for sample in "${samples[@]}"; do
     read -r name seed size damage mode <<<"$sample"
     damage_flags=()
     [ "$damage" != - ] && damage_flags=(--damage "$damage")
-    "$build/samples/qandor-make-sample" --quiet --seed "$seed" --size "$size" "${damage_flags[@]}" "$work/$name.wps"
+    made=$("$build/samples/qandor-make-sample" --seed "$seed" --size "$size" "${damage_flags[@]}" "$work/$name.wps")
+    # An intact sample's table region holds every entry it was made with.
+    [ "$damage" = - ] && sed -n 's/.* \([0-9]*\) table entries.*/\1/p' <<<"$made" >"$work/$name.entries"
     "$build/cli/qandor-extract" --mode="$mode" --unicode --encoding=utf-8 "$work/$name.wps" "$work/$name.txt" \
         >/dev/null
     for kind in docx odt; do
-        "$build/tests/qandor-write-document" --mode="$mode" --to="$kind" "$work/$name.wps" \
-            "$work/$name-$kind.$kind" >/dev/null
-        "$build/tests/qandor-write-document" --mode="$mode" --to="$kind" "$work/$name.wps" \
-            "$work/$name-$kind-again.$kind" >/dev/null
+        "$build/cli/qandor-extract" --mode="$mode" --to="$kind" "$work/$name.wps" "$work/$name-$kind.$kind" \
+            >/dev/null
+        "$build/cli/qandor-extract" --mode="$mode" --to="$kind" "$work/$name.wps" "$work/$name-$kind-again.$kind" \
+            >/dev/null
         if cmp -s "$work/$name-$kind.$kind" "$work/$name-$kind-again.$kind"; then pass; else
             fail "$name.$kind: not the same bytes twice"
         fi
@@ -82,6 +86,11 @@ for document in "${documents[@]}"; do
     if pdffonts "$pdf" | grep -q 'Mongolian'; then pass; else fail "$file: no Mongolian font embedded"; fi
     if pandoc -f "$kind" -t json "$document" -o "$work/$stem.json" &&
         $check paragraphs "$work/$name.txt" "$work/$stem.json"; then pass; else fail "$file: pandoc's paragraphs"; fi
+    if [ -f "$work/$name.entries" ]; then
+        if $check rows "$work/$stem.json" "$(cat "$work/$name.entries")"; then pass; else
+            fail "$file: table entries as rows"
+        fi
+    fi
     if [ "$kind" = odt ]; then
         # Vertical lines: the content's order is the reading order; -bbox gives the boxes.
         pdftotext -raw -enc UTF-8 "$pdf" "$work/$stem.pdf.txt"

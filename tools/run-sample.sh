@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
-ensure_packages "${NATIVE_BUILD_PACKAGES[@]}"
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" libzip-dev pkg-config
 
 cmake -S . -B build-sample -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-sample -j"$(nproc)" --target qandor-extract qandor-make-sample >/dev/null
@@ -40,11 +40,13 @@ echo "  the damaged copy, rescue mode:     $(json_field units "$rescued") units,
     "$(json_field recovered "$rescued") of them recovered outside the regions ($dir/rescue/damaged.txt)"
 echo
 echo "Its first lines, rescued, as Unicode Mongolian (--mode=rescue --unicode --encoding=utf-8):"
-tr -d '\r' <"$dir/damaged-unicode.txt" | grep -v -e '^$' -e '^===' | head -n 6 |
+# awk reads to the end: a head that stopped early would fail the pipeline (SIGPIPE).
+tr -d '\r' <"$dir/damaged-unicode.txt" | grep -v -e '^$' -e '^===' | awk 'NR <= 6' |
     LC_ALL=C.UTF-8 sed -E 's/^(.{72}).+/\1 …/; s/^/  /'
 
-# Documents, once qandor-extract writes them.
-if "$extract" --help | grep -q -- --to=; then
+# Documents, where this build of qandor-extract writes them (libzip).
+usage=$("$extract" --help)
+if grep -q -- --to=docx <<<"$usage" && ! grep -q "not in this build" <<<"$usage"; then
     for format in docx odt; do
         "$extract" --mode=rescue --to="$format" "$dir/damaged.wps" "$dir/damaged.$format" >/dev/null
     done

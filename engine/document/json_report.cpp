@@ -54,6 +54,11 @@ std::string JsonReport(const ReportEntry& entry) {
     const JobReport& report = entry.report != nullptr ? *entry.report : none;
     std::string line = "{\"source\":" + JsonString(entry.source);
     line += ",\"target\":" + OrNull(entry.target);
+    if (!entry.to.empty()) {
+        line += ",\"to\":\"";
+        line += entry.to;
+        line += "\"";
+    }
     line += ",\"status\":\"";
     line += entry.status;
     line += "\",\"mode\":";

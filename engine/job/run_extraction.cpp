@@ -7,6 +7,7 @@
 #include "document/source_buffer.h"
 #include "job/files.h"
 #include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #include "qandor/messages.h"
 #include "qandor/target_standing.h"
 
@@ -59,6 +60,18 @@ public:
     }
 };
 
+// The properties of an editable document: titled with the source's file name.
+DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const JobOptions& options) {
+    std::u16string_view name = request.sourcePath;
+#ifdef _WIN32
+    const std::size_t slash = name.find_last_of(u"\\/:");
+#else
+    const std::size_t slash = name.find_last_of(u'/');
+#endif
+    if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+    return {std::u16string(name), "Qandor", options.toolVersion};
+}
+
 }  // namespace
 
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts) {
@@ -99,7 +112,9 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         return FileAlert(messages::kCannotOpenTarget, request.targetPath, target.error(), report);
     }
 
-    const std::span<const std::uint8_t> byteOrderMark = ByteOrderMark(options.encoding);
+    const bool toDocument = options.target != TargetKind::Text;
+    const std::span<const std::uint8_t> byteOrderMark =
+        toDocument ? std::span<const std::uint8_t>() : ByteOrderMark(options.encoding);
     bool written = target->Write(byteOrderMark.data(), byteOrderMark.size());
 
     std::int64_t length = source->MeasureLength();
@@ -130,12 +145,28 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     report.rescue = document.rescue;
 
     WriteCounts counts;
-    const bool unitsWritten = WriteDocument(
-        document, options.encoding, options.convertToUnicode,
-        [&](const void* bytes, std::size_t size) { return target->Write(bytes, size); }, counts);
+    std::u16string packFailure;
+    if (toDocument) {
+        std::optional<std::string> file;
+        std::string error = "the documents (.docx, .odt) are not in this build";
+        if (options.packDocument != nullptr) {
+            file =
+                options.packDocument(options.target, document, DocumentPropertiesFor(request, options), counts, error);
+        }
+        if (file) {
+            written = target->Write(file->data(), file->size()) && written;
+        } else {
+            packFailure = Utf16FromLosslessUtf8(error);
+            written = false;
+        }
+    } else {
+        const bool unitsWritten = WriteDocument(
+            document, options.encoding, options.convertToUnicode,
+            [&](const void* bytes, std::size_t size) { return target->Write(bytes, size); }, counts);
+        written = unitsWritten && written;
+    }
     report.replacedUnits = counts.replacedUnits;
     report.convertedUnits = counts.convertedUnits;
-    written = unitsWritten && written;
 
     document = {};
     source->Close();
@@ -154,6 +185,10 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         if (error.kind() == FileError::Kind::Exists) report.targetProblem = TargetProblem::Appeared;
     }
 
+    if (!packFailure.empty()) {
+        report.failureReason = packFailure;
+        return Alert(messages::kCannotWriteTarget, request.targetPath);
+    }
     if (!written) return FileAlert(messages::kCannotWriteTarget, request.targetPath, error, report);
     return {OutcomeKind::Result, std::u16string(messages::kSuccess) + request.targetPath};
 }

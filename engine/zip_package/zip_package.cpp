@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qandor/document_package.h"
+
 namespace qandor {
 
 namespace {
@@ -139,6 +141,18 @@ std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::str
     }
     zip_error_fini(&target.error);
     return std::move(target.bytes);
+}
+
+}  // namespace qandor
+
+namespace qandor {
+
+std::optional<std::string> PackDocument(TargetKind kind, const RescuedDocument& document,
+                                        const DocumentProperties& properties, WriteCounts& counts, std::string& error) {
+    const DocumentParts parts = MakeDocument(kind, document.units, document.sections, properties);
+    counts.replacedUnits = parts.replacedUnits;
+    counts.convertedUnits = parts.convertedUnits;
+    return PackZip(parts.parts, error);
 }
 
 }  // namespace qandor

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "qandor/document_parts.h"
 #include "qandor/document_writers.h"
 #include "qandor/extraction_mode.h"
 #include "qandor/format_regions.h"
@@ -51,6 +52,16 @@ struct JobOptions {
     // With replaceTargetWhole: called once the new file is written and closed, just
     // before the rename; where a test puts a file that appears meanwhile.
     std::function<void()> beforeReplace;
+    // What the target holds: the text (encoding, convertToUnicode and the byte-order
+    // mark as above), or an editable document, .docx or .odt, packed by `packDocument`
+    // (document_package.h's PackDocument where the build has it), titled with the
+    // source's file name and made by "Qandor" `toolVersion`. A document always holds
+    // Unicode Mongolian; the encoding and convertToUnicode do not apply to it.
+    TargetKind target = TargetKind::Text;
+    using DocumentPacker = std::optional<std::string> (*)(TargetKind, const RescuedDocument&, const DocumentProperties&,
+                                                          WriteCounts&, std::string&);
+    DocumentPacker packDocument = nullptr;
+    std::string toolVersion;
 };
 
 // Why the target could not be written, where a caller tells it in words of its own.
@@ -73,6 +84,7 @@ struct JobReport {
     std::optional<RescueCounts> rescue;    // when rescue mode ran
     // Why the source or the target could not be opened or written: the system's reason
     // ("No such file or directory", "No space left on device"); empty otherwise.
+    // Also why a document could not be packed (or that the build cannot pack one).
     std::u16string failureReason;
     TargetProblem targetProblem = TargetProblem::None;
 };

@@ -1,6 +1,6 @@
 // The report of one document as one JSON object, the same for the command line's
 // --json lines and for the web page:
-//   {"source":..,"target":..,"status":..,"mode":"format"|"charset"|"rescue"|null,
+//   {"source":..,"target":..[,"to":"docx"|"odt"],"status":..,"mode":"format"|"charset"|"rescue"|null,
 //    "regions":{"textBox":..,"table":..,"text":..}|null,"units":N,"replaced":N
 //    [,"converted":N][,"fromRegions":N,"recovered":N][,"sourceLength":N],"message":..|null}
 // "mode" is the mode that produced the target, "regions" what format mode found (null
@@ -8,7 +8,8 @@
 // as U+FFFD in UTF-8, "converted" (only when counted) the Menksoft units converted to
 // Unicode Mongolian, "fromRegions" and "recovered" (rescue mode only) the units taken
 // from the decoded regions and those recovered outside them, "sourceLength" (only when
-// asked for) the source's bytes. "target" is null when there is none.
+// asked for) the source's bytes. "target" is null when there is none; "to" is written
+// for an editable document only, a text target has none.
 //
 // Strings are UTF-8. A path may hold bytes that are not UTF-8; each such byte is kept
 // as the escape \udc80..\udcff (the lone surrogate it stands for, as in Python's
@@ -26,6 +27,7 @@ namespace qandor {
 struct ReportEntry {
     std::u16string_view source;
     std::u16string_view target;  // empty: null
+    std::string_view to;         // "docx" or "odt"; empty (a text target): not written
     std::string_view status;     // "extracted", "skipped", "failed", ...
     const JobReport* report = nullptr;
     bool countConverted = false;  // "converted" is written

@@ -2,7 +2,9 @@
 """Checks a .docx or .odt that Qandor wrote against the --unicode text of the same run.
 
   document_check.py paragraphs TEXT PANDOC_JSON  -- pandoc's paragraphs and headings
+                                                    (the table region's letters as one)
   document_check.py pdftext TEXT PDF_TEXT [vertical]  -- the characters of the PDF's text
+  document_check.py rows PANDOC_JSON ENTRIES       -- the tables hold ENTRIES rows
   document_check.py vertical BBOX_HTML            -- the PDF's lines run top to bottom,
                                                      the first line at the left
 
@@ -95,15 +97,74 @@ def first_difference(a, b):
     return min(len(a), len(b))
 
 
+def merged_table_text(blocks):
+    """The table region's paragraphs as one block of its letters: an entry, a row of its
+    own in the document, may end inside a line of the text, so only the letters of the
+    whole region are compared in order (check_rows counts the rows). The invisible
+    controls are dropped: each cell is converted as text of its own, so a letter at a
+    cell's edge keeps its form with a joiner where the text, running on, needs none."""
+    merged, in_table = [], False
+    for block in blocks:
+        if block.startswith("h:"):
+            in_table = "Table" in block
+            merged.append(block)
+            if in_table:
+                merged.append("t:")
+        elif in_table:
+            merged[-1] += INVISIBLE.sub("", block[2:])
+        else:
+            merged.append(block)
+    return merged
+
+
 def check_paragraphs(text_path, json_path):
-    expected = expected_blocks(open(text_path, encoding="utf-8", newline="").read())
+    expected = merged_table_text(expected_blocks(open(text_path, encoding="utf-8", newline="").read()))
     got = []
     pandoc_blocks(json.load(open(json_path, encoding="utf-8"))["blocks"], got)
+    got = merged_table_text(got)
     if expected == got:
         print(f"{len(got)} blocks equal")
         return True
     i = first_difference(expected, got)
     print(f"blocks differ at {i} of {len(expected)}/{len(got)}:\n  expected {expected[i:i+1]}\n  got      {got[i:i+1]}")
+    return False
+
+
+def table_rows(node):
+    """Body rows of every Table of pandoc's tree."""
+    if isinstance(node, dict):
+        if node.get("t") == "Table":
+            _, _, _, head, bodies, foot = node["c"]
+            # A reader may take the first row as the head, or add an empty head row of its
+            # own: head rows count only when a cell holds something.
+            def filled(row):
+                return any(cell[4] for cell in row[1])
+
+            rows = sum(1 for row in head[1] if filled(row))
+            return rows + sum(len(body[2]) + len(body[3]) for body in bodies)
+        return sum(table_rows(value) for value in node.values())
+    if isinstance(node, list):
+        return sum(table_rows(value) for value in node)
+    return 0
+
+
+def table_section_rows(blocks):
+    """Rows of the tables under the table region's heading, up to the next heading."""
+    rows, in_table = 0, False
+    for block in blocks:
+        if block.get("t") == "Header":
+            in_table = "Table" in inline_text(block["c"][2])
+        elif in_table:
+            rows += table_rows(block)
+    return rows
+
+
+def check_rows(json_path, entries):
+    rows = table_section_rows(json.load(open(json_path, encoding="utf-8"))["blocks"])
+    if rows == int(entries):
+        print(f"{rows} table rows, one an entry")
+        return True
+    print(f"{rows} table rows for {entries} table entries")
     return False
 
 
@@ -140,6 +201,14 @@ def check_pdf_text(text_path, pdf_text_path, layout="horizontal"):
             all(c.isascii() for c in lost) and sum(lost.values()) * 1000 <= len(expected):
         print(f"{len(got)} Mongolian letters equal in order; ASCII {dict(lost)} not read back from the PDF")
         return True
+    # A vertical presentation form drawn from the CJK fallback font can come back from
+    # pdftotext as the reference mark, whose glyph it shares there: the same count of the
+    # two together, the letters all equal.
+    missing, more = expected_others - got_others, got_others - expected_others
+    if expected == got and missing and all(VERTICAL_UNMAPPED.fullmatch(c) for c in missing + more) and \
+            sum(missing.values()) == sum(more.values()):
+        print(f"{len(got)} characters equal; {dict(missing)} read back as {dict(more)}")
+        return True
     i = first_difference(expected, got)
     print(f"characters differ at {i} of {len(expected)}/{len(got)}: {expected[i-10:i+20]!r} vs {got[i-10:i+20]!r}")
     if expected_others != got_others:
@@ -169,5 +238,5 @@ def check_vertical(bbox_path):
 
 
 if __name__ == "__main__":
-    checks = {"paragraphs": check_paragraphs, "pdftext": check_pdf_text, "vertical": check_vertical}
+    checks = {"paragraphs": check_paragraphs, "pdftext": check_pdf_text, "rows": check_rows, "vertical": check_vertical}
     sys.exit(0 if checks[sys.argv[1]](*sys.argv[2:]) else 1)

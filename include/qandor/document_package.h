@@ -1,0 +1,22 @@
+// An editable document's file: its parts (document_parts.h) packed into the ZIP
+// container that .docx and .odt files are. Built natively with libzip only (the
+// qandor_zip_package library); the Windows cross builds and the page do without it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "qandor/document.h"
+#include "qandor/document_parts.h"
+#include "qandor/document_writers.h"
+
+namespace qandor {
+
+// The whole .docx or .odt file of the rescued document (`kind` not TargetKind::Text);
+// `counts` takes the document writer's counts (the units written as U+FFFD and those
+// converted to Unicode Mongolian). Nothing when the container could not be made
+// (`error` then says why). The same document and properties always give the same bytes.
+std::optional<std::string> PackDocument(TargetKind kind, const RescuedDocument& document,
+                                        const DocumentProperties& properties, WriteCounts& counts, std::string& error);
+
+}  // namespace qandor

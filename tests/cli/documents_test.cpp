@@ -1,0 +1,184 @@
+// qandor-extract --to=docx|odt as a user runs it: the kind by option and by the
+// TARGET's name, the batch's extensions and reports, the usage errors; each file read
+// back with libzip must hold exactly the parts MakeDocument makes of the same source.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "cli_runner.h"
+#include "qandor/document.h"
+#include "qandor/document_parts.h"
+#include "qandor/job.h"
+#include "sample_document.h"
+#include "temp_dir.h"
+#include "wps_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace qandor;
+
+namespace {
+
+CliRun RunCli(const TempDir& dir, std::vector<std::string> arguments) {
+    return ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
+}
+
+// The entries of a ZIP file in their order, each with its bytes and whether it was
+// deflated; nothing when libzip cannot read it as a ZIP.
+struct ZipEntry {
+    std::string name;
+    std::string bytes;
+    bool deflated = false;
+    bool operator==(const ZipEntry&) const = default;
+};
+
+std::optional<std::vector<ZipEntry>> ReadZip(const std::vector<std::uint8_t>& file) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(file.data(), file.size(), 0, &error);
+    zip_t* archive = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        if (source != nullptr) zip_source_free(source);
+        return std::nullopt;
+    }
+    std::vector<ZipEntry> entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, i, 0, &stat);
+        ZipEntry entry{stat.name, std::string(stat.size, '\0'), stat.comp_method == ZIP_CM_DEFLATE};
+        zip_file_t* data = zip_fopen_index(archive, i, 0);
+        const zip_int64_t read = data == nullptr ? -1 : zip_fread(data, entry.bytes.data(), stat.size);
+        if (data != nullptr) zip_fclose(data);
+        if (read != static_cast<zip_int64_t>(stat.size)) {
+            zip_discard(archive);
+            return std::nullopt;
+        }
+        entries.push_back(std::move(entry));
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+std::vector<ZipEntry> ExpectedEntries(const std::vector<std::uint8_t>& source, ExtractionMode mode, TargetKind kind,
+                                      const std::u16string& title) {
+    const RescuedDocument document = RescueDocument(source, mode);
+    const DocumentParts parts =
+        MakeDocument(kind, document.units, document.sections, {title, "Qandor", QANDOR_VERSION_TEXT});
+    std::vector<ZipEntry> entries;
+    for (const DocumentPart& part : parts.parts) entries.push_back({part.name, part.bytes, part.compress});
+    return entries;
+}
+
+class Documents : public testing::Test {
+protected:
+    TempDir dir;
+    // A damaged sample: recovered text beside the regions, and a table with entries.
+    std::vector<std::uint8_t> sourceBytes =
+        samples::Truncated(samples::MakeSampleDocument(5, 24 * 1024).bytes, 16 * 1024);
+    std::string source = (dir / "doc.wps").string();
+    void SetUp() override { WriteBytes(source, sourceBytes); }
+};
+
+TEST_F(Documents, OneDocumentByOptionOrByTheTargetsName) {
+    const struct {
+        std::vector<std::string> options;
+        std::string target;
+        TargetKind kind;
+    } cases[] = {
+        {{"--to=docx"}, "a.bin", TargetKind::Docx},
+        {{"--to", "odt"}, "b", TargetKind::Odt},
+        {{}, "c.docx", TargetKind::Docx},
+        {{}, "d.ODT", TargetKind::Odt},
+        {{"--unicode"}, "e.Docx", TargetKind::Docx},  // implied for a document: no change
+        {{"--to=odt"}, "f.docx", TargetKind::Odt},    // --to wins over the name
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--mode=rescue", source, c.target});
+        const CliRun run = RunCli(dir, arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.target << run.err;
+        EXPECT_NE(run.out.find(" units converted to Unicode\n"), std::string::npos) << run.out;
+        const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(dir / c.target));
+        ASSERT_TRUE(entries) << c.target;
+        EXPECT_EQ(*entries, ExpectedEntries(sourceBytes, ExtractionMode::Rescue, c.kind, u"doc.wps")) << c.target;
+    }
+    // --to=text over a .docx name writes the text, as before.
+    EXPECT_EQ(RunCli(dir, {"--to=text", "--mode=charset", source, "g.docx"}).exitCode, 0);
+    EXPECT_EQ(RunCli(dir, {"--mode=charset", source, "g.txt"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "g.docx"), ReadBytes(dir / "g.txt"));
+}
+
+TEST_F(Documents, ToStandardOutputTheFileItself) {
+    const fs::path out = dir / "out.docx";
+    WriteBytes(out, {});  // stdout is appended to it
+    const CliRun run = ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--to=docx", source, "-"}, {.stdoutFile = out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(out));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*entries, ExpectedEntries(sourceBytes, ExtractionMode::Format, TargetKind::Docx, u"doc.wps"));
+}
+
+TEST_F(Documents, BatchTargetsTakeTheKindsExtensionAndReportsNameIt) {
+    fs::create_directory(dir / "in");
+    WriteBytes(dir / "in/x.wps", sourceBytes);
+    WriteBytes(dir / "in/y.WPS", Fixture("<41 00 42 00>"));
+    CliRun run = RunCli(dir, {"--to=docx", "--batch", "in"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "in/x.docx"));
+    EXPECT_TRUE(fs::exists(dir / "in/y.docx"));
+    EXPECT_FALSE(fs::exists(dir / "in/x.txt"));
+    EXPECT_NE(run.out.find("  in/x.wps -> in/x.docx: docx, rescue mode ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" converted to Unicode\n"), std::string::npos) << run.out;
+    const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(dir / "in/x.docx"));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*entries, ExpectedEntries(sourceBytes, ExtractionMode::Rescue, TargetKind::Docx, u"x.wps"));
+
+    run = RunCli(dir, {"--to=odt", "--json", "--out", "o", "--batch", "in/y.WPS"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find(",\"status\"")),
+              "{\"source\":\"in/y.WPS\",\"target\":\"o/y.odt\",\"to\":\"odt\"");
+    EXPECT_NE(run.out.find(",\"converted\":0,"), std::string::npos) << run.out;
+    EXPECT_TRUE(ReadZip(ReadBytes(dir / "o/y.odt")));
+
+    // Existing documents are skipped as text targets are.
+    run = RunCli(dir, {"--to=docx", "--batch", "in"});
+    EXPECT_NE(run.out.find("0 extracted, 2 skipped, 0 failed"), std::string::npos) << run.out;
+}
+
+TEST_F(Documents, UsageErrors) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--to=pdf", source, "a"}, "unknown kind 'pdf' for --to (text, docx or odt)"},
+        {{"--to"}, "--to needs a value"},
+        {{"--to=docx", "--encoding=utf-8", source, "a"}, "--encoding does not apply to --to=docx"},
+        {{"--encoding", "utf-16", source, "a.odt"}, "--encoding does not apply to --to=odt"},
+        {{"--to=odt", "--encoding=utf-8", "--batch", source}, "--encoding does not apply to --to=odt"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(dir, c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_EQ(run.err.rfind("qandor-extract: " + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_FALSE(fs::exists(dir / "a.odt"));
+}
+
+// A job asked for a document where nothing packs one (a build without libzip): an
+// Alert that says why, and no target left behind.
+TEST_F(Documents, AJobWithoutPackingWritesNoDocument) {
+    JobOptions options;
+    options.target = TargetKind::Odt;
+    options.replaceTargetWhole = true;
+    JobReport report;
+    const fs::path target = dir / "doc.odt";
+    const ExtractionOutcome outcome =
+        RunExtraction({fs::path(source).u16string(), target.u16string()}, options, report);
+    EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
+    EXPECT_EQ(report.failureReason, u"the documents (.docx, .odt) are not in this build");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
