@@ -139,7 +139,7 @@ function pump() {
     doc.status = 'working';
     window.qandorRuns.push({path: doc.path, mode: doc.mode});
     listeners.onChange(doc);
-    worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, mode: doc.mode,
+    worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, name: doc.path.split('/').pop(), mode: doc.mode,
                         kinds: DOWNLOAD_KINDS.map(kind => kind.key)});
 }
 
@@ -163,9 +163,7 @@ function restartWorker(error) {
 
 function fail(doc, message) {
     doc.status = 'failed';
-    doc.failure = message.report
-        ? (message.report.outcome === 'outOfMemory' ? 'outOfMemory' : message.report.message)
-        : message.error;
+    doc.failure = message.outOfMemory ? 'outOfMemory' : message.error;
     listeners.onChange(doc);
 }
 
@@ -181,13 +179,16 @@ function onWorkerMessage(message) {
     if (!doc) return;
     if (message.type === 'progress') {
         doc.progress = message.fraction;
+    } else if (message.type === 'text') {
+        // The target (the text shown, a page at a time) with the reports that decide
+        // what the card says, all from the document's one run.
+        doc.parts.target = message.bytes;
+        Object.assign(doc.reports, message.reports);
+        doc.pages = message.pages;
+        doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};
     } else if (message.type === 'part') {
-        doc.parts[message.key] = message.bytes;
-        doc.reports[message.key] = message.report;
-        if (message.key === 'target') {
-            doc.pages = message.pages;
-            doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};
-        }
+        if (message.bytes) doc.parts[message.key] = message.bytes;
+        if (message.report) doc.reports[message.key] = message.report;
     } else if (message.type === 'done') {
         doc.status = 'done';
         doc.progress = 1;
