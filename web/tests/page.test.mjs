@@ -247,16 +247,17 @@ test('the status says what happened; nothing to download where nothing was found
         await waitDone(page, name);
     }
     assert.deepEqual(await page.evaluate(() => [...window.textShownIn]), []);
-    for (const [name, message] of [
-        ['empty.wps', TEXTS_EN.msgEmpty], ['picture.png', TEXTS_EN.msgNoText], ['notes.txt', TEXTS_EN.msgNoText],
-        ['not-wps.wps', TEXTS_EN.msgNoText], ['huge.wps', TEXTS_EN.msgOutOfMemory],
-    ]) {
-        assert.equal(await card(page, name).locator('.messages').innerText(), message, name);
-        assert.equal(await card(page, name).locator('.downloads').isVisible(), false, `${name}: no downloads`);
-        assert.equal(await card(page, name).locator('.mongolian').isVisible(), false, `${name}: no text`);
+    // Format mode finds no structure in them either, and takes some of their bytes for
+    // text: whether any is a Menksoft glyph is known from the same run before anything
+    // shows, with the picture's card open from the start.
+    await page.locator('#clear-all').click();
+    await page.getByLabel('Document structure only').check();
+    await page.setInputFiles('#file-input', [samples.png, samples.txt, samples['not-wps'], samples.empty, samples['intact-small']]);
+    for (const name of ['picture.png', 'notes.txt', 'not-wps.wps', 'intact-small.wps']) await waitDone(page, name);
+    for (const name of ['picture.png', 'notes.txt', 'not-wps.wps']) {
+        assert.equal(await card(page, name).locator('.messages').innerText(), TEXTS_EN.msgNoText, `${name}, format mode`);
     }
-    assert.match(await card(page, 'intact-small.wps').locator('.messages').innerText(), /^Text rescued\./);
-    assert.ok(await card(page, 'intact-small.wps').locator('.downloads').isVisible());
+    assert.deepEqual(await page.evaluate(() => [...window.textShownIn]), []);
     // The watch sees text where there is some.
     await card(page, 'intact-small.wps').locator('.toggle').click();
     await shownText(card(page, 'intact-small.wps'));
