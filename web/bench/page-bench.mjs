@@ -49,12 +49,14 @@ async function pageRun(source) {
         await page.locator('article.document[data-status=done]').waitFor({timeout: 600000});
         timings.push(await page.evaluate(k => {
             const t = window.qandorTimings[k];
-            return {textReady: (t.textReady - t.chosen) / 1000, all: (performance.now() - t.chosen) / 1000};
+            return {textReady: (t.textReady - t.chosen) / 1000, arrived: (t.textArrived - t.chosen) / 1000,
+                    all: (performance.now() - t.chosen) / 1000};
         }, k));
     }
     const longest = await page.evaluate(() => Math.max(0, ...window.longTasks));
     await page.close();
-    return {first: timings[0].textReady, all: timings[0].all, again: timings[1].textReady, longest};
+    return {first: timings[0].textReady, arrived: timings[0].arrived, all: timings[0].all,
+            again: timings[1].textReady, longest};
 }
 
 const results = [];
@@ -68,7 +70,7 @@ for (const source of sources) {
     }
     results.push({source, mib: statSync(source).size / 2 ** 20, cliPlain: median(cliPlain),
                   cliUnicode: median(cliUnicode), first: median(pages.map(p => p.first)),
-                  again: median(pages.map(p => p.again)), all: median(pages.map(p => p.all)),
+                  arrived: median(pages.map(p => p.arrived)), again: median(pages.map(p => p.again)), all: median(pages.map(p => p.all)),
                   longest: Math.max(...pages.map(p => p.longest))});
 }
 await browser.close();
@@ -82,6 +84,7 @@ for (const r of results) {
     console.log(`  native qandor-extract --mode=rescue, whole process:           ${s(r.cliPlain)}`);
     console.log(`  native qandor-extract --mode=rescue --unicode, whole process: ${s(r.cliUnicode)}`);
     console.log(`  page, first document: chosen -> text shown:                  ${s(r.first)}  (${ratios(r.first, r)})`);
+    console.log(`    of which the worker (read, run, target, first page) until its text arrives: ${s(r.arrived)}`);
     console.log(`  page, the same file again: chosen -> text shown:             ${s(r.again)}  (${ratios(r.again, r)})`);
     console.log(`  page, first document: chosen -> all five downloads ready:    ${s(r.all)}  (${ratios(r.all, r)})`);
     console.log(`  page thread, longest block: ${r.longest > 0 ? r.longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);

@@ -14,8 +14,8 @@ let restartWanted = false; // a document was removed: end the worker once it is 
 const zipRequests = new Map();
 const listeners = {onChange: () => {}, onListChange: () => {}, onRestart: () => {}};
 
-// For the benchmark and the tests: when each document was chosen and when its text
-// showed; each run handed to the worker (path and mode); how often the worker was ended.
+// For the benchmark and the tests: when each document was chosen, when the worker's
+// text arrived and when it showed; each run handed to the worker (path and mode); how often the worker was ended.
 window.qandorTimings = [];
 window.qandorRuns = [];
 window.qandorWorkerRestarts = 0;
@@ -132,7 +132,12 @@ function pump() {
         }
     }
     if (busy) return;
-    if (restartWanted && zipRequests.size === 0) restartWorker(null);
+    if (restartWanted && zipRequests.size === 0) {
+        // With another document to rescue (the one removed chosen again, say), the module's
+        // memory goes to it, grown already; with none, back to the system.
+        if (documents.some(d => d.status === 'queued')) restartWanted = false;
+        else restartWorker(null);
+    }
     const doc = documents.find(d => d.status === 'queued');
     if (!doc) return;
     busy = doc;
@@ -182,6 +187,7 @@ function onWorkerMessage(message) {
     } else if (message.type === 'text') {
         // The target (the text shown, a page at a time) with the reports that decide
         // what the card says, all from the document's one run.
+        doc.timing.textArrived = performance.now();
         doc.parts.target = message.bytes;
         Object.assign(doc.reports, message.reports);
         doc.pages = message.pages;
