@@ -35,8 +35,24 @@ function engine() {
     if (!enginePromise) enginePromise = createQandorEngine();
     return enginePromise;
 }
-// The module is compiled when the page opens, not when the first document comes.
-engine().catch(() => { enginePromise = null; });
+// Memory the module touches when it starts, and the part of it that a first run reads.
+const QANDOR_WARM_BYTES = 8 * 1024 * 1024;
+const QANDOR_WARM_RUN_BYTES = 1024 * 1024;
+
+// The module is compiled when the page opens, not when the first document comes, and
+// warmed: a first document would otherwise run on code the browser has only just
+// compiled and pay for touching the module's fresh memory (about 12 ms a MiB here). One
+// run over a megabyte of zeros, and 8 MiB of the heap touched and given back to it for
+// the first document's buffers.
+engine().then(module => {
+    const at = module._malloc(QANDOR_WARM_BYTES);
+    if (!at) return;
+    qandorOpenAt(module, at, QANDOR_WARM_RUN_BYTES, 'rescue');
+    qandorOutput(module, 'target');
+    qandorClose(module);
+    module.HEAPU8.fill(1, at, at + QANDOR_WARM_BYTES);
+    module._free(at);
+}).catch(() => { enginePromise = null; });
 
 // Where each page of the text begins: after a line end near QANDOR_PAGE_UNITS units on,
 // never inside a surrogate pair.
