@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# The page in the benchmark: a generated document (64 MiB unless QANDOR_BENCH_SIZE says
-# otherwise) rescued in headless chromium, timed inside the page from the file chosen
-# to its text shown, beside the native command line's whole-process time in the same
-# run, and the longest block of the page's thread. Run tools/web-tests.sh (or the test
-# command) once first: it builds the command line, the page and web/node_modules.
+# The page in the benchmark: generated documents (64 MiB and 1 MiB unless
+# QANDOR_BENCH_SIZES says otherwise) rescued in headless chromium, timed inside the page
+# from the file chosen to its text shown, beside the native command line's whole-process
+# time in the same mode and the same run, and the longest block of the page's thread.
+# Run tools/web-tests.sh (or the test command) once first: it builds the command line,
+# the page and web/node_modules. QANDOR_BENCH_RUNS: runs of each (median; 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 native=${QANDOR_NATIVE_BUILD:-build}
 build=${QANDOR_WEB_BUILD:-build-web}
-size=${QANDOR_BENCH_SIZE:-64M}
 mkdir -p "$build/bench"
-source="$build/bench/sample-$size.wps"
-[ -f "$source" ] || "$native/samples/qandor-make-sample" --quiet --seed 1 --size "$size" "$source"
+sources=()
+for size in ${QANDOR_BENCH_SIZES:-64M 1M}; do
+    source="$build/bench/sample-$size.wps"
+    [ -f "$source" ] || "$native/samples/qandor-make-sample" --quiet --seed 1 --size "$size" "$source"
+    sources+=("$PWD/$source")
+done
 QANDOR_CLI=$PWD/$native/cli/qandor-extract QANDOR_PAGE=$PWD/$build/qandor.html \
-    node web/bench/page-bench.mjs "$PWD/$source"
+    node web/bench/page-bench.mjs "${sources[@]}"

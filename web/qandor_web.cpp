@@ -10,7 +10,8 @@
 //       the caller may free them at once.
 //   const uint8_t* qandor_document_output(int form, int* length)
 //       One form of the held document, its size in bytes put in *length (0 and a null
-//       pointer when no document is held or the form is unknown). Forms:
+//       pointer when no document is held or the form is unknown, -1 and a null pointer
+//       out of memory). Forms:
 //         0  the UTF-16 target, as the dialog writes it: FF FE and the units UTF-16LE
 //         1  the UTF-8 target: the units as UTF-8, lone surrogates as U+FFFD
 //         2  the Unicode UTF-8 target: each section's text converted to Unicode
@@ -24,22 +25,34 @@
 //       as the command line's --json lines write it (qandor/json_report.h), with
 //       "source": `source` (a name in UTF-8), "target": null, "status": "extracted",
 //       "converted" and "sourceLength" always; "replaced" and "converted" count what
-//       that form wrote. Valid until the next call. "null" when no document is held.
+//       that form wrote. Valid until the next call. "null" when no document is held
+//       or out of memory.
+//   const int32_t* qandor_document_parts(const char* kind, const char* title, int* count)
+//       The held document as an editable document, `kind` "docx" or "odt": the parts
+//       of its package in the order they are to be stored (qandor/document_parts.h),
+//       its title `title` (the source's file name, UTF-8), the tool "Qandor" and this
+//       build's version. Returns a table of five int32 per part, their number put in
+//       *count: the name's address and length, the bytes' address and length, and 1
+//       when the part is to be compressed (0: stored, as the .odt's mimetype). Null
+//       and a count of 0 when no document is held, for an unknown kind, or out of
+//       memory. Valid until the next call of qandor_document_parts,
+//       qandor_document_open or qandor_document_close; a call with a null `kind` only
+//       frees the parts.
 //   void qandor_document_close()
 //       Frees the held document.
 //
-// The earlier way, kept while the page's worker uses it: qandor_rescue runs the file job
-// on the module's file system, and qandor_convert converts units to Unicode Mongolian.
+// qandor_convert converts units to Unicode Mongolian, for the page's view of the text.
 #include <array>
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <emscripten/emscripten.h>
 
+#include "qandor/document_parts.h"
 #include "qandor/document_writers.h"
-#include "qandor/job.h"
 #include "qandor/json_report.h"
 #include "qandor/lossless_utf8.h"
 
@@ -56,6 +69,17 @@ struct HeldDocument {
 };
 
 std::optional<HeldDocument> held;
+// The parts last asked for, and their table for JavaScript.
+DocumentParts heldParts;
+std::vector<std::int32_t> partTable;
+
+void ReleaseParts() {
+    heldParts = {};
+    partTable = {};
+}
+
+// A module address as JavaScript reads it (wasm32: addresses fit in 32 bits).
+std::int32_t Address(const void* at) { return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(at)); }
 
 // The form's bytes, written once from the held document.
 const std::string& Output(int form) {
@@ -73,26 +97,13 @@ const std::string& Output(int form) {
     return *output;
 }
 
-// The report object, with "outcome" first for the earlier entry.
-std::string ReportJson(const char* outcome, std::u16string_view source, std::u16string_view target,
-                       std::u16string_view message, const JobReport& report) {
-    ReportEntry entry;
-    entry.source = source;
-    entry.target = target;
-    entry.status = outcome;
-    entry.report = &report;
-    entry.countConverted = true;
-    entry.withSourceLength = true;
-    entry.message = message;
-    return "{\"outcome\":\"" + std::string(outcome) + "\"," + JsonReport(entry).substr(1);
-}
-
 }  // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int qandor_document_open(const std::uint8_t* bytes, int length, const char* mode) {
     held.reset();
+    ReleaseParts();
     const std::optional<ExtractionMode> chosen = ModeFromName(Utf16FromLosslessUtf8(mode));
     if (!chosen || length < 0) return 1;
     try {
@@ -108,59 +119,62 @@ EMSCRIPTEN_KEEPALIVE int qandor_document_open(const std::uint8_t* bytes, int len
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* qandor_document_output(int form, int* length) {
     *length = 0;
     if (!held || form < 0 || form >= kForms) return nullptr;
-    const std::string& output = Output(form);
-    *length = static_cast<int>(output.size());
-    return reinterpret_cast<const std::uint8_t*>(output.data());
+    try {
+        const std::string& output = Output(form);
+        *length = static_cast<int>(output.size());
+        return reinterpret_cast<const std::uint8_t*>(output.data());
+    } catch (const std::bad_alloc&) {
+        *length = -1;
+        return nullptr;
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qandor_document_report(const char* source, int form) {
     static std::string json;
     if (!held || form < 0 || form >= kForms) return "null";
-    Output(form);
-    const JobReport report = DocumentReport(held->document, held->counts[static_cast<std::size_t>(form)]);
-    ReportEntry entry;
-    const std::u16string name = Utf16FromLosslessUtf8(source);
-    entry.source = name;
-    entry.status = "extracted";
-    entry.report = &report;
-    entry.countConverted = true;
-    entry.withSourceLength = true;
-    json = JsonReport(entry);
+    try {
+        Output(form);
+        const JobReport report = DocumentReport(held->document, held->counts[static_cast<std::size_t>(form)]);
+        ReportEntry entry;
+        const std::u16string name = Utf16FromLosslessUtf8(source);
+        entry.source = name;
+        entry.status = "extracted";
+        entry.report = &report;
+        entry.countConverted = true;
+        entry.withSourceLength = true;
+        json = JsonReport(entry);
+    } catch (const std::bad_alloc&) {
+        return "null";
+    }
     return json.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void qandor_document_close() { held.reset(); }
-
-// The file job from `source` to `target` (paths in UTF-8) with --mode=`mode`,
-// --encoding=`encoding` and, when `unicode` is nonzero, --unicode. Returns the report as
-// JSON, "outcome" first ("extracted", "refused", "outOfMemory" or "badUsage") and then
-// the fields of qandor_document_report; it stays valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* qandor_rescue(const char* source, const char* target, const char* mode,
-                                               const char* encoding, int unicode) {
-    static std::string json;
-    JobReport report;
-    const std::u16string sourcePath = Utf16FromLosslessUtf8(source);
-    const std::u16string targetPath = Utf16FromLosslessUtf8(target);
-    const std::optional<ExtractionMode> chosen = ModeFromName(Utf16FromLosslessUtf8(mode));
-    const std::optional<TargetEncoding> chosenEncoding = EncodingFromName(Utf16FromLosslessUtf8(encoding));
-    if (!chosen || !chosenEncoding) {
-        const std::u16string error = !chosen ? u"unknown mode '" + Utf16FromLosslessUtf8(mode) + u"'"
-                                             : u"unknown encoding '" + Utf16FromLosslessUtf8(encoding) + u"'";
-        json = ReportJson("badUsage", sourcePath, targetPath, error, report);
-        return json.c_str();
-    }
-    JobOptions options;
-    options.mode = *chosen;
-    options.encoding = *chosenEncoding;
-    options.convertToUnicode = unicode != 0;
+EMSCRIPTEN_KEEPALIVE const std::int32_t* qandor_document_parts(const char* kind, const char* title, int* count) {
+    *count = 0;
+    ReleaseParts();
+    if (kind == nullptr || title == nullptr) return nullptr;
+    const std::optional<TargetKind> chosen = ParseTargetKind(kind);
+    if (!held || !chosen || *chosen == TargetKind::Text) return nullptr;
     try {
-        const ExtractionOutcome outcome = RunExtraction({sourcePath, targetPath}, options, report);
-        const bool refused = outcome.kind == OutcomeKind::Alert;
-        json = ReportJson(refused ? "refused" : "extracted", sourcePath, targetPath, outcome.text, report);
+        const RescuedDocument& document = held->document;
+        const DocumentProperties properties{Utf16FromLosslessUtf8(title), "Qandor", QANDOR_VERSION};
+        heldParts = MakeDocument(*chosen, document.units, document.sections, properties);
+        for (const DocumentPart& part : heldParts.parts) {
+            partTable.insert(partTable.end(), {Address(part.name.data()), static_cast<std::int32_t>(part.name.size()),
+                                               Address(part.bytes.data()), static_cast<std::int32_t>(part.bytes.size()),
+                                               part.compress ? 1 : 0});
+        }
     } catch (const std::bad_alloc&) {
-        json = ReportJson("outOfMemory", sourcePath, targetPath, u"Out of memory.", report);
+        ReleaseParts();
+        return nullptr;
     }
-    return json.c_str();
+    *count = static_cast<int>(heldParts.parts.size());
+    return partTable.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void qandor_document_close() {
+    held.reset();
+    ReleaseParts();
 }
 
 // The page's view of the text: `count` units of a rescued text (one page of it, cut at a

@@ -5,10 +5,11 @@ import {t} from './languages.js';
 import {DOWNLOAD_KINDS, downloadName, saveBytes} from './downloads.js';
 import {createViewer, updateViewer, wholeGlyphText} from './viewer.js';
 
-// What the rescue found, from the job's reports: 'empty' (no bytes at all), 'noText'
-// (no unit rescued, or, with no document structure found, no Menksoft glyph among them:
-// a PNG or a .txt has some bytes that pass for text), 'noRegion' (text from the
-// bytes alone), 'text', 'failed', or null while it is not known yet.
+// What the rescue found, from the reports of the document's one run: 'empty' (no bytes
+// at all), 'noText' (no unit rescued, or, with no document structure found, no Menksoft
+// glyph among them: a PNG or a .txt has some bytes that pass for text), 'noRegion' (text
+// from the bytes alone), 'text', 'failed', or null while it is not known yet. The worker
+// sends every report this needs with the text, so no text shows before it is decided.
 export function verdict(doc) {
     if (doc.status === 'failed') return 'failed';
     if (doc.timing.size === 0) return 'empty';
@@ -16,13 +17,12 @@ export function verdict(doc) {
     if (!target) return null;
     if (target.units === 0) return 'noText';
     if (target.mode === 'rescue' && target.fromRegions === 0 && target.recovered === 0) return 'noText';
-    const regions = target.regions && Object.values(target.regions).some(Boolean);
+    if (target.regions && Object.values(target.regions).some(Boolean)) return 'text';
     const unicode = doc.reports.unicode8;
-    if (!regions && unicode && unicode.converted === 0) return 'noText';
-    return regions ? 'text' : 'noRegion';
+    if (!unicode) return null;
+    return unicode.converted === 0 ? 'noText' : 'noRegion';
 }
-const hasText = doc => ['text', 'noRegion'].includes(verdict(doc)) ||
-    (verdict(doc) === null && doc.parts.target);
+const hasText = doc => ['text', 'noRegion'].includes(verdict(doc));
 
 function element(tag, className, textKey) {
     const e = document.createElement(tag);

@@ -1,9 +1,11 @@
 // What a document can be downloaded as, in the order offered. `key` names the worker's
-// part (worker.js QANDOR_PARTS); `recommended` marks what a person can open today;
-// `group: 'glyphs'` are the glyph-code files, for the Menksoft fonts and older software.
-// A new kind (an editable document) is one more line here and in the worker.
+// part (worker.js QANDOR_PARTS); `recommended` marks what a person can open today (the
+// editable document); `group: 'glyphs'` are the glyph-code files, for the Menksoft fonts
+// and older software. A new kind is one more line here and in the worker.
 export const DOWNLOAD_KINDS = [
-    {key: 'unicode8', text: 'downloadUnicode', suffix: '.unicode.txt', recommended: true},
+    {key: 'docx', text: 'downloadDocx', suffix: '.docx', recommended: true},
+    {key: 'odt', text: 'downloadOdt', suffix: '.odt'},
+    {key: 'unicode8', text: 'downloadUnicode', suffix: '.unicode.txt'},
     {key: 'target', text: 'downloadTarget', suffix: '.txt', group: 'glyphs'},
     {key: 'utf8', text: 'downloadUtf8', suffix: '.utf8.txt', group: 'glyphs'},
 ];

@@ -1,65 +1,111 @@
-// The engine module's API in JavaScript, for the page's worker and for Node: one
-// document rescued by the engine's own job, on the module's file system. The target's
-// bytes are those that `qandor-extract --mode=MODE --encoding=ENCODING [--unicode]`
-// writes for the same source.
+// The engine module's API in JavaScript, for the page's worker and for Node: one run of
+// the engine over a document's bytes (qandor_document_open), then every form written
+// from that one result (qandor_web.cpp says what each call does). Each text form's bytes
+// are those that `qandor-extract --mode=MODE --encoding=ENCODING [--unicode]` writes for
+// the same source.
 'use strict';
 
-const QANDOR_TARGET_PATH = '/qandor-target.txt';
-const QANDOR_SOURCE_PATH = '/qandor-source.wps';
+// The forms of qandor_document_output.
+const QANDOR_FORMS = {target: 0, utf8: 1, unicode8: 2, unicode16: 3, shown: 4};
+// What qandor_document_open returns.
+const QANDOR_OPENED = 0;
+const QANDOR_UNKNOWN_MODE = 1;
+const QANDOR_OUT_OF_MEMORY = 2;
 
-// The target is a file on the module's file system whose writes are gathered in one
-// buffer that doubles as it fills: the in-memory file system would grow it by an eighth
-// at a time, copying it whole each time, and reading it back would copy it once more.
-function collectingTarget(engine) {
-    const FS = engine.FS;
-    FS.writeFile(QANDOR_TARGET_PATH, new Uint8Array(0));
-    const node = FS.lookupPath(QANDOR_TARGET_PATH).node;
-    const sink = {bytes: new Uint8Array(0), length: 0};
-    node.stream_ops = Object.assign({}, node.stream_ops, {
-        write(stream, buffer, offset, length, position) {
-            const end = position + length;
-            if (end > sink.bytes.length) {
-                const grown = new Uint8Array(Math.max(end, sink.bytes.length * 2));
-                grown.set(sink.bytes.subarray(0, sink.length));
-                sink.bytes = grown;
-            }
-            sink.bytes.set(buffer.subarray(offset, offset + length), position);
-            sink.length = Math.max(sink.length, end);
-            return length;
-        },
+// A string as UTF-8 in the module's memory, for the length of `use(address)`.
+function withString(engine, text, use) {
+    const size = engine.lengthBytesUTF8(text) + 1;
+    const at = engine._malloc(size);
+    if (!at) throw new Error('out of memory');
+    try {
+        engine.stringToUTF8(text, at, size);
+        return use(at);
+    } finally {
+        engine._free(at);
+    }
+}
+
+// One int32 the module writes, for the length of `use(address)`.
+function withInt(engine, use) {
+    const at = engine._malloc(4);
+    if (!at) throw new Error('out of memory');
+    try {
+        engine.HEAP32[at >> 2] = 0;
+        return use(at, () => engine.HEAP32[at >> 2]);
+    } finally {
+        engine._free(at);
+    }
+}
+
+// Rescues the `length` bytes at module address `at` with `mode` ('rescue', 'format',
+// 'charset' or 'auto') and holds the result in the module. Returns QANDOR_OPENED,
+// QANDOR_UNKNOWN_MODE or QANDOR_OUT_OF_MEMORY.
+function qandorOpenAt(engine, at, length, mode) {
+    return withString(engine, mode, modeAt => engine._qandor_document_open(at, length, modeAt));
+}
+
+// The same for a Uint8Array, copied into the module for the call.
+function qandorOpen(engine, bytes, mode) {
+    const at = engine._malloc(Math.max(1, bytes.length));
+    if (!at) return QANDOR_OUT_OF_MEMORY;
+    try {
+        engine.HEAPU8.set(bytes, at);
+        return qandorOpenAt(engine, at, bytes.length, mode);
+    } finally {
+        engine._free(at);
+    }
+}
+
+// One form (a key of QANDOR_FORMS) of the held document: its bytes in a buffer of their
+// own. Null when no document is held.
+function qandorOutput(engine, form) {
+    return withInt(engine, (lengthAt, length) => {
+        const at = engine._qandor_document_output(QANDOR_FORMS[form], lengthAt);
+        return at ? engine.HEAPU8.slice(at, at + length()) : null;
     });
-    return sink;
 }
 
-// Runs the job on the file at sourcePath (in the module's file system).
-// options: {mode: 'format' | 'charset' | 'auto' | ..., encoding: 'utf-16' | 'utf-8',
-// unicode: boolean}. Returns {report, target}: the job's report (see qandor_web.cpp) and
-// the target's bytes (null unless extracted; a view that may not begin at the start of
-// its buffer).
-function qandorRescuePath(engine, sourcePath, options) {
-    const sink = collectingTarget(engine);
-    try {
-        const json = engine.ccall('qandor_rescue', 'string',
-            ['string', 'string', 'string', 'string', 'number'],
-            [sourcePath, QANDOR_TARGET_PATH, options.mode, options.encoding || 'utf-16',
-             options.unicode ? 1 : 0]);
-        const report = JSON.parse(json);
-        const target = report.outcome === 'extracted' ? sink.bytes.subarray(0, sink.length) : null;
-        return {report, target};
-    } finally {
-        engine.FS.unlink(QANDOR_TARGET_PATH);
-    }
+// The report of the held document written as `form`: the command line's --json object,
+// with "source": `source`. Null when no document is held.
+function qandorReport(engine, source, form) {
+    const json = withString(engine, source, sourceAt =>
+        engine.UTF8ToString(engine._qandor_document_report(sourceAt, QANDOR_FORMS[form])));
+    return JSON.parse(json);
 }
 
-// The same for a document's bytes (a Uint8Array), held on the in-memory file system
-// for the run.
-function qandorRescueBytes(engine, bytes, options) {
-    engine.FS.writeFile(QANDOR_SOURCE_PATH, bytes);
-    try {
-        return qandorRescuePath(engine, QANDOR_SOURCE_PATH, options);
-    } finally {
-        engine.FS.unlink(QANDOR_SOURCE_PATH);
-    }
+// The held document as an editable document, `kind` 'docx' or 'odt', titled `title`:
+// its parts in order, [{name, bytes, compress}], the bytes copied out. Null when no
+// document is held or memory ran out.
+function qandorParts(engine, kind, title) {
+    return withString(engine, kind, kindAt => withString(engine, title, titleAt => withInt(engine, (countAt, count) => {
+        const table = engine._qandor_document_parts(kindAt, titleAt, countAt);
+        if (!table) return null;
+        const parts = [];
+        for (let k = 0; k < count(); k++) {
+            const [nameAt, nameLength, bytesAt, bytesLength, compress] =
+                engine.HEAP32.subarray((table >> 2) + 5 * k, (table >> 2) + 5 * k + 5);
+            parts.push({name: new TextDecoder().decode(engine.HEAPU8.subarray(nameAt, nameAt + nameLength)),
+                        bytes: engine.HEAPU8.slice(bytesAt, bytesAt + bytesLength), compress: compress === 1});
+        }
+        engine._qandor_document_parts(0, 0, countAt);  // the parts' memory back at once
+        return parts;
+    })));
+}
+
+function qandorClose(engine) {
+    engine._qandor_document_close();
+}
+
+// Every time stamp of a package: the DOS epoch, 1980-01-01 00:00 (fflate writes the
+// local time's fields), so that the same document gives the same bytes.
+const QANDOR_PACKAGE_TIME = new Date(1980, 0, 1, 0, 0, 0);
+
+// The parts as a ZIP package (.docx, .odt) by fflate, in their order, each deflated at
+// level 1 or stored as the part asks (the .odt's mimetype, first and stored).
+function qandorPackage(fflate, parts) {
+    const entries = {};
+    for (const part of parts) entries[part.name] = [part.bytes, {level: part.compress ? 1 : 0}];
+    return fflate.zipSync(entries, {mtime: QANDOR_PACKAGE_TIME});
 }
 
 // Units of a rescued text (a Uint16Array) converted to Unicode Mongolian by the
@@ -78,5 +124,6 @@ function qandorConvert(engine, units) {
 }
 
 if (typeof module !== 'undefined') {
-    module.exports = {qandorRescuePath, qandorRescueBytes, qandorConvert};
+    module.exports = {QANDOR_FORMS, QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
+                      qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert};
 }

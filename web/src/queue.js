@@ -14,8 +14,8 @@ let restartWanted = false; // a document was removed: end the worker once it is 
 const zipRequests = new Map();
 const listeners = {onChange: () => {}, onListChange: () => {}, onRestart: () => {}};
 
-// For the benchmark and the tests: when each document was chosen and when its text
-// showed; each run handed to the worker (path and mode); how often the worker was ended.
+// For the benchmark and the tests: when each document was chosen, when the worker's
+// text arrived and when it showed; each run handed to the worker (path and mode); how often the worker was ended.
 window.qandorTimings = [];
 window.qandorRuns = [];
 window.qandorWorkerRestarts = 0;
@@ -132,14 +132,19 @@ function pump() {
         }
     }
     if (busy) return;
-    if (restartWanted && zipRequests.size === 0) restartWorker(null);
+    if (restartWanted && zipRequests.size === 0) {
+        // With another document to rescue (the one removed chosen again, say), the module's
+        // memory goes to it, grown already; with none, back to the system.
+        if (documents.some(d => d.status === 'queued')) restartWanted = false;
+        else restartWorker(null);
+    }
     const doc = documents.find(d => d.status === 'queued');
     if (!doc) return;
     busy = doc;
     doc.status = 'working';
     window.qandorRuns.push({path: doc.path, mode: doc.mode});
     listeners.onChange(doc);
-    worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, mode: doc.mode,
+    worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, name: doc.path.split('/').pop(), mode: doc.mode,
                         kinds: DOWNLOAD_KINDS.map(kind => kind.key)});
 }
 
@@ -163,9 +168,7 @@ function restartWorker(error) {
 
 function fail(doc, message) {
     doc.status = 'failed';
-    doc.failure = message.report
-        ? (message.report.outcome === 'outOfMemory' ? 'outOfMemory' : message.report.message)
-        : message.error;
+    doc.failure = message.outOfMemory ? 'outOfMemory' : message.error;
     listeners.onChange(doc);
 }
 
@@ -181,13 +184,17 @@ function onWorkerMessage(message) {
     if (!doc) return;
     if (message.type === 'progress') {
         doc.progress = message.fraction;
+    } else if (message.type === 'text') {
+        // The target (the text shown, a page at a time) with the reports that decide
+        // what the card says, all from the document's one run.
+        doc.timing.textArrived = performance.now();
+        doc.parts.target = message.bytes;
+        Object.assign(doc.reports, message.reports);
+        doc.pages = message.pages;
+        doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};
     } else if (message.type === 'part') {
-        doc.parts[message.key] = message.bytes;
-        doc.reports[message.key] = message.report;
-        if (message.key === 'target') {
-            doc.pages = message.pages;
-            doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};
-        }
+        if (message.bytes) doc.parts[message.key] = message.bytes;
+        if (message.report) doc.reports[message.key] = message.report;
     } else if (message.type === 'done') {
         doc.status = 'done';
         doc.progress = 1;

@@ -1,29 +1,30 @@
-// The page's workers: one runs the engine module's job on each document and makes the
-// .zip of several targets, another converts the page of text on show and finds words in
-// the text, both off the page's thread. Loaded after the engine module
-// (createQandorEngine), engine-api.cjs and fflate.
+// The page's workers: one runs the engine once on each document and writes every
+// download from that one result, and makes the .zip of several; another converts the
+// page of text on show and finds words in the text, both off the page's thread. Loaded
+// after the engine module (createQandorEngine), engine-api.cjs and fflate.
 //
-// Messages in:  {type: 'rescue', id, file, mode, kinds}  {type: 'zip', id, entries}
+// Messages in:  {type: 'rescue', id, file, name, mode, kinds}  {type: 'zip', id, entries}
 //               {type: 'convert', id, page, generation, units}
 //               {type: 'load', id, generation, units, pages}  {type: 'find', id, generation, query, from, step}
-// Messages out: {type: 'progress', id, fraction}  {type: 'part', id, key, report, bytes[, pages, firstPage]}
-//               {type: 'done', id}  {type: 'failed', id, report | error}  {type: 'zip', id, bytes}
+// Messages out: {type: 'progress', id, fraction}
+//               {type: 'text', id, reports, bytes, pages, firstPage}  (the target and its reports)
+//               {type: 'part', id, key, bytes, report}  (bytes null: out of memory for it)
+//               {type: 'done', id}  {type: 'failed', id, outOfMemory | error}  {type: 'zip', id, bytes}
 //               {type: 'converted', id, page, generation, units}  {type: 'found', id, generation, query, page}
 'use strict';
 
-// How each kind of download is made: the job's options for it. The target (the
-// dialog's UTF-16 file) always comes first: it is also the text shown, a page at a time.
+// How each download is written from the held document: a form of
+// qandor_document_output, or an editable document's parts packed as a ZIP.
 const QANDOR_PARTS = {
-    target: {encoding: 'utf-16', unicode: false},
-    unicode8: {encoding: 'utf-8', unicode: true},
-    utf8: {encoding: 'utf-8', unicode: false},
+    target: {form: 'target'},
+    unicode8: {form: 'unicode8'},
+    utf8: {form: 'utf8'},
+    docx: {document: 'docx'},
+    odt: {document: 'odt'},
 };
-const QANDOR_MOUNT = '/documents';
-const QANDOR_STAGED = '/qandor-staged.wps';
-// Sources up to this size are read from the File once, into the module's memory, for
-// all the document's runs; larger ones are read by each run where they lie, so that the
-// memory the job needs (about 5 x the source) stays all the module holds.
-const QANDOR_STAGED_MOST = 256 * 1024 * 1024;
+// The engine refuses sources of 1 GiB and more (kMaxSourceLength) for memory: such a
+// file is refused before it is read.
+const QANDOR_MOST_BYTES = 2 ** 30 - 1;
 
 // The text is shown a page at a time, cut at a line end where one is near.
 const QANDOR_PAGE_UNITS = 6000;
@@ -34,8 +35,24 @@ function engine() {
     if (!enginePromise) enginePromise = createQandorEngine();
     return enginePromise;
 }
-// The module is compiled when the page opens, not when the first document comes.
-engine().catch(() => { enginePromise = null; });
+// Memory the module touches when it starts, and the part of it that a first run reads.
+const QANDOR_WARM_BYTES = 8 * 1024 * 1024;
+const QANDOR_WARM_RUN_BYTES = 1024 * 1024;
+
+// The module is compiled when the page opens, not when the first document comes, and
+// warmed: a first document would otherwise run on code the browser has only just
+// compiled and pay for touching the module's fresh memory (about 12 ms a MiB here). One
+// run over a megabyte of zeros, and 8 MiB of the heap touched and given back to it for
+// the first document's buffers.
+engine().then(module => {
+    const at = module._malloc(QANDOR_WARM_BYTES);
+    if (!at) return;
+    qandorOpenAt(module, at, QANDOR_WARM_RUN_BYTES, 'rescue');
+    qandorOutput(module, 'target');
+    qandorClose(module);
+    module.HEAPU8.fill(1, at, at + QANDOR_WARM_BYTES);
+    module._free(at);
+}).catch(() => { enginePromise = null; });
 
 // Where each page of the text begins: after a line end near QANDOR_PAGE_UNITS units on,
 // never inside a surrogate pair.
@@ -59,62 +76,53 @@ function targetUnits(bytes) {
     return new Uint16Array(bytes.buffer, bytes.byteOffset + 2, (bytes.byteLength - 2) >> 1);
 }
 
-// The File's bytes in the module's memory, read as the browser hands them out, and a
-// file on the module's file system whose reads copy from there. Null when the File
-// cannot be read so (it is then read through the File by the job, as a large one is).
-async function stageSource(module, file, onRead) {
-    if (file.size > QANDOR_STAGED_MOST) return null;
+// The File's bytes read into the module's memory as the browser hands them out; their
+// address, or 0 when the memory could not be had. The caller frees them.
+async function readIntoModule(module, file, onRead) {
     const at = module._malloc(Math.max(1, file.size));
-    if (!at) return null;
+    if (!at) return 0;
     let filled = 0;
     try {
         const reader = file.stream().getReader();
         for (;;) {
             const {done, value} = await reader.read();
             if (done) break;
-            if (filled + value.length > file.size) throw new Error('the file grew');
+            if (filled + value.length > file.size) throw new Error('the file changed while it was read');
             module.HEAPU8.set(value, at + filled);
             filled += value.length;
             onRead(filled / file.size);
         }
-    } catch {
-        filled = -1;
-    }
-    if (filled !== file.size) {
+        if (filled !== file.size) throw new Error('the file changed while it was read');
+    } catch (error) {
         module._free(at);
-        return null;
+        throw error;
     }
-    const FS = module.FS;
-    FS.writeFile(QANDOR_STAGED, new Uint8Array(0));
-    const node = FS.lookupPath(QANDOR_STAGED).node;
-    node.usedBytes = file.size;  // its length, as stat and a seek to the end see it
-    node.stream_ops = Object.assign({}, node.stream_ops, {
-        read(stream, buffer, offset, length, position) {
-            const size = Math.max(0, Math.min(length, file.size - position));
-            buffer.copyWithin(offset, at + position, at + position + size);
-            return size;
-        },
-    });
-    return {
-        path: QANDOR_STAGED,
-        release() {
-            FS.unlink(QANDOR_STAGED);
-            module._free(at);
-        },
-    };
+    return at;
 }
 
-// The bytes of a part, in a buffer of their own and of their size: the job's output is
-// a view into a buffer that doubled as it filled, which is not handed on whole.
-function trimmed(bytes) {
-    return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes : bytes.slice();
+// One download of the held document: {bytes, report}, bytes null when memory ran out.
+function writePart(module, key, name) {
+    const how = QANDOR_PARTS[key];
+    if (how.form) {
+        const bytes = qandorOutput(module, how.form);
+        return {bytes, report: bytes ? qandorReport(module, name, how.form) : null};
+    }
+    const parts = qandorParts(module, how.document, name);
+    return {bytes: parts ? qandorPackage(fflate, parts) : null, report: null};
+}
+
+// Decides the document's status from its reports before any text shows: with no region
+// found, whether any unit is a Menksoft glyph (a picture or a .txt has bytes that pass
+// for text) is told by the Unicode text's count of converted units.
+function needsUnicodeReport(report) {
+    return report.units > 0 && !(report.regions && Object.values(report.regions).some(Boolean));
 }
 
 async function rescue(message) {
-    const {id, file, mode} = message;
-    const kinds = ['target', ...message.kinds.filter(kind => kind !== 'target' && QANDOR_PARTS[kind])];
-    // Reading the file is one step, each run another; the bar moves as the file is read.
-    const steps = kinds.length + 1;
+    const {id, file, name, mode} = message;
+    const later = message.kinds.filter(kind => kind !== 'target' && QANDOR_PARTS[kind]);
+    // Reading the file is one step, the run another, each later download one more.
+    const steps = later.length + 2;
     let lastSent = 0;
     const progress = fraction => {
         const now = Date.now();
@@ -124,37 +132,55 @@ async function rescue(message) {
     };
     progress(0);
     const module = await engine();
-    const FS = module.FS;
-    let source = await stageSource(module, file, read => progress(read / steps));
-    if (!source) {
-        // Read where it lies, through the browser's File, by each run.
-        if (!FS.analyzePath(QANDOR_MOUNT).exists) FS.mkdir(QANDOR_MOUNT);
-        FS.mount(module.WORKERFS, {blobs: [{name: 'source.wps', data: file}]}, QANDOR_MOUNT);
-        source = {path: QANDOR_MOUNT + '/source.wps', release: () => FS.unmount(QANDOR_MOUNT)};
+    if (file.size > QANDOR_MOST_BYTES) {
+        postMessage({type: 'failed', id, outOfMemory: true});
+        return;
+    }
+    const at = await readIntoModule(module, file, read => progress(read / steps));
+    if (!at) {
+        postMessage({type: 'failed', id, outOfMemory: true});
+        return;
+    }
+    progress(1 / steps);
+    let opened;
+    try {
+        opened = qandorOpenAt(module, at, file.size, mode);
+    } finally {
+        module._free(at);
+    }
+    if (opened !== QANDOR_OPENED) {
+        postMessage(opened === QANDOR_OUT_OF_MEMORY ? {type: 'failed', id, outOfMemory: true}
+                                                    : {type: 'failed', id, error: `unknown mode '${mode}'`});
+        return;
     }
     try {
-        for (let step = 0; step < kinds.length; step++) {
-            const key = kinds[step];
-            progress((step + 1) / steps);
-            const {report, target} = qandorRescuePath(module, source.path, Object.assign({mode}, QANDOR_PARTS[key]));
-            if (report.outcome !== 'extracted') {
-                postMessage({type: 'failed', id, report});
-                return;
-            }
-            const bytes = trimmed(target);
-            const reply = {type: 'part', id, key, report, bytes};
-            if (key === 'target') {
-                // The pages, and the first one converted to Unicode Mongolian, so that the
-                // text shows with no further round.
-                const units = targetUnits(bytes);
-                reply.pages = pageStarts(units);
-                reply.firstPage = qandorConvert(module, units.subarray(0, reply.pages[1] || units.length));
-            }
-            postMessage(reply, [bytes.buffer]);
+        const target = writePart(module, 'target', name);
+        if (!target.bytes) {
+            postMessage({type: 'failed', id, outOfMemory: true});
+            return;
+        }
+        const reports = {target: target.report};
+        const early = {};
+        if (needsUnicodeReport(target.report) && later.includes('unicode8')) {
+            early.unicode8 = writePart(module, 'unicode8', name);
+            if (early.unicode8.report) reports.unicode8 = early.unicode8.report;
+        }
+        // The pages, and the first one converted to Unicode Mongolian, so that the text
+        // shows with no further round.
+        const units = targetUnits(target.bytes);
+        const pages = pageStarts(units);
+        const firstPage = qandorConvert(module, units.subarray(0, pages[1] || units.length));
+        postMessage({type: 'text', id, reports, bytes: target.bytes, pages, firstPage},
+                    [target.bytes.buffer, firstPage.buffer]);
+        for (let step = 0; step < later.length; step++) {
+            const key = later[step];
+            progress((step + 2) / steps);
+            const {bytes, report} = early[key] || writePart(module, key, name);
+            postMessage({type: 'part', id, key, bytes, report}, bytes ? [bytes.buffer] : []);
         }
         postMessage({type: 'done', id});
     } finally {
-        source.release();
+        qandorClose(module);
     }
 }
 

@@ -1,94 +1,198 @@
-// The engine module under Node against the native command line: the same source and
-// options give the same target bytes, the same outcome text and the same report.
+// The engine module under Node against the native command line: one run over a
+// document's bytes gives every text form the command line writes for the same source
+// and options, the same report as its --json line, and the editable documents as
+// well-formed parts (the command line's own parts where it writes documents).
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {createRequire} from 'node:module';
-import {closeSync, mkdirSync, openSync, ftruncateSync, readFileSync} from 'node:fs';
+import {spawnSync} from 'node:child_process';
+import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {makeSamples, runCli, OPTION_TABLE, workDir} from './samples.mjs';
+import {unzipSync} from 'fflate';
+import * as fflate from 'fflate';
+import {cli, makeSamples, runCli, OPTION_TABLE, workDir, DOCUMENT_TABLE, zipEntries} from './samples.mjs';
 
 const require = createRequire(import.meta.url);
 const createQandorEngine = require(process.env.QANDOR_ENGINE_JS);
-const {qandorRescueBytes, qandorRescuePath, qandorConvert} = require('../src/engine-api.cjs');
+const api = require('../src/engine-api.cjs');
+const {qandorOpen, qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert} = api;
 
 const dir = join(workDir(), 'engine-api');
 const samples = makeSamples(join(dir, 'samples'));
 const engine = await createQandorEngine();
-const MODULE_TARGET = '/qandor-target.txt';
 
-function label(name, options) {
-    return `${name} --mode=${options.mode} --encoding=${options.encoding}${options.unicode ? ' --unicode' : ''}`;
+// The form of qandor_document_output that the command line's options write.
+const formOf = ({encoding, unicode}) =>
+    (encoding === 'utf-16' ? (unicode ? 'unicode16' : 'target') : (unicode ? 'unicode8' : 'utf8'));
+const label = (name, o) => `${name} --mode=${o.mode} --encoding=${o.encoding}${o.unicode ? ' --unicode' : ''}`;
+
+function open(name, mode) {
+    assert.equal(qandorOpen(engine, readFileSync(samples[name]), mode), api.QANDOR_OPENED, `${name} ${mode}`);
 }
 
-test('every sample in every mode, encoding and conversion: the command line\'s bytes', () => {
+// The command line's --json line for one source (a batch of one), its target kept.
+function cliJson(source, options) {
+    const out = join(dir, 'json');
+    const args = [`--mode=${options.mode}`, `--encoding=${options.encoding}`, '--out', out, '--force', '--json'];
+    if (options.unicode) args.push('--unicode');
+    const run = spawnSync(cli(), [...args, '--batch', source]);
+    assert.equal(run.status, 0, run.stderr.toString());
+    return JSON.parse(run.stdout.toString().trim());
+}
+
+test('one run per sample and mode: every form the command line\'s bytes, every report its --json line', () => {
     mkdirSync(join(dir, 'targets'), {recursive: true});
     let differentTargets = 0;
-    for (const [name, source] of Object.entries(samples)) {
-        const bytes = readFileSync(source);
+    for (const name of Object.keys(samples)) {
         const seen = new Set();
-        for (const options of OPTION_TABLE) {
-            const what = label(name, options);
-            const target = join(dir, 'targets', `${name}.txt`);
-            const expected = runCli(source, target, options);
-            assert.equal(expected.status, 0, `${what}: ${expected.stderr}`);
-            const {report, target: actual} = qandorRescueBytes(engine, bytes, options);
-            assert.equal(report.outcome, 'extracted', what);
-            assert.ok(Buffer.from(actual).equals(expected.bytes), `${what}: target bytes differ`);
-            // The outcome's text as the command line prints it, for the module's target path.
-            let text = report.message + '\n';
-            if (options.unicode) text += `${report.converted} units converted to Unicode\n`;
-            assert.equal(text, expected.stdout.replace(target, MODULE_TARGET), what);
-            seen.add(Buffer.from(actual).toString('base64'));
+        for (const mode of ['format', 'charset', 'auto', 'rescue']) {
+            open(name, mode);
+            for (const options of OPTION_TABLE.filter(o => o.mode === mode)) {
+                const what = label(name, options);
+                const expected = runCli(samples[name], join(dir, 'targets', `${name}.txt`), options);
+                assert.equal(expected.status, 0, `${what}: ${expected.stderr}`);
+                const actual = qandorOutput(engine, formOf(options));
+                assert.ok(Buffer.from(actual).equals(expected.bytes), `${what}: target bytes differ`);
+                seen.add(Buffer.from(actual).toString('base64'));
+                // The report: the command line's, but for where the target went.
+                const report = qandorReport(engine, 'the source', formOf(options));
+                const line = cliJson(samples[name], options);
+                const {source, target, ...fields} = report;
+                const {source: cliSource, target: cliTarget, ...cliFields} = line;
+                assert.deepEqual([source, target], ['the source', null]);
+                // The page counts converted units always, and gives the source's length.
+                if (!options.unicode) delete fields.converted;
+                assert.equal(fields.sourceLength, readFileSync(samples[name]).length, what);
+                delete fields.sourceLength;
+                assert.deepEqual(fields, cliFields, what);
+            }
+            // The text shown: the Unicode UTF-16 target behind its byte-order mark.
+            assert.ok(Buffer.from(qandorOutput(engine, 'shown')).equals(
+                Buffer.from(qandorOutput(engine, 'unicode16')).subarray(2)), `${name} ${mode}: the text shown`);
         }
         if (seen.size > 1) differentTargets++;
     }
+    qandorClose(engine);
     // The table tells the options apart: most samples give different targets for them.
     assert.ok(differentTargets >= 5);
 });
 
 test('the report: the mode that produced the target, the regions and the units', () => {
-    const run = (name, mode, extra = {}) =>
-        qandorRescueBytes(engine, readFileSync(samples[name]), {mode, encoding: 'utf-16', ...extra}).report;
-
-    const intact = qandorRescueBytes(engine, readFileSync(samples.intact), {mode: 'format'});
-    assert.deepEqual([intact.report.mode, intact.report.regions], ['format', {textBox: true, table: true, text: true}]);
-    assert.equal(intact.target.length, 2 + 2 * intact.report.units);
-
-    // Auto mode: format mode where it finds a region, character-range mode where it finds none.
-    assert.equal(run('intact', 'auto').mode, 'format');
-    const fallBack = run('not-wps', 'auto');
-    assert.deepEqual([fallBack.mode, fallBack.regions], ['charset', {textBox: false, table: false, text: false}]);
-    const charset = run('not-wps', 'charset');
-    assert.deepEqual([charset.mode, charset.regions], ['charset', null]);
-
-    // Rescue mode: an intact document gives format mode's units, all from its regions; a
-    // cut one adds what it recovers outside them.
-    const rescued = run('intact', 'rescue');
-    assert.deepEqual([rescued.mode, rescued.units, rescued.recovered], ['rescue', intact.report.units, 0]);
+    const run = (name, mode, form = 'target') => {
+        open(name, mode);
+        return qandorReport(engine, name, form);
+    };
+    const intact = run('intact', 'format');
+    assert.deepEqual([intact.mode, intact.regions], ['format', {textBox: true, table: true, text: true}]);
+    assert.equal(qandorOutput(engine, 'target').length, 2 + 2 * intact.units);
+    // Auto mode is rescue mode: an intact document gives format mode's units, all from
+    // its regions; a cut one adds what it recovers outside them.
+    const rescued = run('intact', 'auto');
+    assert.deepEqual([rescued.mode, rescued.units, rescued.recovered], ['rescue', intact.units, 0]);
     assert.ok(rescued.fromRegions > 0 && rescued.fromRegions < rescued.units);
     const cut = run('truncated', 'rescue');
-    assert.equal(cut.mode, 'rescue');
     assert.ok(cut.recovered > 0);
-
-    const converted = run('intact', 'format', {unicode: true});
-    assert.ok(converted.converted > 0 && converted.converted <= converted.units);
-
+    const charset = run('not-wps', 'charset');
+    assert.deepEqual([charset.mode, charset.regions], ['charset', null]);
+    assert.ok(run('intact', 'format', 'unicode8').converted > 0);
     // Lone surrogates from damaged bytes: U+FFFD in UTF-8, counted.
-    const flipped = readFileSync(samples.flipped);
-    const utf8 = qandorRescueBytes(engine, flipped, {mode: 'format', encoding: 'utf-8'});
-    const utf16 = qandorRescueBytes(engine, flipped, {mode: 'format', encoding: 'utf-16'});
+    const utf8 = run('flipped', 'format', 'utf8');
     const count = text => (text.match(/\uFFFD/g) || []).length;
-    const replaced = count(Buffer.from(utf8.target).toString('utf8')) -
-        count(Buffer.from(utf16.target).toString('utf16le'));
-    assert.ok(utf8.report.replaced > 0);
-    assert.equal(utf8.report.replaced, replaced);
+    const replaced = count(Buffer.from(qandorOutput(engine, 'utf8')).toString('utf8')) -
+        count(Buffer.from(qandorOutput(engine, 'target')).toString('utf16le'));
+    assert.ok(utf8.replaced > 0);
+    assert.equal(utf8.replaced, replaced);
+    qandorClose(engine);
+});
+
+// The XML errors among `parts` ({label: bytes}) by expat, namespaces checked, through
+// Debian's python3 (one run for all): {label: message} for each part that is not one
+// well-formed XML document.
+function xmlErrors(parts) {
+    const folder = join(dir, 'xml');
+    rmSync(folder, {recursive: true, force: true});
+    mkdirSync(folder, {recursive: true});
+    const files = Object.entries(parts).map(([label, bytes], k) => {
+        writeFileSync(join(folder, String(k)), bytes);
+        return [label, join(folder, String(k))];
+    });
+    const check = 'import sys, json, xml.parsers.expat as e\n' +
+        'errors = {}\n' +
+        'for label, path in json.loads(sys.stdin.read()):\n' +
+        '    try: e.ParserCreate(namespace_separator=" ").Parse(open(path, "rb").read(), True)\n' +
+        '    except e.ExpatError as x: errors[label] = str(x)\n' +
+        'print(json.dumps(errors))';
+    const run = spawnSync('python3', ['-c', check], {input: JSON.stringify(files)});
+    assert.equal(run.status, 0, run.stderr.toString());
+    return JSON.parse(run.stdout.toString());
+}
+
+test('the editable documents: well-formed parts in order, the .odt\'s mimetype first and stored, the same bytes again', () => {
+    const xmlParts = {};
+    for (const name of ['intact', 'truncated', 'flipped', 'not-wps']) {
+        open(name, 'rescue');
+        for (const {kind, first, holds} of DOCUMENT_TABLE) {
+            const what = `${name} .${kind}`;
+            const parts = qandorParts(engine, kind, `${name}.wps`);
+            assert.ok(parts && parts.length >= 3, what);
+            const zip = qandorPackage(fflate, parts);
+            const entries = zipEntries(zip);
+            assert.deepEqual(entries.map(e => e.name), parts.map(p => p.name), `${what}: the parts in order`);
+            assert.equal(entries[0].name, first, what);
+            for (const [k, entry] of entries.entries()) assert.equal(entry.method, parts[k].compress ? 8 : 0, entry.name);
+            const unzipped = unzipSync(zip);
+            for (const part of holds) assert.ok(unzipped[part], `${what}: ${part}`);
+            for (const [entry, bytes] of Object.entries(unzipped)) {
+                if (entry === 'mimetype') {
+                    assert.equal(Buffer.from(bytes).toString(), 'application/vnd.oasis.opendocument.text');
+                } else {
+                    xmlParts[`${what}: ${entry}`] = bytes;
+                }
+            }
+            // The title is the file name; the same document gives the same bytes.
+            assert.ok(Object.values(unzipped).some(bytes => Buffer.from(bytes).includes(`${name}.wps`)), what);
+            assert.ok(Buffer.from(qandorPackage(fflate, qandorParts(engine, kind, `${name}.wps`))).equals(zip), what);
+        }
+    }
+    assert.ok(Object.keys(xmlParts).length >= 4 * 11);
+    assert.deepEqual(xmlErrors(xmlParts), {});
+    // The check tells: a part cut short is not well-formed.
+    const cut = xmlErrors({cut: xmlParts['intact .odt: content.xml'].subarray(0, 500)});
+    assert.match(cut.cut, /no element found|unclosed token/);
+    assert.equal(qandorParts(engine, 'pdf', 'x'), null);
+    qandorClose(engine);
+    assert.equal(qandorParts(engine, 'docx', 'x'), null, 'no document held');
+});
+
+test('the editable documents: part for part the command line\'s --to=docx|odt', t => {
+    const help = spawnSync(cli(), ['--help']).stdout.toString();
+    if (!help.includes('--to=')) {
+        t.skip('this qandor-extract writes no documents (its --help names no --to=)');
+        return;
+    }
+    for (const name of ['intact', 'zeroed', 'truncated']) {
+        open(name, 'rescue');
+        for (const {kind} of DOCUMENT_TABLE) {
+            const target = join(dir, `${name}.${kind}`);
+            const run = spawnSync(cli(), ['--mode=rescue', `--to=${kind}`, '--', samples[name], target]);
+            assert.equal(run.status, 0, run.stderr.toString());
+            const native = unzipSync(readFileSync(target));
+            const page = unzipSync(qandorPackage(fflate, qandorParts(engine, kind, `${name}.wps`)));
+            assert.deepEqual(Object.keys(page), Object.keys(native), `${name}.${kind}: the parts`);
+            for (const part of Object.keys(native)) {
+                assert.ok(Buffer.from(page[part]).equals(Buffer.from(native[part])), `${name}.${kind}: ${part} differs`);
+            }
+        }
+    }
+    qandorClose(engine);
 });
 
 test('the conversion of the text on show: the command line\'s --unicode text, whole or a page at a time', () => {
     for (const name of ['intact', 'zeroed']) {
-        const plain = qandorRescueBytes(engine, readFileSync(samples[name]), {mode: 'auto'}).target;
+        open(name, 'rescue');
+        const plain = qandorOutput(engine, 'target');
         const units = new Uint16Array(plain.buffer, plain.byteOffset + 2, (plain.length - 2) / 2);
-        const expected = runCli(samples[name], join(dir, 'unicode.txt'), {mode: 'auto', encoding: 'utf-16', unicode: true})
+        const expected = runCli(samples[name], join(dir, 'unicode.txt'), {mode: 'rescue', encoding: 'utf-16', unicode: true})
             .bytes.subarray(2);
         assert.ok(Buffer.from(qandorConvert(engine, units).buffer).equals(expected), name);
         // Pieces cut after line ends, converted one at a time, give the same text.
@@ -103,36 +207,31 @@ test('the conversion of the text on show: the command line\'s --unicode text, wh
         assert.ok(Buffer.concat(pieces).equals(expected), `${name} in pieces`);
     }
     assert.equal(qandorConvert(engine, new Uint16Array(0)).length, 0);
+    qandorClose(engine);
 });
 
-test('refusals and out of memory: the command line\'s messages', () => {
-    // A source that cannot be opened.
-    const missing = qandorRescuePath(engine, '/no/such/document.wps', {mode: 'auto'});
-    const cliMissing = runCli('/no/such/document.wps', join(dir, 'missing.txt'), {mode: 'auto', encoding: 'utf-16'});
-    assert.equal(cliMissing.status, 1);
-    assert.deepEqual([missing.report.outcome, missing.report.message + '\n', missing.target],
-        ['refused', cliMissing.stderr, null]);
+test('an empty source, a mode it does not know, no document held, out of memory', () => {
+    // An empty source: the command line's empty targets.
+    assert.equal(qandorOpen(engine, new Uint8Array(0), 'rescue'), api.QANDOR_OPENED);
+    const empty = runCli(samples.empty, join(dir, 'empty.txt'), {mode: 'rescue', encoding: 'utf-16'});
+    assert.ok(Buffer.from(qandorOutput(engine, 'target')).equals(empty.bytes));
+    assert.equal(qandorReport(engine, 'empty.wps', 'target').units, 0);
 
-    // A source of 1 GiB, sparse on disk: refused for memory before anything is read.
-    const big = join(dir, 'big');
-    mkdirSync(big, {recursive: true});
-    const fd = openSync(join(big, 'huge.wps'), 'w');
-    ftruncateSync(fd, 2 ** 30);
-    closeSync(fd);
-    const cliBig = runCli(join(big, 'huge.wps'), join(dir, 'huge.txt'), {mode: 'auto', encoding: 'utf-16'});
-    assert.deepEqual([cliBig.status, cliBig.stderr], [3, 'Out of memory.\n']);
-    engine.FS.mkdir('/host');
-    engine.FS.mount(engine.NODEFS, {root: big}, '/host');
-    const huge = qandorRescuePath(engine, '/host/huge.wps', {mode: 'auto'});
-    assert.deepEqual([huge.report.outcome, huge.report.message, huge.report.sourceLength, huge.target],
-        ['outOfMemory', 'Out of memory.', -1, null]);
+    assert.equal(qandorOpen(engine, readFileSync(samples.intact), 'guess'), api.QANDOR_UNKNOWN_MODE);
+    assert.deepEqual([qandorOutput(engine, 'target'), qandorReport(engine, 'x', 'target')], [null, null]);
 
-    // A mode the command line does not know.
-    const unknown = qandorRescueBytes(engine, readFileSync(samples.intact), {mode: 'guess'});
-    assert.equal(unknown.report.outcome, 'badUsage');
-    assert.match(unknown.report.message, /unknown mode 'guess'/);
+    // 1 GiB of zeros in the module: refused for memory, as the command line refuses it.
+    const at = engine._malloc(2 ** 30);
+    assert.ok(at, 'the module can hold 1 GiB');
+    try {
+        assert.equal(api.qandorOpenAt(engine, at, 2 ** 30, 'rescue'), api.QANDOR_OUT_OF_MEMORY);
+    } finally {
+        engine._free(at);
+    }
+    assert.equal(qandorOutput(engine, 'target'), null);
 
     // The module keeps working after all of these.
-    const after = qandorRescueBytes(engine, readFileSync(samples['intact-small']), {mode: 'format'});
-    assert.equal(after.report.outcome, 'extracted');
+    open('intact-small', 'format');
+    assert.ok(qandorOutput(engine, 'target').length > 2);
+    qandorClose(engine);
 });

@@ -13,7 +13,7 @@ import {createRequire} from 'node:module';
 import {pathToFileURL} from 'node:url';
 import {chromium} from 'playwright-core';
 import {unzipSync} from 'fflate';
-import {makeSamples, runCli, workDir} from './samples.mjs';
+import {makeSamples, runCli, workDir, DOCUMENT_TABLE, zipEntries} from './samples.mjs';
 import {TEXTS_EN} from '../src/texts/en.js';
 import {TEXTS_ZH} from '../src/texts/zh.js';
 import {TEXTS_MN_MONG} from '../src/texts/mn-Mong.js';
@@ -124,13 +124,28 @@ test('a picked document: vertical Mongolian in the fonts, the recommended downlo
     const mongolian = fonts.find(font => font.familyName === 'Noto Sans Mongolian');
     assert.ok(mongolian && mongolian.isCustomFont, JSON.stringify(fonts));
 
-    // The downloads: the recommended one first, marked; the glyph-code files after a line
-    // that says what they are for.
+    // The downloads: the editable document first, marked recommended, then the other
+    // one and the Unicode text; the glyph-code files after a line that says what they
+    // are for.
     const downloads = doc.locator('.downloads');
     const parts = await downloads.locator('button[data-part]').evaluateAll(bs => bs.map(b => b.dataset.part));
-    assert.deepEqual(parts, ['unicode8', 'copy', 'target', 'utf8']);
-    assert.match(await downloads.locator('[data-part=unicode8]').innerText(), /蒙古文文本 \(Unicode\)\s*推荐/);
+    assert.deepEqual(parts, ['docx', 'odt', 'unicode8', 'copy', 'target', 'utf8']);
+    assert.match(await downloads.locator('[data-part=docx]').innerText(), /Word 文档 \(\.docx\)\s*推荐/);
+    assert.equal(await downloads.locator('.badge').count(), 1);
     assert.match(await downloads.locator('.glyph-note').innerText(), /蒙科立字体和旧软件/);
+    // The editable documents: ZIP packages of the expected parts, the .odt's mimetype
+    // first and stored.
+    for (const {kind, first, holds} of DOCUMENT_TABLE) {
+        const got = await downloadBytes(page, () => downloads.locator(`[data-part="${kind}"]`).click());
+        assert.equal(got.name, `intact.${kind}`);
+        const entries = zipEntries(got.bytes);
+        assert.equal(entries[0].name, first, kind);
+        if (kind === 'odt') assert.equal(entries[0].method, 0, 'the mimetype is stored');
+        const unzipped = unzipSync(new Uint8Array(got.bytes));
+        assert.deepEqual(Object.keys(unzipped), entries.map(e => e.name), `${kind}: every entry read back`);
+        for (const part of holds) assert.ok(unzipped[part] && unzipped[part].length > 0, `${kind}: ${part}`);
+        if (kind === 'odt') assert.equal(Buffer.from(unzipped.mimetype).toString(), 'application/vnd.oasis.opendocument.text');
+    }
     for (const [part, name, options] of [
         ['unicode8', 'intact.unicode.txt', {mode: 'rescue', encoding: 'utf-8', unicode: true}],
         ['target', 'intact.txt', {mode: 'rescue', encoding: 'utf-16', unicode: false}],
@@ -216,21 +231,37 @@ test('the status says what happened; nothing to download where nothing was found
     const fd = openSync(huge, 'w');
     ftruncateSync(fd, 2 ** 30);
     closeSync(fd);
-    await page.setInputFiles('#file-input', [samples.empty, samples.png, samples.txt, samples['not-wps'], huge,
+    // Every card that ever shows text, seen as the page changes: the first card chosen
+    // (the picture) is the open one, and no text of it may show even for a moment.
+    await page.evaluate(() => {
+        window.textShownIn = new Set();
+        new MutationObserver(() => {
+            for (const text of document.querySelectorAll('article.document .mongolian')) {
+                if (text.offsetParent && text.textContent) window.textShownIn.add(text.closest('article').querySelector('h3').textContent);
+            }
+        }).observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});
+    });
+    await page.setInputFiles('#file-input', [samples.png, samples.empty, samples.txt, samples['not-wps'], huge,
                                              samples['intact-small']]);
     for (const name of ['empty.wps', 'picture.png', 'notes.txt', 'not-wps.wps', 'huge.wps', 'intact-small.wps']) {
         await waitDone(page, name);
     }
-    for (const [name, message] of [
-        ['empty.wps', TEXTS_EN.msgEmpty], ['picture.png', TEXTS_EN.msgNoText], ['notes.txt', TEXTS_EN.msgNoText],
-        ['not-wps.wps', TEXTS_EN.msgNoText], ['huge.wps', TEXTS_EN.msgOutOfMemory],
-    ]) {
-        assert.equal(await card(page, name).locator('.messages').innerText(), message, name);
-        assert.equal(await card(page, name).locator('.downloads').isVisible(), false, `${name}: no downloads`);
-        assert.equal(await card(page, name).locator('.mongolian').isVisible(), false, `${name}: no text`);
+    assert.deepEqual(await page.evaluate(() => [...window.textShownIn]), []);
+    // Format mode finds no structure in them either, and takes some of their bytes for
+    // text: whether any is a Menksoft glyph is known from the same run before anything
+    // shows, with the picture's card open from the start.
+    await page.locator('#clear-all').click();
+    await page.getByLabel('Document structure only').check();
+    await page.setInputFiles('#file-input', [samples.png, samples.txt, samples['not-wps'], samples.empty, samples['intact-small']]);
+    for (const name of ['picture.png', 'notes.txt', 'not-wps.wps', 'intact-small.wps']) await waitDone(page, name);
+    for (const name of ['picture.png', 'notes.txt', 'not-wps.wps']) {
+        assert.equal(await card(page, name).locator('.messages').innerText(), TEXTS_EN.msgNoText, `${name}, format mode`);
     }
-    assert.match(await card(page, 'intact-small.wps').locator('.messages').innerText(), /^Text rescued\./);
-    assert.ok(await card(page, 'intact-small.wps').locator('.downloads').isVisible());
+    assert.deepEqual(await page.evaluate(() => [...window.textShownIn]), []);
+    // The watch sees text where there is some.
+    await card(page, 'intact-small.wps').locator('.toggle').click();
+    await shownText(card(page, 'intact-small.wps'));
+    assert.deepEqual(await page.evaluate(() => [...window.textShownIn]), ['intact-small.wps']);
     // A folder with no .wps documents says so.
     const folder = join(dir, 'no-documents');
     mkdirSync(folder, {recursive: true});
@@ -273,6 +304,13 @@ test('several documents: one open card at a time, and the .zip holds the kind ch
     assert.equal(await page.locator('.card-body:visible').count(), 1);
     const height = await page.evaluate(() => document.documentElement.scrollHeight);
     assert.ok(height < 3000, `eight documents: ${height} px`);
+    // Unless another is chosen, the .zip holds the recommended kind: the .docx of each.
+    assert.equal(await page.locator('#zip-kind').inputValue(), 'docx');
+    const documents = unzipSync(new Uint8Array((await downloadBytes(page, () => page.locator('#zip-all').click())).bytes));
+    assert.deepEqual(Object.keys(documents).sort(), [...names, 'copy-0', 'copy-1', 'copy-2', 'copy-3'].map(n => `${n}.docx`).sort());
+    for (const [name, bytes] of Object.entries(documents)) {
+        assert.ok(unzipSync(bytes)['word/document.xml'], `${name} is a .docx`);
+    }
     for (const [kind, suffix, options] of [
         ['unicode8', '.unicode.txt', {mode: 'rescue', encoding: 'utf-8', unicode: true}],
         ['target', '.txt', {mode: 'rescue', encoding: 'utf-16', unicode: false}],
@@ -350,7 +388,7 @@ test('the keyboard alone, and the focus stays where it is as the page changes', 
     assert.equal(await page.evaluate(() => document.activeElement.value), 'report');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    await tabTo(page, () => document.activeElement.dataset.part === 'unicode8', 'the recommended download');
+    await tabTo(page, () => document.activeElement.dataset.part === 'unicode8', 'the Unicode text download');
     const got = await downloadBytes(page, () => page.keyboard.press('Enter'));
     assert.ok(got.bytes.equals(cliTarget(samples.intact, {mode: 'format', encoding: 'utf-8', unicode: true})));
     // The footer's notices show a focus ring like the rest.

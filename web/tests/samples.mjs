@@ -61,3 +61,27 @@ for (const mode of ['format', 'charset', 'auto', 'rescue']) {
         for (const unicode of [false, true]) OPTION_TABLE.push({mode, encoding, unicode});
     }
 }
+
+// The editable documents the page and the module write: each package's first part and
+// parts it must hold.
+export const DOCUMENT_TABLE = [
+    {kind: 'docx', first: '[Content_Types].xml', holds: ['[Content_Types].xml', '_rels/.rels', 'word/document.xml',
+                                                        'word/styles.xml', 'docProps/core.xml']},
+    {kind: 'odt', first: 'mimetype', holds: ['mimetype', 'content.xml', 'styles.xml', 'meta.xml', 'META-INF/manifest.xml']},
+];
+
+// The entries of a ZIP in stored order, from their local headers: name and compression
+// method (0 stored, 8 deflated).
+export function zipEntries(zip) {
+    const view = Buffer.from(zip);
+    const entries = [];
+    for (let at = 0; at + 30 <= view.length && view.readUInt32LE(at) === 0x04034b50;) {
+        const method = view.readUInt16LE(at + 8);
+        const size = view.readUInt32LE(at + 18);
+        const nameLength = view.readUInt16LE(at + 26);
+        const extraLength = view.readUInt16LE(at + 28);
+        entries.push({name: view.toString('latin1', at + 30, at + 30 + nameLength), method});
+        at += 30 + nameLength + extraLength + size;
+    }
+    return entries;
+}

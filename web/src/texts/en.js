@@ -32,6 +32,8 @@ export const TEXTS_EN = {
     viewGlyphs: 'Glyph codes',
     viewReport: 'Report',
     recommended: 'Recommended',
+    downloadDocx: 'Word document (.docx)',
+    downloadOdt: 'OpenDocument text (.odt)',
     downloadUnicode: 'Mongolian text (Unicode)',
     glyphNote: 'Glyph codes, for the Menksoft fonts and older software:',
     downloadTarget: 'UTF-16 text',

@@ -31,6 +31,8 @@ export const TEXTS_MN_CYRL = {
     viewGlyphs: 'Дүрсийн код',
     viewReport: 'Тайлан',
     recommended: 'Санал болгох',
+    downloadDocx: 'Word баримт бичиг (.docx)',
+    downloadOdt: 'OpenDocument баримт бичиг (.odt)',
     downloadUnicode: 'Монгол бичвэр (Unicode)',
     glyphNote: 'Дүрсийн код, Menksoft үсэг болон хуучин программд:',
     downloadTarget: 'UTF-16 бичвэр',

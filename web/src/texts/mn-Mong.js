@@ -33,6 +33,8 @@ export const TEXTS_MN_MONG = {
     viewGlyphs: 'ᠳᠦᠷᠰᠦ\u202Fᠶᠢᠨ ᠺᠣᠳ\u180B',
     viewReport: 'ᠲᠠᠢᠯᠤᠩ',
     recommended: 'ᠰᠠᠨᠠᠯ ᠪᠣᠯᠭᠠᠬᠤ',
+    downloadDocx: 'Word ᠪᠠᠷᠢᠮᠲᠠ ᠪᠢᠴᠢᠭ (.docx)',
+    downloadOdt: 'OpenDocument ᠪᠠᠷᠢᠮᠲᠠ ᠪᠢᠴᠢᠭ (.odt)',
     downloadUnicode: 'ᠮᠣᠩᠭᠣᠯ ᠪᠢᠴᠢᠭ (Unicode)',
     glyphNote: 'ᠳᠦᠷᠰᠦ\u202Fᠶᠢᠨ ᠺᠣᠳ\u180B᠂ Menksoft ᠦᠰᠦᠭ ᠪᠣᠯᠣᠨ ᠬᠠᠭᠤᠴᠢᠨ ᠪᠠᠭᠠᠵᠢ\u202Fᠳᠤ ᠄',
     downloadTarget: 'UTF-16 ᠪᠢᠴᠢᠭ',

@@ -31,6 +31,8 @@ export const TEXTS_ZH = {
     viewGlyphs: '字形码',
     viewReport: '报告',
     recommended: '推荐',
+    downloadDocx: 'Word 文档 (.docx)',
+    downloadOdt: 'OpenDocument 文本 (.odt)',
     downloadUnicode: '蒙古文文本 (Unicode)',
     glyphNote: '字形码，用于蒙科立字体和旧软件：',
     downloadTarget: 'UTF-16 文本',
