@@ -72,18 +72,13 @@ RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken
             break;
         case ExtractionMode::Auto:
         case ExtractionMode::Rescue: {
-            // Format mode's own run tells where the regions lie in the source and where
-            // the table's entries lie in its text; rescue mode then starts afresh.
-            // Only the units it wrote are zeroed again: the untouched rest of a large
-            // buffer stays unmapped.
+            // Rescue mode's own format-mode run tells where the regions lie in the source
+            // and where the table's entries lie in its text.
             FormatTrace trace;
-            const std::int32_t formatCount = ExtractFormatTraced(input, state, room, trace);
-            std::memset(room.data(), 0, static_cast<std::size_t>(formatCount) * sizeof(char16_t));
-            state = FreshState(length);
             FormatRegions regions;
             RescueCounts counts;
             TextStretches texts;
-            count = ExtractRescue(input, state, room, regions, counts, texts, stop);
+            count = ExtractRescue(input, state, room, regions, counts, texts, stop, trace);
             if (stop.requested()) {
                 // Rescue mode stopped part of the way: what it wrote is discarded.
                 document = RescuedDocument{};

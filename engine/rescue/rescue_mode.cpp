@@ -177,11 +177,11 @@ private:
 
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found, RescueCounts& counts, TextStretches& texts,
-                           const StopToken& stopToken) {
+                           const StopToken& stopToken, FormatTrace& trace) {
     counts = {};
     texts.clear();
+    trace = {};
     StopCheck stop(stopToken);
-    FormatTrace trace;
     std::int32_t formatCount = 0;
     try {
         formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken);
@@ -228,6 +228,13 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     } catch (const RescueStopped&) {
         return 0;
     }
+}
+
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts, TextStretches& texts,
+                           const StopToken& stopToken) {
+    FormatTrace trace;
+    return ExtractRescue(input, state, output, found, counts, texts, stopToken, trace);
 }
 
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "format/format_trace.h"
 #include "modes.h"
 #include "qandor/format_regions.h"
 #include "qandor/rescue_counts.h"
@@ -29,6 +30,11 @@ inline constexpr std::u16string_view kRecoveredHeading = u"Menk WPS2002 Recovere
 // input) with an output that is to be discarded.
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop);
+// The same, also handing back the trace of its format-mode run (where each region lies
+// in the source and in that run's output, and the table's entries).
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop,
+                           FormatTrace& formatTrace);
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found, RescueCounts& counts, TextStretches& texts);
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
