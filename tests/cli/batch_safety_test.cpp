@@ -20,14 +20,12 @@
 #include "batch_file.h"
 #include "batch_plan.h"
 #include "cli_runner.h"
+#include "qandor/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
-#include "qandor/lossless_utf8.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -256,12 +254,8 @@ TEST_F(BatchSafety, AClosedPipeIsAReportThatCannotBeWritten) {
     posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> arguments = {QANDOR_EXTRACT_PATH, "--json", "--batch", "d"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    const pid_t child = SpawnCli({QANDOR_EXTRACT_PATH, "--json", "--batch", "d"}, actions);
+    ASSERT_GT(child, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     int wait = 0;
@@ -373,12 +367,8 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
         posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> arguments = {QANDOR_EXTRACT_PATH, "--mode=auto", "--batch", "d"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        const pid_t child = SpawnCli({QANDOR_EXTRACT_PATH, "--mode=auto", "--batch", "d"}, actions);
+        ASSERT_GT(child, 0);
         posix_spawn_file_actions_destroy(&actions);
 
         // The new file of b.wps is there from before b.wps is read until its rename.

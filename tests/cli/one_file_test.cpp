@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 
 #include <fstream>
-
-extern char** environ;
 #endif
 
 #include "cli_runner.h"
@@ -87,7 +85,9 @@ TEST(OneFileAuto, IsRescueMode) {
         EXPECT_EQ(run.exitCode, 0) << name;
         EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / "rescue.txt")) << name;
         // An intact document: rescue mode gives format mode's target.
-        if (std::string(name) == "doc") EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / "format.txt"));
+        if (std::string(name) == "doc") {
+            EXPECT_EQ(ReadBytes(dir / "auto.txt"), ReadBytes(dir / "format.txt"));
+        }
     }
 }
 
@@ -102,12 +102,8 @@ TEST_F(OneFile, ClosedStdoutIsAWriteFailureNotTheSameFile) {
     posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
     posix_spawn_file_actions_addclose(&actions, 1);
     posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> arguments = {QANDOR_EXTRACT_PATH, "doc.wps", "-"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    const pid_t child = SpawnCli({QANDOR_EXTRACT_PATH, "doc.wps", "-"}, actions);
+    ASSERT_GT(child, 0);
     posix_spawn_file_actions_destroy(&actions);
     int wait = 0;
     ASSERT_EQ(::waitpid(child, &wait, 0), child);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <utility>
 
 extern char** environ;
 
@@ -42,12 +43,17 @@ std::string DrainTerminal(int terminal, pid_t child, int& status) {
 
 }  // namespace
 
-CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::string> arguments,
-              const CliStreams& streams) {
-    arguments.insert(arguments.begin(), program.string());
+pid_t SpawnCli(std::vector<std::string> arguments, const posix_spawn_file_actions_t& actions) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    pid_t child = 0;
+    return posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
+
+CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::string> arguments,
+              const CliStreams& streams) {
+    arguments.insert(arguments.begin(), program.string());
 
     std::random_device seed;
     const std::string tag = std::to_string(seed());
@@ -73,9 +79,8 @@ CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::
     }
 
     CliRun run;
-    pid_t child = 0;
     int status = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (const pid_t child = SpawnCli(std::move(arguments), actions); child > 0) {
         if (terminal >= 0) {
             run.err = DrainTerminal(terminal, child, status);
         } else {

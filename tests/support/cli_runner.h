@@ -21,3 +21,12 @@ struct CliStreams {
 
 CliRun RunCli(const std::filesystem::path& program, const std::filesystem::path& folder,
               std::vector<std::string> arguments, const CliStreams& streams = {});
+
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/types.h>
+
+// Starts `arguments` (the program first) with the given file actions and returns the
+// child's process id, or -1 when it could not be started; the caller waits for it.
+pid_t SpawnCli(std::vector<std::string> arguments, const posix_spawn_file_actions_t& actions);
+#endif
