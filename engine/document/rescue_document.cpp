@@ -5,9 +5,10 @@
 #include <new>
 
 #include "document/document_sections.h"
-#include "document/source_buffer.h"
 #include "format/format_mode.h"
+#include "job/zeroed_buffer.h"
 #include "modes.h"
+#include "qandor/source_buffer.h"
 #include "rescue/rescue_mode.h"
 
 namespace qandor {
@@ -28,11 +29,14 @@ ScanState FreshState(std::int32_t length) {
 
 }  // namespace
 
-SourceBuffer::SourceBuffer(std::int64_t length)
-    : buffer_(static_cast<std::size_t>(CheckedLength(length)) + kInputSlack),
-      length_(static_cast<std::int32_t>(length)) {}
+SourceBuffer::SourceBuffer(std::int64_t length) : length_(CheckedLength(length)) {
+    auto block = std::make_shared<ZeroedBuffer<std::uint8_t>>(static_cast<std::size_t>(length_) + kInputSlack);
+    bytes_ = block->span().data();
+    readable_ = block->span().size();
+    storage_ = std::move(block);
+}
 
-RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken stop) {
+RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopToken stop) {
     RescuedDocument document;
     const std::int32_t length = source.length();
     document.sourceLength = length;
@@ -42,7 +46,8 @@ RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken
         return document;
     }
 
-    auto output = std::make_shared<ZeroedBuffer<char16_t>>(2 * static_cast<std::size_t>(length));
+    // Every mode reads its output only where it wrote it: the room is not cleared.
+    auto output = std::make_shared<ZeroedBuffer<char16_t>>(2 * static_cast<std::size_t>(length), BlockContents::Unset);
     const std::span<char16_t> room = output->span();
     const std::span<const std::uint8_t> input = source.input();
     ScanState state = FreshState(length);
@@ -102,7 +107,7 @@ RescuedDocument RescueSource(SourceBuffer source, ExtractionMode mode, StopToken
 RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop) {
     SourceBuffer source(static_cast<std::int64_t>(bytes.size()));
     if (!bytes.empty()) std::memcpy(source.data().data(), bytes.data(), bytes.size());
-    return RescueSource(std::move(source), mode, stop);
+    return RescueDocument(std::move(source), mode, stop);
 }
 
 }  // namespace qandor

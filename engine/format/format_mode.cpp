@@ -20,20 +20,21 @@ constexpr bool FormatRegions::*kFoundFlags[] = {
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength, std::span<char16_t> output,
                           const StopToken* stop) {
     // The bytes stand behind the byte-order mark exactly as in the source; an odd last
-    // byte gets a zero high half, which the zeroed buffer already holds.
-    if (dataLength == 0) return 0;
+    // byte gets a zero high half (the output room is not cleared beforehand).
+    const std::int32_t units = dataLength / 2 + dataLength % 2;
     if constexpr (std::endian::native == std::endian::little) {
         SearchInPieces(stop, 0, static_cast<std::size_t>(dataLength), [&](std::size_t from, std::size_t to) {
             std::memcpy(reinterpret_cast<std::uint8_t*>(output.data()) + from, input.data() + from, to - from);
             return to;
         });
     } else {
-        for (std::int32_t i = 0; i < dataLength; ++i) {
-            output[static_cast<std::size_t>(i / 2)] |=
-                static_cast<char16_t>(input[static_cast<std::size_t>(i)] << (i % 2 * 8));
+        for (std::int32_t i = 0; i + 1 < dataLength; i += 2) {
+            output[static_cast<std::size_t>(i / 2)] = static_cast<char16_t>(
+                input[static_cast<std::size_t>(i)] | input[static_cast<std::size_t>(i) + 1] << 8);
         }
     }
-    return dataLength / 2 + dataLength % 2;
+    if (dataLength % 2 != 0) output[static_cast<std::size_t>(units) - 1] = input[static_cast<std::size_t>(dataLength) - 1];
+    return units;
 }
 
 }  // namespace

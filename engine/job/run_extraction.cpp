@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
-#include "document/source_buffer.h"
 #include "job/files.h"
 #include "qandor/job.h"
 #include "qandor/lossless_utf8.h"
 #include "qandor/messages.h"
+#include "qandor/source_buffer.h"
 #include "qandor/target_standing.h"
 
 namespace qandor {
@@ -137,7 +137,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
             std::copy(unmeasured.begin(), unmeasured.end(), bytes.data().begin());
             unmeasured = {};
         }
-        document = RescueSource(std::move(bytes), options.mode, options.stop);
+        document = RescueDocument(std::move(bytes), options.mode, options.stop);
     }
     report.mode = document.mode;
     report.regions = document.regions;

@@ -49,7 +49,7 @@ void* MapHugePageBlock(std::size_t bytes, std::size_t& mapped) {
 
 }  // namespace
 
-ZeroedBlock::ZeroedBlock(std::size_t bytes) : bytes_(bytes) {
+ZeroedBlock::ZeroedBlock(std::size_t bytes, BlockContents contents) : bytes_(bytes) {
 #if defined(__linux__)
     if (bytes >= kMappedFrom) {
         data_ = MapHugePageBlock(bytes, mapped_);
@@ -57,7 +57,8 @@ ZeroedBlock::ZeroedBlock(std::size_t bytes) : bytes_(bytes) {
         return;
     }
 #endif
-    data_ = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    const std::size_t asked = bytes == 0 ? 1 : bytes;
+    data_ = contents == BlockContents::Zeroed ? std::calloc(asked, 1) : std::malloc(asked);
     if (data_ == nullptr) throw std::bad_alloc();
 }
 

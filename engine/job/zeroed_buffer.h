@@ -1,6 +1,11 @@
 // A block of zeroed elements that is freed when the object goes. Allocation failure
 // throws std::bad_alloc: the allocator never hands back an empty block. Large blocks
 // are mappings of their own (see zeroed_buffer.cpp).
+//
+// A block asked for as `BlockContents::Unset` may hold anything: room that is read only
+// where it was written first (a mode's output) need not be cleared, which where memory
+// is reused (the web page's module, a document after another) saves a pass over all of
+// it.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +14,12 @@
 
 namespace qandor {
 
+enum class BlockContents { Zeroed, Unset };
+
 class ZeroedBlock {
 public:
     ZeroedBlock() = default;
-    explicit ZeroedBlock(std::size_t bytes);
+    explicit ZeroedBlock(std::size_t bytes, BlockContents contents = BlockContents::Zeroed);
     ZeroedBlock(ZeroedBlock&& other) noexcept : data_(other.data_), bytes_(other.bytes_), mapped_(other.mapped_) {
         other.data_ = nullptr;
         other.bytes_ = 0;
@@ -35,7 +42,8 @@ template <typename Element>
 class ZeroedBuffer {
 public:
     ZeroedBuffer() = default;
-    explicit ZeroedBuffer(std::size_t count) : block_(count * sizeof(Element)), count_(count) {}
+    explicit ZeroedBuffer(std::size_t count, BlockContents contents = BlockContents::Zeroed)
+        : block_(count * sizeof(Element), contents), count_(count) {}
 
     std::span<Element> span() const { return {static_cast<Element*>(block_.data()), count_}; }
     void Free() {

@@ -19,7 +19,7 @@ void PrintTo(const CharRangeCase& c, std::ostream* out) { *out << c.source; }
 
 std::u16string RunCharRange(const std::vector<std::uint8_t>& source, ScanState& state) {
     std::vector<std::uint8_t> input = WithSlack(source);
-    std::vector<char16_t> output(2 * source.size());
+    std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
     state.dataLength = static_cast<std::int32_t>(source.size());
     state.position = 12345;  // whatever a mode finds here, it must set first
     const std::int32_t count = ExtractCharRange(input, state, output);

@@ -40,8 +40,8 @@ struct ModeResult {
     bool operator==(const ModeResult&) const = default;
 };
 
-// `fill` stands in the output where the mode writes nothing; the modes' contract asks for
-// zeros there, as the engine's one call hands them.
+// `fill` stands in the output where the mode writes nothing: the engine's one call does
+// not clear the room, so what it held before must never show in a mode's units.
 ModeResult RunMode(Mode mode, const Bytes& source, char16_t fill = kUntouched) {
     Bytes input = source;
     input.resize(source.size() + kInputSlack, 0);
@@ -232,10 +232,10 @@ void ExpectSameModes(const Bytes& source) {
     EXPECT_EQ(RunMode(FormatReportingRegions<ExtractFormat>, source),
               RunMode(FormatReportingRegions<reference::ExtractFormat>, source))
         << "format, source " << Hex(source);
-    const ModeResult charRange = RunMode(reference::ExtractCharRange, source, 0);
+    const ModeResult charRange = RunMode(reference::ExtractCharRange, source);
     EXPECT_EQ(CallUnits(ExtractionMode::CharRange, source), charRange.output.substr(0, charRange.count))
         << "character range through the call, source " << Hex(source);
-    const ModeResult format = RunMode(reference::ExtractFormat, source, 0);
+    const ModeResult format = RunMode(reference::ExtractFormat, source);
     EXPECT_EQ(CallUnits(ExtractionMode::Format, source), format.output.substr(0, format.count))
         << "format through the call, source " << Hex(source);
 }

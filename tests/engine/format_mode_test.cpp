@@ -16,7 +16,7 @@ const std::u16string kTextHeading = kBanner + u"Menk WPS2002 Text:\n ";
 
 std::u16string RunFormat(const std::vector<std::uint8_t>& source) {
     std::vector<std::uint8_t> input = WithSlack(source);
-    std::vector<char16_t> output(2 * source.size());
+    std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(source.size());
     const std::int32_t count = ExtractFormat(input, state, output);
@@ -109,7 +109,7 @@ TEST(FormatMode, TellsWhichRegionsItFound) {
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> source = Fixture(c.document);
         std::vector<std::uint8_t> input = WithSlack(source);
-        std::vector<char16_t> output(2 * source.size());
+        std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
         ScanState state;
         state.dataLength = static_cast<std::int32_t>(source.size());
         FormatRegions found{true, true, true};

@@ -25,7 +25,7 @@ struct Rescued {
 
 Rescued RunRescue(const std::vector<std::uint8_t>& source) {
     std::vector<std::uint8_t> input = WithSlack(source);
-    std::vector<char16_t> output(2 * source.size());
+    std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(source.size());
     FormatRegions found;
@@ -38,7 +38,7 @@ Rescued RunRescue(const std::vector<std::uint8_t>& source) {
 
 std::u16string RunFormat(const std::vector<std::uint8_t>& source) {
     std::vector<std::uint8_t> input = WithSlack(source);
-    std::vector<char16_t> output(2 * source.size());
+    std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(source.size());
     const std::int32_t count = ExtractFormat(input, state, output);
@@ -138,7 +138,7 @@ TEST(RescueMode, SmallBuffersStayWithinTheOutput) {
 TEST(RescueMode, AStopAskedForBeforehandEndsTheRunWithNothing) {
     const std::vector<std::uint8_t> source = Fixture(kCases[0].document);
     std::vector<std::uint8_t> input = WithSlack(source);
-    std::vector<char16_t> output(2 * source.size());
+    std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
     for (const int reason : {0, 2}) {
         const std::atomic<int> flag{reason};
         ScanState state;

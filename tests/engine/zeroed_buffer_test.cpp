@@ -22,6 +22,11 @@ TEST_P(ZeroedSizes, AllZeroAndWritableToTheEnd) {
     if (!bytes.empty()) bytes.front() = bytes.back() = 0xA5;
     buffer.Free();
     EXPECT_TRUE(buffer.span().empty());
+
+    // Room that need not be cleared: as large, writable to its end.
+    ZeroedBuffer<char16_t> room(GetParam(), BlockContents::Unset);
+    ASSERT_EQ(room.span().size(), GetParam());
+    if (!room.span().empty()) room.span().front() = room.span().back() = u'x';
 }
 
 // Small blocks from the heap, large ones mapped; sizes on both sides of the line and of

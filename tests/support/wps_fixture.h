@@ -25,5 +25,9 @@ std::u16string Units(std::string_view notation);
 // The input buffer of a document: its bytes followed by the 8 zero bytes of slack.
 std::vector<std::uint8_t> WithSlack(const std::vector<std::uint8_t>& bytes);
 
+// What a mode's output room holds before the mode runs, in the tests: the engine does not
+// clear it, and a mode's units must never show what it held.
+inline constexpr char16_t kUnclearedRoom = 0xA5A5;
+
 // Units rendered back in the notation above, for readable failure messages.
 std::string Describe(std::u16string_view units);
