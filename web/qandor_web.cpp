@@ -8,6 +8,18 @@
 //       module's document, in place of any earlier one. Returns 0, 1 for a mode name it
 //       does not know, 2 out of memory (no document is held then). The bytes are copied:
 //       the caller may free them at once.
+//   uint8_t* qandor_source(int length)
+//       Room for a source of `length` bytes in the module, held as the module's source
+//       in place of any earlier one: the page reads a file straight into it. Returns
+//       its address, 0 out of memory or for a length the engine refuses.
+//   int qandor_document_open_source(const char* mode)
+//       qandor_document_open over the held source, which it frees (no copy is made).
+//       Returns as qandor_document_open does, 2 also when no source is held (no
+//       document is held then either).
+//   const char16_t* qandor_document_units(int* count)
+//       The held document's units, their number put in *count: what the UTF-16 target
+//       holds behind its byte-order mark. Valid until qandor_document_open or
+//       qandor_document_close; a null pointer and 0 when no document is held.
 //   const uint8_t* qandor_document_output(int form, int* length)
 //       One form of the held document, its size in bytes put in *length (0 and a null
 //       pointer when no document is held or the form is unknown, -1 and a null pointer
@@ -55,6 +67,7 @@
 #include "qandor/document_writers.h"
 #include "qandor/json_report.h"
 #include "qandor/lossless_utf8.h"
+#include "qandor/source_buffer.h"
 
 using namespace qandor;
 
@@ -68,6 +81,7 @@ struct HeldDocument {
     std::array<WriteCounts, kForms> counts;
 };
 
+std::optional<SourceBuffer> heldSource;
 std::optional<HeldDocument> held;
 // The parts last asked for, and their table for JavaScript.
 DocumentParts heldParts;
@@ -101,19 +115,67 @@ const std::string& Output(int form) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int qandor_document_open(const std::uint8_t* bytes, int length, const char* mode) {
+}  // extern "C"
+
+namespace {
+
+// Rescues the source that `rescue` is given with the mode named `mode` and holds the
+// result; qandor_document_open's results.
+template <typename Rescue>
+int OpenDocument(const char* mode, const Rescue& rescue) {
     held.reset();
     ReleaseParts();
     const std::optional<ExtractionMode> chosen = ModeFromName(Utf16FromLosslessUtf8(mode));
-    if (!chosen || length < 0) return 1;
+    if (!chosen) return 1;
     try {
         HeldDocument document;
-        document.document = RescueDocument({bytes, static_cast<std::size_t>(length)}, *chosen);
+        document.document = rescue(*chosen);
         held = std::move(document);
     } catch (const std::bad_alloc&) {
         return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int qandor_document_open(const std::uint8_t* bytes, int length, const char* mode) {
+    if (length < 0) return 1;
+    return OpenDocument(mode, [&](ExtractionMode chosen) {
+        return RescueDocument({bytes, static_cast<std::size_t>(length)}, chosen);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint8_t* qandor_source(int length) {
+    heldSource.reset();
+    try {
+        heldSource.emplace(length);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return heldSource->data().data();
+}
+
+EMSCRIPTEN_KEEPALIVE int qandor_document_open_source(const char* mode) {
+    if (!heldSource) {
+        held.reset();
+        ReleaseParts();
+        return 2;
+    }
+    SourceBuffer source = std::move(*heldSource);
+    heldSource.reset();
+    return OpenDocument(mode, [&](ExtractionMode chosen) { return RescueDocument(std::move(source), chosen); });
+}
+
+EMSCRIPTEN_KEEPALIVE const char16_t* qandor_document_units(int* count) {
+    *count = 0;
+    if (!held) return nullptr;
+    static constexpr char16_t kNoUnit = 0;
+    const std::u16string_view units = held->document.units;
+    *count = static_cast<int>(units.size());
+    return units.empty() ? &kNoUnit : units.data();
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* qandor_document_output(int form, int* length) {
@@ -133,7 +195,8 @@ EMSCRIPTEN_KEEPALIVE const char* qandor_document_report(const char* source, int 
     static std::string json;
     if (!held || form < 0 || form >= kForms) return "null";
     try {
-        Output(form);
+        // The UTF-16 target without conversion counts nothing: its report needs no bytes.
+        if (form != 0) Output(form);
         const JobReport report = DocumentReport(held->document, held->counts[static_cast<std::size_t>(form)]);
         ReportEntry entry;
         const std::u16string name = Utf16FromLosslessUtf8(source);
@@ -173,6 +236,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* qandor_document_parts(const char* kind,
 }
 
 EMSCRIPTEN_KEEPALIVE void qandor_document_close() {
+    heldSource.reset();
     held.reset();
     ReleaseParts();
 }

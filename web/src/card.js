@@ -187,7 +187,7 @@ export function updateCard(doc) {
     c.progressBox.hidden = !running;
     c.progress.value = doc.status === 'working' ? doc.progress : 0;
     c.progress.setAttribute('aria-label', t('working'));
-    c.progressLabel.textContent = t(doc.status === 'queued' ? 'queued' : doc.parts.target ? 'preparing' : 'working');
+    c.progressLabel.textContent = t(doc.status === 'queued' ? 'queued' : doc.pages ? 'preparing' : 'working');
     setParagraphs(c.messages, messagesOf(doc), verdict(doc) === 'failed' ? 'message error' : 'message');
 
     const showBody = doc.open && (hasText(doc) || Boolean(doc.reports.target));

@@ -56,9 +56,42 @@ function qandorOpen(engine, bytes, mode) {
     }
 }
 
+// Room for a source of `length` bytes in the module, to read a file straight into: its
+// address, 0 when the memory could not be had. qandorOpenSource rescues it.
+function qandorSource(engine, length) {
+    return engine._qandor_source(length);
+}
+
+// qandorOpenAt over the source in the room that qandorSource gave, which it frees.
+function qandorOpenSource(engine, mode) {
+    return withString(engine, mode, modeAt => engine._qandor_document_open_source(modeAt));
+}
+
+// The held document's units (a Uint16Array), as a view of the module's memory: valid
+// until the next call into the module. Null when no document is held.
+function qandorUnits(engine) {
+    return withInt(engine, (countAt, count) => {
+        const at = engine._qandor_document_units(countAt);
+        return at ? engine.HEAPU16.subarray(at >> 1, (at >> 1) + count()) : null;
+    });
+}
+
+// The UTF-16 target: FF FE and the held document's units as they lie in the module's
+// memory (UTF-16LE), copied once. Null when no document is held.
+function qandorTarget(engine) {
+    const units = qandorUnits(engine);
+    if (!units) return null;
+    const bytes = new Uint8Array(2 + 2 * units.length);
+    bytes[0] = 0xFF;
+    bytes[1] = 0xFE;
+    bytes.set(new Uint8Array(units.buffer, units.byteOffset, units.byteLength), 2);
+    return bytes;
+}
+
 // One form (a key of QANDOR_FORMS) of the held document: its bytes in a buffer of their
 // own. Null when no document is held.
 function qandorOutput(engine, form) {
+    if (form === 'target') return qandorTarget(engine);
     return withInt(engine, (lengthAt, length) => {
         const at = engine._qandor_document_output(QANDOR_FORMS[form], lengthAt);
         return at ? engine.HEAPU8.slice(at, at + length()) : null;
@@ -125,5 +158,6 @@ function qandorConvert(engine, units) {
 
 if (typeof module !== 'undefined') {
     module.exports = {QANDOR_FORMS, QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
+                      qandorSource, qandorOpenSource, qandorUnits,
                       qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert};
 }

@@ -185,10 +185,10 @@ function onWorkerMessage(message) {
     if (message.type === 'progress') {
         doc.progress = message.fraction;
     } else if (message.type === 'text') {
-        // The target (the text shown, a page at a time) with the reports that decide
-        // what the card says, all from the document's one run.
+        // The text's pages and the first one, with the reports that decide what the card
+        // says, all from the document's one run; the target's bytes (the text shown, a
+        // page at a time) come next as a part.
         doc.timing.textArrived = performance.now();
-        doc.parts.target = message.bytes;
         Object.assign(doc.reports, message.reports);
         doc.pages = message.pages;
         doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};

@@ -39,7 +39,9 @@ function pageUnits(doc, page) {
 const glyphText = (doc, page) => decoder.decode(pageUnits(doc, page)).replace(/\r\n/g, '\n');
 export const wholeGlyphText = doc => decoder.decode(targetUnits(doc.parts.target));
 
+// Until the target's bytes arrive (just after the first page) only the first page shows.
 function requestPage(doc) {
+    if (!doc.parts.target) return;
     if (doc.requested === `${doc.generation}:${doc.page}`) return;
     doc.requested = `${doc.generation}:${doc.page}`;
     worker.postMessage({type: 'convert', id: doc.id, page: doc.page, generation: doc.generation,
@@ -78,7 +80,7 @@ function matches(text, query) {
 // (step 0): on this page while it has more, else on the nearest page that has one.
 export function findStep(doc, step) {
     const query = doc.find.query;
-    if (!query || !doc.pages) return;
+    if (!query || !doc.pages || !doc.parts.target) return;
     const shown = doc.converted && doc.converted.page === doc.page ? doc.converted.text : '';
     const hits = matches(shown, query).length;
     const index = step === 0 ? 0 : doc.find.index + step;
@@ -241,9 +243,11 @@ export function updateViewer(doc, v) {
             v.text.setAttribute('aria-busy', 'true');
             requestPage(doc);
         }
-    } else {
+    } else if (doc.parts.target) {
         v.text.removeAttribute('aria-busy');
         showText(v.text, glyphText(doc, doc.page), '', 0);
+    } else {
+        v.text.setAttribute('aria-busy', 'true');
     }
     v.pager.hidden = count < 2;
     v.tools.querySelector('.go-to').hidden = count < 2;

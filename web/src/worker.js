@@ -7,7 +7,7 @@
 //               {type: 'convert', id, page, generation, units}
 //               {type: 'load', id, generation, units, pages}  {type: 'find', id, generation, query, from, step}
 // Messages out: {type: 'progress', id, fraction}
-//               {type: 'text', id, reports, bytes, pages, firstPage}  (the target and its reports)
+//               {type: 'text', id, reports, pages, firstPage}  (the text's pages and the first one)
 //               {type: 'part', id, key, bytes, report}  (bytes null: out of memory for it)
 //               {type: 'done', id}  {type: 'failed', id, outOfMemory | error}  {type: 'zip', id, bytes}
 //               {type: 'converted', id, page, generation, units}  {type: 'found', id, generation, query, page}
@@ -71,16 +71,11 @@ function pageStarts(text) {
     return starts;
 }
 
-// The UTF-16LE units of a target behind its byte-order mark.
-function targetUnits(bytes) {
-    return new Uint16Array(bytes.buffer, bytes.byteOffset + 2, (bytes.byteLength - 2) >> 1);
-}
-
-// The File's bytes read into the module's memory as the browser hands them out; their
-// address, or 0 when the memory could not be had. The caller frees them.
+// The File's bytes read into the module's room for a source (qandorSource) as the
+// browser hands them out; false when the memory could not be had.
 async function readIntoModule(module, file, onRead) {
-    const at = module._malloc(Math.max(1, file.size));
-    if (!at) return 0;
+    const at = qandorSource(module, file.size);
+    if (!at) return false;
     let filled = 0;
     try {
         const reader = file.stream().getReader();
@@ -94,10 +89,10 @@ async function readIntoModule(module, file, onRead) {
         }
         if (filled !== file.size) throw new Error('the file changed while it was read');
     } catch (error) {
-        module._free(at);
+        qandorClose(module);
         throw error;
     }
-    return at;
+    return true;
 }
 
 // One download of the held document: {bytes, report}, bytes null when memory ran out.
@@ -136,42 +131,33 @@ async function rescue(message) {
         postMessage({type: 'failed', id, outOfMemory: true});
         return;
     }
-    const at = await readIntoModule(module, file, read => progress(read / steps));
-    if (!at) {
+    if (!await readIntoModule(module, file, read => progress(read / steps))) {
         postMessage({type: 'failed', id, outOfMemory: true});
         return;
     }
     progress(1 / steps);
-    let opened;
-    try {
-        opened = qandorOpenAt(module, at, file.size, mode);
-    } finally {
-        module._free(at);
-    }
+    const opened = qandorOpenSource(module, mode);
     if (opened !== QANDOR_OPENED) {
         postMessage(opened === QANDOR_OUT_OF_MEMORY ? {type: 'failed', id, outOfMemory: true}
                                                     : {type: 'failed', id, error: `unknown mode '${mode}'`});
         return;
     }
     try {
-        const target = writePart(module, 'target', name);
-        if (!target.bytes) {
-            postMessage({type: 'failed', id, outOfMemory: true});
-            return;
-        }
-        const reports = {target: target.report};
+        // The text first: its pages and the first one converted to Unicode Mongolian,
+        // with the reports that decide what the card says; the target's bytes follow.
+        const report = qandorReport(module, name, 'target');
+        const reports = {target: report};
         const early = {};
-        if (needsUnicodeReport(target.report) && later.includes('unicode8')) {
+        if (needsUnicodeReport(report) && later.includes('unicode8')) {
             early.unicode8 = writePart(module, 'unicode8', name);
             if (early.unicode8.report) reports.unicode8 = early.unicode8.report;
         }
-        // The pages, and the first one converted to Unicode Mongolian, so that the text
-        // shows with no further round.
-        const units = targetUnits(target.bytes);
+        const units = qandorUnits(module);
         const pages = pageStarts(units);
-        const firstPage = qandorConvert(module, units.subarray(0, pages[1] || units.length));
-        postMessage({type: 'text', id, reports, bytes: target.bytes, pages, firstPage},
-                    [target.bytes.buffer, firstPage.buffer]);
+        const firstPage = qandorConvert(module, units.slice(0, pages[1] || units.length));
+        postMessage({type: 'text', id, reports, pages, firstPage}, [firstPage.buffer]);
+        const target = qandorTarget(module);
+        postMessage({type: 'part', id, key: 'target', bytes: target, report}, [target.buffer]);
         for (let step = 0; step < later.length; step++) {
             const key = later[step];
             progress((step + 2) / steps);

@@ -210,6 +210,32 @@ test('the conversion of the text on show: the command line\'s --unicode text, wh
     qandorClose(engine);
 });
 
+test('a source read straight into the module: the same document as one copied in, the room freed by the run', () => {
+    // Three bytes with no region after a large document: the last unit's high half is
+    // zero, whatever the reused room held.
+    const sources = [['intact', 'rescue'], ['zeroed', 'format'], ['empty', 'charset'], ['abc', 'format']];
+    for (const [name, mode] of sources) {
+        const bytes = name === 'abc' ? Buffer.from('abc') : readFileSync(samples[name]);
+        assert.equal(qandorOpen(engine, bytes, mode), api.QANDOR_OPENED);
+        const copied = qandorOutput(engine, 'utf8');
+        const target = qandorOutput(engine, 'target');
+        const at = api.qandorSource(engine, bytes.length);
+        assert.ok(at, `${name}: room for the source`);
+        engine.HEAPU8.set(bytes, at);
+        assert.equal(api.qandorOpenSource(engine, mode), api.QANDOR_OPENED, name);
+        assert.ok(Buffer.from(qandorOutput(engine, 'utf8')).equals(copied), `${name} ${mode}`);
+        assert.ok(Buffer.from(qandorOutput(engine, 'target')).equals(target), `${name} ${mode}: the target`);
+        if (name === 'abc') assert.deepEqual([...target], [0xFF, 0xFE, 0x61, 0x62, 0x63, 0x00]);
+        // The run took the source: a second open has none to rescue.
+        assert.equal(api.qandorOpenSource(engine, mode), api.QANDOR_OUT_OF_MEMORY, name);
+        assert.equal(qandorOutput(engine, 'target'), null);
+    }
+    // Room the engine refuses: 1 GiB and more.
+    assert.equal(api.qandorSource(engine, 2 ** 30), 0);
+    assert.equal(api.qandorSource(engine, -1), 0);
+    qandorClose(engine);
+});
+
 test('an empty source, a mode it does not know, no document held, out of memory', () => {
     // An empty source: the command line's empty targets.
     assert.equal(qandorOpen(engine, new Uint8Array(0), 'rescue'), api.QANDOR_OPENED);
