@@ -42,7 +42,18 @@ std::size_t FindCellPlain(const std::uint8_t* bytes, std::size_t from, std::size
 }
 
 void UnitsFromCellsPlain(const std::uint8_t* cells, std::size_t count, char16_t* units) {
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two cells a round, read as one 8-byte word: their low halves are bytes 0-1 and
+        // 4-5, stored as one 4-byte word.
+        for (; count - i >= 2; i += 2) {
+            std::uint64_t pair;
+            std::memcpy(&pair, cells + 4 * i, sizeof pair);
+            const auto halves = static_cast<std::uint32_t>((pair & 0xFFFF) | (pair >> 16 & 0xFFFF0000));
+            std::memcpy(units + i, &halves, sizeof halves);
+        }
+    }
+    for (; i < count; ++i) {
         const std::uint8_t* at = cells + 4 * i;
         units[i] = static_cast<char16_t>(at[0] | at[1] << 8);
     }
