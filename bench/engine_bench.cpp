@@ -1,8 +1,9 @@
-// qandor-engine-bench: throughput of the engine's routines on the benchmark's three
-// sources, in memory, beside memcpy and memmem on the same buffers, and the plain
-// reference routines for comparison. After Google Benchmark's own table it prints the
-// ratios that the goals are about. Every routine is first checked against its
-// reference on each buffer.
+// qandor-engine-bench: throughput of the engine on the benchmark's three sources, in
+// memory: each mode through the engine's one call (RescueDocument, as every front end
+// calls it), each locator and decoder on its own, beside memcpy and memmem on the same
+// buffers and the plain reference modes. After Google Benchmark's own table it prints
+// the ratios that the goals are about. Every mode and locator is first checked against
+// its reference on each buffer.
 //
 //   qandor-engine-bench [--size=BYTES] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -19,15 +20,12 @@
 #include "bench_files.h"
 #include "format/format_mode.h"
 #include "job/zeroed_buffer.h"
+#include "qandor/document.h"
 #include "reference/reference.h"
 
 using namespace qandor;
 
 namespace {
-
-std::int32_t FormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
-    return ExtractFormat(input, state, output);
-}
 
 std::int32_t PlainFormatMode(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {
     return reference::ExtractFormat(input, state, output);
@@ -39,6 +37,24 @@ struct Buffers {
     std::int32_t dataLength = 0;
     ZeroedBuffer<std::uint8_t> input;
     ZeroedBuffer<char16_t> output;
+
+    std::span<const std::uint8_t> bytes() const {
+        return input.span().first(static_cast<std::size_t>(dataLength));
+    }
+};
+
+// The modes timed through the one call, and the plain reference each is held to.
+struct CallInfo {
+    const char* name;
+    ExtractionMode mode;
+    const char* referenceName;
+    std::int32_t (*reference)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>);
+};
+
+const CallInfo kCalls[] = {
+    {"RescueDocument:charset", ExtractionMode::CharRange, "reference::ExtractCharRange", reference::ExtractCharRange},
+    {"RescueDocument:format", ExtractionMode::Format, "reference::ExtractFormat", PlainFormatMode},
+    {"RescueDocument:rescue", ExtractionMode::Rescue, nullptr, nullptr},
 };
 
 struct LocatorInfo {
@@ -85,19 +101,16 @@ void CheckSame(bool same, const std::string& what) {
     }
 }
 
-// Each fast routine gives what its reference gives, on this buffer.
+// The one call and each locator give what their references give, on this buffer.
 void CheckAgainstReference(Buffers& b) {
-    using Mode = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>);
-    const auto run = [&b](Mode mode) {
-        std::fill(b.output.span().begin(), b.output.span().end(), char16_t{0});
+    for (const CallInfo& call : kCalls) {
+        if (call.reference == nullptr) continue;
         ScanState state;
         state.dataLength = b.dataLength;
-        const std::int32_t count = mode(b.input.span(), state, b.output.span());
-        return std::u16string(b.output.span().data(), static_cast<std::size_t>(count));
-    };
-    CheckSame(run(ExtractCharRange) == run(reference::ExtractCharRange), "ExtractCharRange on " + b.name);
-    CheckSame(run(FormatMode) == run(PlainFormatMode), "ExtractFormat on " + b.name);
-    std::fill(b.output.span().begin(), b.output.span().end(), char16_t{0});
+        const std::int32_t count = call.reference(b.input.span(), state, b.output.span());
+        const std::u16string_view expected(b.output.span().data(), static_cast<std::size_t>(count));
+        CheckSame(RescueDocument(b.bytes(), call.mode).units == expected, std::string(call.name) + " on " + b.name);
+    }
     for (const LocatorInfo& locator : kLocators) {
         const ScanState fast = Located(b, locator), slow = Located(b, locator, Reading::StepByStep);
         CheckSame(fast.position == slow.position && fast.regionEnd == slow.regionEnd && fast.cursor == slow.cursor,
@@ -120,22 +133,30 @@ void RegisterFor(Buffers& b) {
         }
         SetBytes(state, buffers->dataLength);
     });
-    using Mode = std::int32_t (*)(std::span<const std::uint8_t>, ScanState&, std::span<char16_t>);
-    const auto mode = [buffers](Mode routine) {
-        return [buffers, routine](benchmark::State& state) {
-            for (auto _ : state) {
-                ScanState scan;
-                scan.dataLength = buffers->dataLength;
-                benchmark::DoNotOptimize(routine(buffers->input.span(), scan, buffers->output.span()));
-                benchmark::ClobberMemory();
-            }
-            SetBytes(state, buffers->dataLength);
-        };
-    };
-    benchmark::RegisterBenchmark(("ExtractCharRange/" + file).c_str(), mode(ExtractCharRange));
-    benchmark::RegisterBenchmark(("reference::ExtractCharRange/" + file).c_str(), mode(reference::ExtractCharRange));
-    benchmark::RegisterBenchmark(("ExtractFormat/" + file).c_str(), mode(FormatMode));
-    benchmark::RegisterBenchmark(("reference::ExtractFormat/" + file).c_str(), mode(PlainFormatMode));
+    for (const CallInfo& call : kCalls) {
+        const ExtractionMode mode = call.mode;
+        benchmark::RegisterBenchmark((std::string(call.name) + "/" + file).c_str(),
+                                     [buffers, mode](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             const RescuedDocument document = RescueDocument(buffers->bytes(), mode);
+                                             benchmark::DoNotOptimize(document.units.data());
+                                         }
+                                         SetBytes(state, buffers->dataLength);
+                                     });
+        if (call.reference == nullptr) continue;
+        const auto reference = call.reference;
+        benchmark::RegisterBenchmark((std::string(call.referenceName) + "/" + file).c_str(),
+                                     [buffers, reference](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             ScanState scan;
+                                             scan.dataLength = buffers->dataLength;
+                                             benchmark::DoNotOptimize(
+                                                 reference(buffers->input.span(), scan, buffers->output.span()));
+                                             benchmark::ClobberMemory();
+                                         }
+                                         SetBytes(state, buffers->dataLength);
+                                     });
+    }
 
     for (const LocatorInfo& locator : kLocators) {
         const LocatorInfo* info = &locator;
@@ -195,7 +216,7 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& 
         return found == reporter.throughput.end() ? 0.0 : found->second;
     };
     std::printf("\nThroughput ratios (medians; same buffers)\n\n");
-    std::printf("%-19s %-20s %-28s %7s %7s %7s %6s\n", "file", "routine", "against", "GB/s", "GB/s", "ratio", "goal");
+    std::printf("%-19s %-22s %-28s %7s %7s %7s %6s\n", "file", "routine", "against", "GB/s", "GB/s", "ratio", "goal");
     int met = 0, total = 0;
     const auto line = [&](const std::string& file, const std::string& routine, const std::string& base, double goal) {
         const double r = rate(routine + "/" + file), b = rate(base + "/" + file);
@@ -203,11 +224,11 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& 
         const double ratio = r / b;
         ++total;
         met += ratio >= goal;
-        std::printf("%-19s %-20s %-28s %7.2f %7.2f %7.2f %2s %.1f\n", file.c_str(), routine.c_str(), base.c_str(),
+        std::printf("%-19s %-22s %-28s %7.2f %7.2f %7.2f %2s %.1f\n", file.c_str(), routine.c_str(), base.c_str(),
                     r / 1e9, b / 1e9, ratio, ratio >= goal ? ">=" : "<", goal);
     };
     for (const std::string& file : files) {
-        line(file, "ExtractCharRange", "memcpy", 0.1);
+        line(file, "RescueDocument:charset", "memcpy", 0.1);
         for (const LocatorInfo& locator : kLocators) {
             line(file, locator.name, std::string("memmem:") + locator.name, 0.5);
         }

@@ -1,5 +1,5 @@
-// qandor-rescue-outputs: one line per input with a digest of everything rescue mode
-// gives for it (units, counts, text stretches) and of what the cell search gives for
+// qandor-rescue-outputs: one line per input with a digest of everything the engine's one
+// call in rescue mode gives for it (units, counts, sections) and of what the cell search gives for
 // ranges of it, over sample documents intact and damaged, the benchmark's hostile shapes
 // and random mixes of cells. Run before and after a change to rescue mode and compare
 // the two listings: any line that differs is an input whose output changed.
@@ -15,8 +15,8 @@
 #include "format/bounded_input.h"
 #include "format/unit_writer.h"
 #include "modes.h"
+#include "qandor/document.h"
 #include "rescue/cell_text.h"
-#include "rescue/rescue_mode.h"
 #include "sample_document.h"
 
 using namespace qandor;
@@ -47,24 +47,27 @@ struct Random {
     std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : Next() % n; }
 };
 
-// Rescue mode's whole result for the bytes.
+// Rescue mode's whole result for the bytes, as the one call gives it.
 void AddRescue(const Bytes& bytes, Digest& digest) {
-    Bytes input(bytes);
-    input.resize(bytes.size() + kInputSlack, 0);
-    std::vector<char16_t> output(2 * bytes.size());
-    ScanState state;
-    state.dataLength = static_cast<std::int32_t>(bytes.size());
-    FormatRegions found;
-    RescueCounts counts;
-    TextStretches texts;
-    const std::int32_t count = ExtractRescue(input, state, output, found, counts, texts);
-    digest.Add(static_cast<std::uint64_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) digest.Add(output[static_cast<std::size_t>(i)]);
-    digest.Add(static_cast<std::uint64_t>(counts.regionUnits));
-    digest.Add(static_cast<std::uint64_t>(counts.recoveredUnits));
-    for (const auto& text : texts) {
-        digest.Add(static_cast<std::uint64_t>(text.begin));
-        digest.Add(static_cast<std::uint64_t>(text.end));
+    const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Rescue);
+    digest.Add(document.units.size());
+    for (const char16_t unit : document.units) digest.Add(unit);
+    if (document.rescue) {
+        digest.Add(static_cast<std::uint64_t>(document.rescue->regionUnits));
+        digest.Add(static_cast<std::uint64_t>(document.rescue->recoveredUnits));
+    }
+    for (const Section& section : document.sections) {
+        digest.Add(static_cast<std::uint64_t>(section.kind));
+        for (const UnitRange range : {section.whole, section.text}) {
+            digest.Add(static_cast<std::uint64_t>(range.begin));
+            digest.Add(static_cast<std::uint64_t>(range.end));
+        }
+        for (const UnitRange entry : section.entries) {
+            digest.Add(static_cast<std::uint64_t>(entry.begin));
+            digest.Add(static_cast<std::uint64_t>(entry.end));
+        }
+        digest.Add(static_cast<std::uint64_t>(section.sourceBegin));
+        digest.Add(static_cast<std::uint64_t>(section.sourceEnd));
     }
 }
 

@@ -1,5 +1,6 @@
-// qandor-stop-latency: how soon rescue mode honours a stop. For each of the benchmark's
-// sources (64 MiB unless --size says otherwise) it times a whole rescue run, then runs it
+// qandor-stop-latency: how soon rescue mode honours a stop, through the engine's one call
+// as the front ends make it. For each of the benchmark's sources (64 MiB unless --size
+// says otherwise) it times a whole rescue run, then runs it
 // again and again while another thread asks for a stop at moments spread over the run
 // (and more within its first part, format mode's), and prints the worst and the median
 // delay from the request to the return.
@@ -16,9 +17,8 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "modes.h"
+#include "qandor/document.h"
 #include "qandor/stop_token.h"
-#include "rescue/rescue_mode.h"
 
 using namespace qandor;
 using Clock = std::chrono::steady_clock;
@@ -26,20 +26,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Run {
-    std::vector<std::uint8_t> input;
-    std::vector<char16_t> output;
-    std::int32_t dataLength = 0;
+    std::vector<std::uint8_t> bytes;
 
     // One rescue run; returns when it ended.
     Clock::time_point Go(const std::atomic<int>& flag) {
-        std::fill(output.begin(), output.end(), u'\0');
-        ScanState state;
-        state.dataLength = dataLength;
-        FormatRegions found;
-        RescueCounts counts;
-        TextStretches texts;
-        ExtractRescue(input, state, output, found, counts, texts, StopToken(flag));
-        return Clock::now();
+        const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Rescue, StopToken(flag));
+        const Clock::time_point ended = Clock::now();
+        if (flag.load() == 0 && document.stopped) std::abort();  // stopped unasked
+        return ended;
     }
 };
 
@@ -61,10 +55,7 @@ int main(int argc, char** argv) {
     for (bench::BenchFile& file : bench::MakeBenchFiles(size)) {
         if (file.name == "menksoft-utf16.txt" || (!only.empty() && file.name != only)) continue;
         Run run;
-        run.dataLength = static_cast<std::int32_t>(file.bytes.size());
-        run.input = std::move(file.bytes);
-        run.input.resize(run.input.size() + kInputSlack, 0);
-        run.output.resize(2 * static_cast<std::size_t>(run.dataLength));
+        run.bytes = std::move(file.bytes);
         std::atomic<int> never{0};
         const Clock::time_point start = Clock::now();
         const Clock::duration whole = run.Go(never) - start;
