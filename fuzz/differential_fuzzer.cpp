@@ -1,4 +1,6 @@
-// The job's routines against the plain reference routines on arbitrary bytes. Both
+// The job's routines against the plain reference routines on arbitrary bytes. The
+// engine's one call must give the reference's units in format and character-range mode
+// (its output room is not cleared: a unit a mode did not write would show). Both
 // modes must give the same output count, the same output buffer (units behind the
 // count untouched alike) and the same ScanState; each region's locator and decoder,
 // given output room chosen from the input's first bytes, must write the same units,
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "format/format_mode.h"
+#include "qandor/document.h"
 #include "reference/reference.h"
 #include "rescue/cell_text.h"
 
@@ -39,6 +42,18 @@ void CompareModes(Mode fast, Mode plain, const std::vector<std::uint8_t>& input,
     if (fastCount != plainCount || fastOutput != plainOutput || !SameState(fastState, plainState)) std::abort();
 }
 
+void CompareCall(ExtractionMode mode, Mode plain, const std::vector<std::uint8_t>& input, std::int32_t dataLength) {
+    std::u16string plainOutput(2 * static_cast<std::size_t>(dataLength), kUntouched);
+    ScanState plainState;
+    plainState.dataLength = dataLength;
+    const std::int32_t plainCount = plain(input, plainState, {plainOutput.data(), plainOutput.size()});
+    const RescuedDocument document =
+        RescueDocument(std::span(input).first(static_cast<std::size_t>(dataLength)), mode);
+    if (document.units != std::u16string_view(plainOutput).substr(0, static_cast<std::size_t>(plainCount))) {
+        std::abort();
+    }
+}
+
 struct RegionResult {
     std::u16string units;
     RegionRun run;
@@ -61,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.resize(size + kInputSlack, 0);
     const auto dataLength = static_cast<std::int32_t>(size);
 
+    CompareCall(ExtractionMode::CharRange, reference::ExtractCharRange, input, dataLength);
+    CompareCall(ExtractionMode::Format, reference::ExtractFormat, input, dataLength);
     CompareModes(ExtractCharRange, reference::ExtractCharRange, input, dataLength);
     CompareModes(ExtractFormat, reference::ExtractFormat, input, dataLength);
     // Telling where the decoders stopped changes nothing of format mode's output.

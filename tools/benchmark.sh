@@ -6,8 +6,8 @@
 #     medians of runs taken in turns, and their ratios against the floor program
 #     (read the whole file into fresh memory, write it all out), cp, and
 #     strings -a -el SOURCE > /dev/null;
-#   - with Google Benchmark, the throughput of ExtractCharRange, each locator and each
-#     decoder beside memcpy and memmem on the same buffers;
+#   - with Google Benchmark, the throughput of each mode through the engine's one call,
+#     each locator and each decoder beside memcpy and memmem on the same buffers;
 #   - writing the structured document as .docx and .odt beside its UTF-8 text.
 # The machine is shared: other load shows in the figures, so run it on a quiet one.
 #
