@@ -74,7 +74,8 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
 }
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                            Reading reading, FormatRegions* found, FormatTrace* trace, const StopToken* stop) {
+                            Reading reading, FormatRegions* found, FormatTrace* trace, const StopToken* stop,
+                            WithoutRegions withoutRegions) {
     FormatTrace unusedTrace;
     FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
     traced = {};
@@ -130,8 +131,8 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
         return writer.capacity();
     }
 
-    if (!regions.any()) return CopyRawBytes(input, dataLength, output, stop);
-    return writer.count();
+    if (regions.any()) return writer.count();
+    return withoutRegions == WithoutRegions::RawBytes ? CopyRawBytes(input, dataLength, output, stop) : 0;
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
@@ -140,8 +141,8 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 }
 
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                                 FormatTrace& trace, const StopToken* stop) {
-    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop);
+                                 FormatTrace& trace, const StopToken* stop, WithoutRegions withoutRegions) {
+    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop, withoutRegions);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {

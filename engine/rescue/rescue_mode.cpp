@@ -184,7 +184,8 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     StopCheck stop(stopToken);
     std::int32_t formatCount = 0;
     try {
-        formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken);
+        // Where no region is found, rescue mode writes all the text itself.
+        formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken, WithoutRegions::Nothing);
     } catch (const StopAsked&) {
         return 0;
     }
