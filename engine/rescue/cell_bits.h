@@ -1,13 +1,17 @@
 // One bit per cell of a stretch of character cells: which cells are gaps, which could be
 // run lengths, where runs end. A bit a cell instead of an index a cell keeps the search
-// within an eighth of a byte a cell of the input, however long the stretch.
+// within an eighth of a byte a cell of the input, however long the stretch. The words
+// lie in a zeroed block (job/zeroed_buffer.h): one that a long stretch grows large is a
+// mapping of huge pages, so that its first touch is a few faults, not one each 4 KiB.
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
+
+#include "job/zeroed_buffer.h"
 
 namespace qandor::rescue {
 
@@ -24,7 +28,16 @@ public:
     void grow(std::size_t cells) {
         const std::size_t words = cells / 64 + 1;
         if (words <= used_) return;
-        if (words > words_.size()) words_.resize(std::max(words, 2 * words_.size()), 0);
+        if (words > words_.size()) {
+            // A larger block, zeroed; the words in use come along. Past 64 KiB a block
+            // grows straight to the size of a mapping of its own (1 MiB).
+            std::size_t room = std::max(words, 2 * words_.size());
+            if (room > kSmallWords) room = std::max(room, kMappedWords);
+            ZeroedBuffer<std::uint64_t> larger(room);
+            std::copy_n(words_.begin(), used_, larger.span().begin());
+            storage_ = std::move(larger);
+            words_ = storage_.span();
+        }
         used_ = words;
     }
 
@@ -66,8 +79,12 @@ public:
     std::size_t words() const { return used_; }
 
 private:
-    std::vector<std::uint64_t> words_;
-    std::size_t used_ = 0;  // words in use; those behind them are all clear
+    static constexpr std::size_t kSmallWords = (std::size_t{64} << 10) / sizeof(std::uint64_t);
+    static constexpr std::size_t kMappedWords = (std::size_t{1} << 20) / sizeof(std::uint64_t);
+
+    ZeroedBuffer<std::uint64_t> storage_;
+    std::span<std::uint64_t> words_;  // storage_'s words
+    std::size_t used_ = 0;            // words in use; those behind them are all clear
 };
 
 // Calls visit(i) for every cell i below `cells` whose bit is set in `bits(w)` (the word w
