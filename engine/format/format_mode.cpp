@@ -21,6 +21,7 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
                           const StopToken* stop) {
     // The bytes stand behind the byte-order mark exactly as in the source; an odd last
     // byte gets a zero high half (the output room is not cleared beforehand).
+    if (dataLength == 0) return 0;
     const std::int32_t units = dataLength / 2 + dataLength % 2;
     if constexpr (std::endian::native == std::endian::little) {
         SearchInPieces(stop, 0, static_cast<std::size_t>(dataLength), [&](std::size_t from, std::size_t to) {
