@@ -111,14 +111,6 @@ const std::string& Output(int form) {
     return *output;
 }
 
-}  // namespace
-
-extern "C" {
-
-}  // extern "C"
-
-namespace {
-
 // Rescues the source that `rescue` is given with the mode named `mode` and holds the
 // result; qandor_document_open's results.
 template <typename Rescue>

@@ -34,7 +34,9 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
                 input[static_cast<std::size_t>(i)] | input[static_cast<std::size_t>(i) + 1] << 8);
         }
     }
-    if (dataLength % 2 != 0) output[static_cast<std::size_t>(units) - 1] = input[static_cast<std::size_t>(dataLength) - 1];
+    if (dataLength % 2 != 0) {
+        output[static_cast<std::size_t>(units) - 1] = input[static_cast<std::size_t>(dataLength) - 1];
+    }
     return units;
 }
 

@@ -68,15 +68,15 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
 void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index,
                         const StopToken* stop = nullptr);
 
-// Format mode reading the input as given: ExtractFormat reads it in bulk (with a marker
-// index), reference::ExtractFormat step by step.
-// With a stop token, it looks at the token between regions, between blocks, entries and
-// boxes, and within its bulk searches, and throws StopAsked when it asks for a stop.
 // What format mode writes where it finds no region: the source's raw bytes, or nothing
 // (for rescue mode, which writes its own text there and needs only the trace; copying
 // the bytes would touch as much fresh output room as the source is long).
 enum class WithoutRegions { RawBytes, Nothing };
 
+// Format mode reading the input as given: ExtractFormat reads it in bulk (with a marker
+// index), reference::ExtractFormat step by step.
+// With a stop token, it looks at the token between regions, between blocks, entries and
+// boxes, and within its bulk searches, and throws StopAsked when it asks for a stop.
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                             Reading reading, FormatRegions* found = nullptr, FormatTrace* trace = nullptr,
                             const StopToken* stop = nullptr, WithoutRegions withoutRegions = WithoutRegions::RawBytes);

@@ -9,58 +9,23 @@
 #include "format/bounded_input.h"
 #include "format/unit_writer.h"
 #include "reference/reference.h"
+#include "rescue/cell_reader.h"
 
 namespace qandor::reference {
 
 namespace {
 
-constexpr std::uint32_t kParagraphMarkFirst = cells::kParagraphMarkCells[0];
-constexpr std::uint32_t kSeparator = cells::kSeparatorCell;
-constexpr std::uint32_t kRecordFirst = 0x00000050;  // closing record, box terminator
-constexpr std::uint32_t kTerminatorSecond = 0x00000E00;
-// A cell outside the range reads as this: not text, no run length, no mark.
-constexpr std::uint32_t kOutside = 0xFFFFFFFF;
+// The cells as the fast search reads them (what counts as a text cell, a paragraph mark,
+// a cell outside the range): the reference differs from it in how it goes through them.
+using rescue::CellReader;
+using rescue::kOutside;
+using rescue::kRecordFirst;
+using rescue::kSeparator;
 
 // Stretches with fewer text cells need a run length that vouches for them.
 constexpr std::size_t kLeastCells = 4;
 
 constexpr bool IsTextUnit(std::uint32_t unit) { return cells::IsCellTextUnit(unit); }
-
-// The cells of the range [begin, end), read from one view that the input checked once:
-// a cell that does not lie wholly in the range reads as kOutside.
-class CellReader {
-public:
-    CellReader(const BoundedInput& input, std::int64_t begin, std::int64_t end)
-        : begin_(std::clamp<std::int64_t>(begin, 0, input.size())),
-          end_(std::clamp<std::int64_t>(end, begin_, input.size())),
-          bytes_(input.view(begin_, end_ - begin_).data()) {}
-
-    std::uint32_t at(std::int64_t p) const {
-        return p >= begin_ && p <= end_ - 4 ? BoundedInput::LoadCell(bytes_ + (p - begin_)) : kOutside;
-    }
-
-    bool isText(std::int64_t p) const {
-        const std::uint32_t value = at(p);
-        if (value > 0xFFFF || !IsTextUnit(value)) return false;
-        if (value == kRecordFirst) {
-            const std::uint32_t next = at(p + 4);
-            return next != 0 && next != kTerminatorSecond;
-        }
-        return true;
-    }
-
-    bool isParagraphMark(std::int64_t p) const { return at(p) == kParagraphMarkFirst && at(p + 4) == 0; }
-
-    std::int64_t begin() const { return begin_; }
-    std::int64_t end() const { return end_; }
-    // The bytes from p on, of which (end() - p) lie in the range; p in the range.
-    const std::uint8_t* bytesAt(std::int64_t p) const { return bytes_ + (p - begin_); }
-
-private:
-    std::int64_t begin_;
-    std::int64_t end_;
-    const std::uint8_t* bytes_;
-};
 
 // How many cells from p on, at most `most`, are text cells that need no look at the
 // cell behind them: a Menksoft unit, or an ASCII one other than 50 (P), with a high half

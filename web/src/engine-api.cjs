@@ -77,11 +77,17 @@ function qandorUnits(engine) {
 }
 
 // The UTF-16 target: FF FE and the held document's units as they lie in the module's
-// memory (UTF-16LE), copied once. Null when no document is held.
+// memory (UTF-16LE), copied once. Null when no document is held or memory ran out.
 function qandorTarget(engine) {
     const units = qandorUnits(engine);
     if (!units) return null;
-    const bytes = new Uint8Array(2 + 2 * units.length);
+    let bytes;
+    try {
+        bytes = new Uint8Array(2 + 2 * units.length);
+    } catch (error) {
+        if (error instanceof RangeError) return null;  // the array's memory could not be had
+        throw error;
+    }
     bytes[0] = 0xFF;
     bytes[1] = 0xFE;
     bytes.set(new Uint8Array(units.buffer, units.byteOffset, units.byteLength), 2);
@@ -89,7 +95,7 @@ function qandorTarget(engine) {
 }
 
 // One form (a key of QANDOR_FORMS) of the held document: its bytes in a buffer of their
-// own. Null when no document is held.
+// own. Null when no document is held or memory ran out.
 function qandorOutput(engine, form) {
     if (form === 'target') return qandorTarget(engine);
     return withInt(engine, (lengthAt, length) => {

@@ -13,10 +13,10 @@
 //               {type: 'converted', id, page, generation, units}  {type: 'found', id, generation, query, page}
 'use strict';
 
-// How each download is written from the held document: a form of
-// qandor_document_output, or an editable document's parts packed as a ZIP.
+// How each download after the target (which follows the text at once) is written from
+// the held document: a form of qandor_document_output, or an editable document's parts
+// packed as a ZIP.
 const QANDOR_PARTS = {
-    target: {form: 'target'},
     unicode8: {form: 'unicode8'},
     utf8: {form: 'utf8'},
     docx: {document: 'docx'},
@@ -115,7 +115,7 @@ function needsUnicodeReport(report) {
 
 async function rescue(message) {
     const {id, file, name, mode} = message;
-    const later = message.kinds.filter(kind => kind !== 'target' && QANDOR_PARTS[kind]);
+    const later = message.kinds.filter(kind => QANDOR_PARTS[kind]);
     // Reading the file is one step, the run another, each later download one more.
     const steps = later.length + 2;
     let lastSent = 0;
@@ -157,6 +157,10 @@ async function rescue(message) {
         const firstPage = qandorConvert(module, units.slice(0, pages[1] || units.length));
         postMessage({type: 'text', id, reports, pages, firstPage}, [firstPage.buffer]);
         const target = qandorTarget(module);
+        if (!target) {
+            postMessage({type: 'failed', id, outOfMemory: true});
+            return;
+        }
         postMessage({type: 'part', id, key: 'target', bytes: target, report}, [target.buffer]);
         for (let step = 0; step < later.length; step++) {
             const key = later[step];
