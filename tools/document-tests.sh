@@ -15,7 +15,8 @@
 #     does not lay out vertically;
 #   - each table entry is a row of the document's table (document_check.py rows);
 #   - the same input gives the same bytes.
-# Also renders the first page of a sample's .odt to docs/document-odt.png.
+# Also renders the first page of a sample's .odt to document-odt.png in the build folder
+# (tools/refresh-pictures.sh copies it to docs/).
 #
 #   tools/document-tests.sh
 # QANDOR_DOCUMENT_BUILD names the build folder (default build-documents).
@@ -23,7 +24,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" googletest libgtest-dev libzip-dev libexpat1-dev pkg-config \
-    libreoffice-writer-nogui pandoc poppler-utils python3 unzip fonts-noto-core
+    libreoffice-writer-nogui pandoc poppler-utils python3 unzip fonts-noto-core \
+    fonts-noto-cjk fonts-wqy-microhei
+# The CJK fonts hold the vertical presentation forms (U+FE10..U+FE4F) that the documents'
+# punctuation uses: without them LibreOffice draws a fallback glyph that pdftotext reads
+# back as another character.
 
 build=${QANDOR_DOCUMENT_BUILD:-build-documents}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON >/dev/null
@@ -109,9 +114,8 @@ for document in "${documents[@]}"; do
     if $check pdftext "$work/$name.txt" "$work/$stem.pdf.txt" "$layout"; then pass; else fail "$file: the PDF's text"; fi
 done
 
-mkdir -p docs
-pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/pdf/intact-3-odt.pdf" docs/document-odt
-echo "First page: docs/document-odt.png"
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/pdf/intact-3-odt.pdf" "$build/document-odt"
+echo "First page: $build/document-odt.png"
 
 echo "documents: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine as WebAssembly and the page qandor.html (build-web/qandor.html),
 # then tests them: the engine module under Node against the native command line, and
-# the page in headless chromium (which also writes docs/page-*.png, the README's
-# screenshots). Installs what it needs; the npm packages come pinned from
+# the page in headless chromium (which also writes the README's screenshots,
+# page-*.png, to build-web/screenshots; tools/refresh-pictures.sh copies them to docs/). Installs what it needs; the npm packages come pinned from
 # web/package-lock.json, and no browser is downloaded (Debian's chromium is used).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +29,8 @@ export QANDOR_MAKE_SAMPLE=$PWD/$native/samples/qandor-make-sample
 export QANDOR_ENGINE_JS=$PWD/$build/web/qandor-engine.js
 export QANDOR_PAGE=$PWD/$build/qandor.html
 export QANDOR_WEB_WORK=$PWD/$build/test-work
-export QANDOR_SCREENSHOTS=$PWD/docs
+export QANDOR_SCREENSHOTS=$PWD/$build/screenshots
+mkdir -p "$QANDOR_SCREENSHOTS"
 
 node --test web/tests/engine-api.test.mjs
 node --test web/tests/page.test.mjs
