@@ -77,6 +77,18 @@ run_in_new_root() {
     find "$machine/etc/apt/sources.list.d" -name '*.disabled*' -delete
     [ -z "$(ls "$machine/etc/apt/sources.list.d")" ] || rm -f "$machine/etc/apt/sources.list"
     [ -f "$HOME/.npmrc" ] && cp "$HOME/.npmrc" "$machine/root/.npmrc"
+    # This machine's trust in its network's certificates, which every machine of its kind
+    # has: the CA bundle (where npm and git look, NODE_EXTRA_CA_CERTS and the like below)
+    # and npm's system-wide settings. A bare root has neither.
+    if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+        mkdir -p "$machine/etc/ssl/certs"
+        cp /etc/ssl/certs/ca-certificates.crt "$machine/etc/ssl/certs/"
+    fi
+    [ -f /etc/npmrc ] && cp /etc/npmrc "$machine/etc/npmrc"
+    local trust=() name
+    for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE GIT_SSL_CAINFO CURL_CA_BUNDLE; do
+        [ -n "${!name:-}" ] && trust+=("$name=${!name}")
+    done
     cp -a "$work/trees/$source" "$machine/root/qandor"
     local point
     for point in proc sys dev dev/pts dev/shm; do mkdir -p "$machine/$point"; done
@@ -86,7 +98,7 @@ run_in_new_root() {
     mount -t tmpfs -o mode=1777 tmpfs "$machine/dev/shm" && mounted+=("$machine/dev/shm")
     local start=$SECONDS status=0
     chroot "$machine" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 CI=true TERM=dumb bash -c "cd /root/qandor && $command" </dev/null >"$log" 2>&1 || status=$?
+        LANG=C.UTF-8 CI=true TERM=dumb "${trust[@]}" bash -c "cd /root/qandor && $command" </dev/null >"$log" 2>&1 || status=$?
     local seconds=$((SECONDS - start))
     release_mounts
     if grep -q " $machine/" /proc/mounts; then
