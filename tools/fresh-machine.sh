@@ -84,6 +84,11 @@ run_in_new_root() {
         mkdir -p "$machine/etc/ssl/certs"
         cp /etc/ssl/certs/ca-certificates.crt "$machine/etc/ssl/certs/"
     fi
+    # Kept when a package's install makes the bundle anew (update-ca-certificates).
+    if [ -d /usr/local/share/ca-certificates ]; then
+        mkdir -p "$machine/usr/local/share/ca-certificates"
+        cp -a /usr/local/share/ca-certificates/. "$machine/usr/local/share/ca-certificates/"
+    fi
     [ -f /etc/npmrc ] && cp /etc/npmrc "$machine/etc/npmrc"
     local trust=() name
     for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE GIT_SSL_CAINFO CURL_CA_BUNDLE; do
