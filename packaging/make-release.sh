@@ -20,7 +20,7 @@ in_git=""
 [ -e "$root/.git" ] && in_git=1
 ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" dpkg-dev file \
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-    emscripten nodejs fonts-noto-core ${in_git:+git}
+    "${PAGE_BUILD_PACKAGES[@]}" libzip-dev pkg-config ${in_git:+git}
 command -v npm >/dev/null || ensure_packages npm
 
 out=${1:-build-release}

@@ -93,6 +93,13 @@ else
     else
         fail "the installed qandor-extract did not rescue the sample as expected"
     fi
+    # The package is built with libzip: its command line writes the editable documents.
+    if "$extract" --to=docx "$work/sample.wps" "$work/sample.docx" >/dev/null &&
+        [ "$(head -c 2 "$work/sample.docx")" = PK ]; then
+        pass "the installed qandor-extract writes a .docx"
+    else
+        fail "the installed qandor-extract writes no .docx (built without libzip?)"
+    fi
 fi
 
 man_page="$dpkg_root/usr/share/man/man1/qandor-extract.1.gz"

@@ -3,13 +3,14 @@
 # then tests them: the engine module under Node against the native command line, and
 # the page in headless chromium (which also writes the README's screenshots,
 # page-*.png, to build-web/screenshots; tools/refresh-pictures.sh copies them to docs/). Installs what it needs; the npm packages come pinned from
-# web/package-lock.json, and no browser is downloaded (Debian's chromium is used).
+# web/package-lock.json, and no browser is downloaded (Debian's chromium is used). The
+# native command line is built with libzip, so that the documents compare too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
-ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" emscripten nodejs chromium fonts-noto-core \
-    fonts-wqy-microhei fonts-noto-cjk python3-fonttools libharfbuzz-bin
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" "${PAGE_BUILD_PACKAGES[@]}" chromium \
+    fonts-wqy-microhei libharfbuzz-bin libzip-dev pkg-config
 # Debian's npm, unless a node that brings its own is installed.
 command -v npm >/dev/null || ensure_packages npm
 

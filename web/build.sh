@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the engine as WebAssembly (build-web/web/qandor-engine.js) and the page that
-# holds everything in one file (build-web/qandor.html). Expects emscripten, nodejs and
-# fonts-noto-core installed (tools/web-tests.sh installs them) and web/node_modules
-# from `npm ci`.
+# holds everything in one file (build-web/qandor.html). Installs what it needs with
+# apt-get; expects web/node_modules from `npm ci` (tools/web-tests.sh and
+# packaging/make-release.sh run it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" "${PAGE_BUILD_PACKAGES[@]}"
 build=${QANDOR_WEB_BUILD:-build-web}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)

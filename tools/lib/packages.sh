@@ -18,3 +18,8 @@ ensure_packages() {
 
 # What a native build of the command line needs.
 NATIVE_BUILD_PACKAGES=(g++ cmake make)
+
+# What the page's build needs (web/build.sh): emscripten and node for the module and the
+# bundle, fontTools and the Noto fonts for the fonts it embeds (the marks font is cut from
+# Noto Sans CJK).
+PAGE_BUILD_PACKAGES=(emscripten nodejs fonts-noto-core fonts-noto-cjk python3-fonttools)
