@@ -110,7 +110,8 @@ TEST_F(Documents, OneDocumentByOptionOrByTheTargetsName) {
 TEST_F(Documents, ToStandardOutputTheFileItself) {
     const fs::path out = dir / "out.docx";
     WriteBytes(out, {});  // stdout is appended to it
-    const CliRun run = ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--to=docx", source, "-"}, {.stdoutFile = out});
+    const CliRun run =
+        ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=format", "--to=docx", source, "-"}, {.stdoutFile = out});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(out));
     ASSERT_TRUE(entries);
@@ -120,7 +121,7 @@ TEST_F(Documents, ToStandardOutputTheFileItself) {
 TEST_F(Documents, BatchTargetsTakeTheKindsExtensionAndReportsNameIt) {
     fs::create_directory(dir / "in");
     WriteBytes(dir / "in/x.wps", sourceBytes);
-    WriteBytes(dir / "in/y.WPS", Fixture("<41 00 42 00>"));
+    WriteBytes(dir / "in/y.WPS", Fixture("zeros:8 2 'O' 'K' 9 zeros:72"));  // text cells, no region
     CliRun run = RunCli(dir, {"--to=docx", "--batch", "in"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir / "in/x.docx"));
