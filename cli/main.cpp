@@ -9,8 +9,8 @@
 
 #include "batch_command.h"
 #include "command_line.h"
-#include "qandor/job.h"
 #include "progress_line.h"
+#include "qandor/job.h"
 #include "qandor/lossless_utf8.h"
 #include "qandor/messages.h"
 #include "report_output.h"

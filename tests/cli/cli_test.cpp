@@ -85,9 +85,17 @@ TEST_F(Cli, AlertsGoToStderrWithExitOne) {
 TEST_F(Cli, OutOfMemoryHasItsOwnExitCode) {
     { std::ofstream(source, std::ios::trunc); }
     fs::resize_file(source, std::uintmax_t{1} << 30);
-    const CliRun run = RunCli(dir, {"--mode=format", source, target});
+    CliRun run = RunCli(dir, {"--mode=format", source, target});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.err, "Out of memory.\n");
+    // Format mode opened the target first, as the dialog does; rescue mode opens it only
+    // once the source is rescued, so it is never made.
+    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE>"));
+    fs::remove(target);
+    run = RunCli(dir, {source, target});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "Out of memory.\n");
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(Cli, BadUsageIsOneLineAndAPointerToTheHelp) {
