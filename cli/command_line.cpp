@@ -55,7 +55,7 @@ const char kUsage[] =
     "                    and, in sections \"Recovered Text\" in file order, the text\n"
     "                    found as character cells everywhere else; an intact one\n"
     "                    gives exactly what format mode gives (the default). A file\n"
-    "                    with neither gets no target: \"no text found\", exit 4\n"
+    "                    with no region and no text cell gets no target (exit 4)\n"
     "  --mode=auto       the same as --mode=rescue\n"
     "  --mode MODE       the same as --mode=MODE\n"
     "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"

@@ -145,6 +145,20 @@ TEST_F(Documents, BatchTargetsTakeTheKindsExtensionAndReportsNameIt) {
     EXPECT_NE(run.out.find("0 extracted, 2 skipped, 0 failed"), std::string::npos) << run.out;
 }
 
+// A file without text gets no document of nothing, in either form.
+TEST_F(Documents, NoDocumentForAFileWithoutText) {
+    WriteBytes(dir / "notes.wps", Fixture("<41 42 43>"));
+    CliRun run = RunCli(dir, {"--to=docx", "--batch", "notes.wps"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.out.find("No text:\n  notes.wps: no text found: not a WPS2002 document\n"), std::string::npos)
+        << run.out;
+    run = RunCli(dir, {"notes.wps", "notes.odt"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err, "qandor-extract: notes.wps: no text found: not a WPS2002 document\n");
+    EXPECT_FALSE(fs::exists(dir / "notes.docx"));
+    EXPECT_FALSE(fs::exists(dir / "notes.odt"));
+}
+
 TEST_F(Documents, UsageErrors) {
     const struct {
         std::vector<std::string> arguments;
