@@ -2,16 +2,45 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
 
 #include "batch_file.h"
 #include "batch_plan.h"
 #include "json_report.h"
+#include "native_path.h"
 #include "progress_line.h"
 #include "report_output.h"
 #include "stop_signals.h"
 #include "summary_report.h"
+#include "texts.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
+
+namespace {
+
+// Beside 0 (every document extracted or skipped) and 1 (any failed): what a script
+// tells apart from success although nothing failed.
+constexpr int kSomeHeldNoText = 4;
+constexpr int kNoDocumentsFound = 5;
+
+// The bytes of every planned source, for the progress line's total; a file that cannot
+// be measured counts 0.
+std::vector<std::int64_t> PlannedSizes(const std::vector<PlannedFile>& plan) {
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(plan.size());
+    for (const PlannedFile& file : plan) {
+        std::error_code error;
+        const std::uintmax_t size =
+            file.problem.empty() ? std::filesystem::file_size(NativePath(file.source), error) : 0;
+        sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+    }
+    return sizes;
+}
+
+}  // namespace
 
 int RunBatchCommand(const CommandLine& line) {
     InstallStopHandlers();
@@ -35,7 +64,10 @@ int RunBatchCommand(const CommandLine& line) {
     settings.makeFolders = line.outFolder.has_value();
     settings.stop = StopSignalToken();
 
-    ProgressLine progress(stderr, IsTerminal(stderr), plan.size());
+    const bool showProgress = IsTerminal(stderr);
+    // Measured only for the progress line: each file's share of the total.
+    const std::vector<std::int64_t> sizes = showProgress ? PlannedSizes(plan) : std::vector<std::int64_t>();
+    ProgressLine progress(stderr, showProgress, plan.size(), std::accumulate(sizes.begin(), sizes.end(), std::int64_t{0}));
     // JSON lines go out as each file ends; on a terminal shared with the progress line
     // they must not be written into it.
     const bool clearForLines = line.json && IsTerminal(stdout);
@@ -45,13 +77,15 @@ int RunBatchCommand(const CommandLine& line) {
     results.reserve(plan.size());
     std::int64_t bytesDone = 0;
     bool anyFailed = false;
+    bool anyNoText = false;
     // JSON lines tell each document as it ends: once they cannot be written, no more
     // documents are extracted unreported.
     for (std::size_t i = 0; i < plan.size() && StopSignal() == 0 && !report.failed(); ++i) {
         progress.Show(i + 1, bytesDone);
         FileResult result = ExtractPlannedFile(plan[i], settings, sources);
-        if (result.status == FileStatus::Extracted) bytesDone += result.report.sourceLength;
+        if (showProgress) bytesDone += sizes[i];
         anyFailed = anyFailed || result.status == FileStatus::Failed;
+        anyNoText = anyNoText || result.status == FileStatus::NoText;
         if (line.json) {
             if (clearForLines) progress.Clear();
             report.Print(JsonLine(result));
@@ -66,5 +100,17 @@ int RunBatchCommand(const CommandLine& line) {
         return StopExitStatus(signal);
     }
     if (!report.Check()) return 1;
-    return anyFailed ? 1 : 0;
+    if (plan.empty()) {
+        // Every PATH is a folder (a file PATH is always planned) that holds no document.
+        std::string lines;
+        for (const std::u16string& path : line.paths) {
+            lines += "qandor-extract: " + LosslessUtf8FromUtf16(path) + ": " +
+                     LosslessUtf8FromUtf16(texts::kNoDocumentsFound) + "\n";
+        }
+        std::fwrite(lines.data(), 1, lines.size(), stderr);
+        std::fflush(stderr);
+        return kNoDocumentsFound;
+    }
+    if (anyFailed) return 1;
+    return anyNoText ? kSomeHeldNoText : 0;
 }

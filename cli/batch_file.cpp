@@ -97,6 +97,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
 
     std::vector<fs::path> madeFolders;
     std::u16string failure;
+    bool noText = false;
     for (int attempt = 0;; ++attempt) {
         if (settings.makeFolders) {
             MadeFolders folders = MakeFolders(NativePath(file.target).parent_path());
@@ -110,6 +111,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         failure.clear();
         try {
             const ExtractionOutcome outcome = RunExtraction(request, options, result.report);
+            noText = outcome.kind == OutcomeKind::NoText;
             if (outcome.kind == OutcomeKind::Alert) {
                 failure = outcome.text;
                 if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
@@ -139,6 +141,13 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
             default: break;
         }
         return Failed(result, failure);
+    }
+    if (noText) {
+        RemoveFolders(madeFolders);
+        result.status = FileStatus::NoText;
+        result.report.units = 0;  // none written: a heading alone is no text
+        result.message = texts::kNoTextFound;
+        return result;
     }
     result.status = FileStatus::Extracted;
     return result;

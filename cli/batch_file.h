@@ -29,7 +29,8 @@ struct BatchSettings {
 // source or one of `batchSources` fails, and so does one that is no regular file. The
 // target is written whole or not at all (JobOptions::replaceTargetWhole), and without
 // `force` never over a file, also not one that appeared while the document was
-// extracted: that document is skipped. Folders are made for the target only when it is
+// extracted: that document is skipped. A source in which rescue mode finds no text
+// leaves no target and comes back as FileStatus::NoText. Folders are made for the target only when it is
 // written; a mkdir that fails is the document's failure.
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
                               std::span<const qandor::FileIdentity> batchSources = {});

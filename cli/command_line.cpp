@@ -38,7 +38,9 @@ const char kUsage[] =
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
     "a UTF-16LE text file with a byte-order mark, or an editable document (--to).\n"
     "A TARGET of \"-\" is standard output, and the message then goes to stderr\n"
-    "(./- names a file \"-\"); a document goes there as its binary file too.\n"
+    "(./- names a file \"-\"); a document goes there as its binary file too, but\n"
+    "never to a terminal. A TARGET whose name promises another format (.pdf, .doc,\n"
+    ".rtf, .html, .wps, ...) is refused unless --to is given.\n"
     "\n"
     "With --batch, rescues every PATH: a file, whatever its name, or a folder, searched\n"
     "recursively for names ending in \".wps\" in any letter case. Each target is the\n"
@@ -47,12 +49,13 @@ const char kUsage[] =
     "others. A summary follows on stdout.\n"
     "\n"
     "  --mode=format     find the text-box, table and body-text regions by their\n"
-    "                    markers and decode them (the default for SOURCE TARGET)\n"
+    "                    markers and decode them, as the dialog does by default\n"
     "  --mode=charset    keep every ASCII and Menksoft code unit at any offset\n"
     "  --mode=rescue     for damaged documents: the regions that format mode decodes\n"
     "                    and, in sections \"Recovered Text\" in file order, the text\n"
     "                    found as character cells everywhere else; an intact one\n"
-    "                    gives exactly what format mode gives (the default for --batch)\n"
+    "                    gives exactly what format mode gives (the default). A file\n"
+    "                    with no region and no text cell gets no target (exit 4)\n"
     "  --mode=auto       the same as --mode=rescue\n"
     "  --mode MODE       the same as --mode=MODE\n"
     "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"
@@ -68,7 +71,8 @@ const char kUsage[] =
     "  --force           overwrite existing targets (never a source of the batch, nor\n"
     "                    anything that is no regular file)\n"
     "  --json            instead of the summary, one JSON object per file and line:\n"
-    "                    source, target, status, mode, regions, units, replaced,\n"
+    "                    source, target, status (extracted, skipped, failed or\n"
+    "                    no-text), mode, regions, units, replaced,\n"
     "                    converted (with --unicode or a document only), fromRegions\n"
     "                    and recovered (in rescue mode only), message; and after the\n"
     "                    target, to (\"docx\" or \"odt\", for documents only)\n"
@@ -82,9 +86,11 @@ const char kUsage[] =
     "progress leaves no target, and the summary of what was done follows.\n"
     "\n"
     "Exit status: 0 extracted, 1 refused (the message is on stderr) or the report\n"
-    "could not be written, 2 bad usage, 3 out of memory. With --batch: 0 when no file\n"
-    "failed (skipped files are no failure), 1 when any failed or the report could not\n"
-    "be written, 2 bad usage, 130 stopped by SIGINT, 143 by SIGTERM, 129 by SIGHUP.\n";
+    "could not be written, 2 bad usage, 3 out of memory, 4 no text found (rescue\n"
+    "mode; no target written). With --batch: 0 when no file failed (skipped files\n"
+    "are no failure), 1 when any failed or the report could not be written, 2 bad\n"
+    "usage, 4 when none failed but one or more held no text, 5 when the folders\n"
+    "held no .wps document, 130 stopped by SIGINT, 143 by SIGTERM, 129 by SIGHUP.\n";
 
 namespace {
 
@@ -133,6 +139,22 @@ TargetKind KindOfTargetName(std::u16string_view target) {
     if (EndsWithNoCase(target, u".docx")) return TargetKind::Docx;
     if (EndsWithNoCase(target, u".odt")) return TargetKind::Odt;
     return TargetKind::Text;
+}
+
+// Formats of documents, pages and sheets that a TARGET's name may promise: a text
+// written there would be no such file. ".wps" also keeps a swapped SOURCE and TARGET
+// from writing over the document.
+constexpr std::u16string_view kOtherFormats[] = {
+    u".doc", u".docm", u".dot", u".dotx", u".epub", u".htm",  u".html", u".odp", u".ods", u".pdf",
+    u".ppt", u".pptx", u".ps",  u".rtf",  u".wps",  u".wpt",  u".xhtml", u".xls", u".xlsx",
+};
+
+// The other format's extension that a one-extraction TARGET's name ends in, or empty.
+std::u16string_view OtherFormatOfTargetName(std::u16string_view target) {
+    for (const std::u16string_view extension : kOtherFormats) {
+        if (EndsWithNoCase(target, extension)) return extension;
+    }
+    return {};
 }
 
 // The options that only text targets know, and documents in a build without them.
@@ -247,8 +269,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
         }
     }
 
+    if (!line.modeGiven) line.mode = ExtractionMode::Rescue;
     if (line.batch) {
-        if (!line.modeGiven) line.mode = ExtractionMode::Rescue;
         if (paths.empty()) {
             error = "--batch needs at least one PATH";
             return std::nullopt;
@@ -267,7 +289,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     }
     line.source = paths[0];
     line.target = paths[1];
-    if (!line.toGiven) line.to = KindOfTargetName(line.target);
+    if (!line.toGiven) {
+        line.to = KindOfTargetName(line.target);
+        if (const std::u16string_view other = OtherFormatOfTargetName(line.target); !other.empty()) {
+            const std::string extension = LosslessUtf8FromUtf16(other);
+            error = "the TARGET's name ends in " + extension + ", a format qandor-extract does not write: name a " +
+                    ".txt, .docx or .odt TARGET, or give --to=text to write the text there anyway";
+            return std::nullopt;
+        }
+    }
     if (!CheckTargetKind(line, error)) return std::nullopt;
     return line;
 }
@@ -285,6 +315,9 @@ JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, bool convert
     options.encoding = encoding;
     options.convertToUnicode = convertToUnicode;
     options.target = to;
+    // Rescue mode reads the whole file: where it finds nothing, no target is written.
+    // Format and character-range modes write what they find, as the dialog does.
+    options.refuseNoText = mode == ExtractionMode::Rescue || mode == ExtractionMode::Auto;
 #ifdef QANDOR_DOCUMENTS
     options.packDocument = PackDocument;
 #endif

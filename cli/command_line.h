@@ -11,7 +11,7 @@
 struct CommandLine {
     bool showHelp = false;
     bool showVersion = false;  // --version
-    // --mode; by default format mode for one extraction, rescue mode for --batch.
+    // --mode; rescue mode by default, in both forms.
     qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
     bool modeGiven = false;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
@@ -19,6 +19,7 @@ struct CommandLine {
     bool encodingGiven = false;
     // --to, or for one extraction a TARGET ending in ".docx" or ".odt" (any letter
     // case) when --to is not given; an explicit --to wins over the TARGET's name.
+    // Without --to, a TARGET named for another format (".pdf", ".doc", ...) is refused.
     qandor::TargetKind to = qandor::TargetKind::Text;
     bool toGiven = false;
 

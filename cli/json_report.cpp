@@ -9,6 +9,7 @@ std::string_view StatusName(FileStatus status) {
         case FileStatus::Extracted: return "extracted";
         case FileStatus::Skipped: return "skipped";
         case FileStatus::Failed: return "failed";
+        case FileStatus::NoText: return "no-text";
     }
     return "failed";
 }
@@ -18,7 +19,8 @@ std::string_view StatusName(FileStatus status) {
 std::string JsonLine(const FileResult& result) {
     ReportEntry entry;
     entry.source = result.source;
-    entry.target = result.target;
+    // A source without text has no target: nothing was written.
+    if (result.status != FileStatus::NoText) entry.target = result.target;
     entry.status = StatusName(result.status);
     entry.report = &result.report;
     entry.countConverted = result.countConverted;

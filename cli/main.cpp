@@ -9,8 +9,10 @@
 
 #include "batch_command.h"
 #include "command_line.h"
+#include "progress_line.h"
 #include "qandor/job.h"
 #include "qandor/lossless_utf8.h"
+#include "qandor/messages.h"
 #include "report_output.h"
 #include "texts.h"
 
@@ -25,7 +27,7 @@ using namespace qandor;
 
 namespace {
 
-enum ExitCode { kExtracted = 0, kRefused = 1, kBadUsage = 2, kOutOfMemory = 3 };
+enum ExitCode { kExtracted = 0, kRefused = 1, kBadUsage = 2, kOutOfMemory = 3, kNoText = 4 };
 
 // The target "-": the target's bytes go to stdout, every message to stderr.
 constexpr std::u16string_view kStandardOutput = u"-";
@@ -42,21 +44,48 @@ bool PrintReport(std::FILE* stream, const std::string& bytes) {
     return output.Check();
 }
 
+std::string ErrorLine(std::u16string_view path, std::u16string_view reason) {
+    return "qandor-extract: " + LosslessUtf8FromUtf16(path) + ": " + LosslessUtf8FromUtf16(reason) + "\n";
+}
+
+// The line after the dialog's text of a refusal: the path that failed and why, as the
+// system tells it where it does.
+std::string ReasonLine(const ExtractionOutcome& outcome, const ExtractionRequest& request, const JobOptions& options,
+                       const JobReport& report) {
+    const std::u16string_view text = outcome.text;
+    if (text == messages::kNoSource) return "qandor-extract: the SOURCE is empty\n";
+    if (text == messages::kNoTarget) return "qandor-extract: the TARGET is empty\n";
+    if (text == messages::kSameFile) {
+        return ErrorLine(request.sourcePath, options.toStandardOutput ? u"standard output writes to the source"
+                                                                      : u"the target is the source itself");
+    }
+    if (report.failureReason.empty()) return {};
+    if (text.starts_with(messages::kCannotOpenSource)) return ErrorLine(request.sourcePath, report.failureReason);
+    return ErrorLine(options.toStandardOutput ? u"standard output" : std::u16string_view(request.targetPath),
+                     report.failureReason);
+}
+
 int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
     options.toStandardOutput = line.target == kStandardOutput;
+    // A document is a ZIP file: on a terminal it is only noise.
+    if (options.toStandardOutput && options.target != TargetKind::Text && IsTerminal(stdout)) {
+        Print(stderr, "qandor-extract: a ." + std::string(TargetExtension(options.target)) +
+                          " document is not written to a terminal: name a TARGET file, or redirect standard output\n");
+        return kBadUsage;
+    }
     JobReport report;
 
     try {
         const ExtractionOutcome outcome = RunExtraction(request, options, report);
+        if (outcome.kind == OutcomeKind::NoText) {
+            return PrintReport(stderr, ErrorLine(request.sourcePath, texts::kNoTextFound)) ? kNoText : kRefused;
+        }
         const bool refused = outcome.kind == OutcomeKind::Alert;
         const bool toStderr = refused || options.toStandardOutput;
-        std::string text = LosslessUtf8FromUtf16(outcome.text);
-        if (refused && !report.failureReason.empty() && options.target != TargetKind::Text) {
-            text += ": " + LosslessUtf8FromUtf16(report.failureReason);
-        }
-        text += "\n";
+        std::string text = LosslessUtf8FromUtf16(outcome.text) + "\n";
+        if (refused) text += ReasonLine(outcome, request, options, report);
         if (!refused && (options.convertToUnicode || options.target != TargetKind::Text)) {
             text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
         }
@@ -84,7 +113,7 @@ int Run(const std::vector<std::u16string>& arguments) {
     std::string error;
     const std::optional<CommandLine> line = ParseCommandLine(arguments, error);
     if (!line) {
-        Print(stderr, "qandor-extract: " + error + "\n\n" + kUsage);
+        Print(stderr, "qandor-extract: " + error + "\nTry 'qandor-extract --help' for more information.\n");
         return kBadUsage;
     }
     if (line->showHelp) return PrintReport(stdout, kUsage) ? kExtracted : kRefused;

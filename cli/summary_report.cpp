@@ -78,8 +78,8 @@ std::string ExtractedLine(const FileResult& result) {
 }  // namespace
 
 std::string Summary(const std::vector<FileResult>& results) {
-    std::string extracted, skipped, failed;
-    std::size_t counts[3] = {};
+    std::string extracted, skipped, noText, failed;
+    std::size_t counts[4] = {};
     for (const FileResult& result : results) {
         switch (result.status) {
             case FileStatus::Extracted:
@@ -95,13 +95,21 @@ std::string Summary(const std::vector<FileResult>& results) {
                 ++counts[2];
                 failed += "  " + Text(result.source) + ": " + Text(result.message) + "\n";
                 break;
+            case FileStatus::NoText:
+                ++counts[3];
+                noText += "  " + Text(result.source) + ": " + Text(result.message) + "\n";
+                break;
         }
     }
     std::string summary;
     if (counts[0] > 0) summary += "Extracted:\n" + extracted;
     if (counts[1] > 0) summary += "Skipped:\n" + skipped;
+    if (counts[3] > 0) summary += "No text:\n" + noText;
     if (counts[2] > 0) summary += "Failed:\n" + failed;
     summary += std::to_string(counts[0]) + " extracted, " + std::to_string(counts[1]) + " skipped, " +
-               std::to_string(counts[2]) + " failed\n";
+               std::to_string(counts[2]) + " failed";
+    // Told only where there are any, so that every other summary stays as it was.
+    if (counts[3] > 0) summary += ", " + std::to_string(counts[3]) + " with no text";
+    summary += "\n";
     return summary;
 }

@@ -15,6 +15,10 @@ inline constexpr std::u16string_view kFolderNotWritable =
     u"the target's folder is not writable: a whole-file replace needs it";
 inline constexpr std::u16string_view kInterrupted = u"interrupted: no target written";
 inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
+// Rescue mode found no region and no text cell (qandor::FoundNoText): no target is written.
+inline constexpr std::u16string_view kNoTextFound = u"no text found: not a WPS2002 document";
+// A batch whose PATHs are folders that hold no name ending in ".wps".
+inline constexpr std::u16string_view kNoDocumentsFound = u"no .wps documents found";
 // Followed by the earlier source's path and kNotWrittenTwice.
 inline constexpr std::u16string_view kSameTargetAs = u"same target as ";
 inline constexpr std::u16string_view kNotWrittenTwice = u": not written twice";

@@ -1,7 +1,8 @@
 # What a release carries: the version resources of the Windows executables, the
 # install rules and the packages that CPack makes from them:
 #   Linux:   qandor_<version>_<arch>.deb, the command line with its man page, bash
-#            completion and documents (cpack -G DEB);
+#            completion and documents (cpack -G DEB), and with the page a desktop
+#            menu entry that opens it, with its icon;
 #   Windows: Qandor-<version>-win32.zip (i686) or -win64.zip (x86_64), the two
 #            programs, README.txt and THIRD_PARTY_NOTICES.txt (cpack -G ZIP).
 # Both carry the web page when QANDOR_PAGE names it (packaging/make-release.sh builds
@@ -68,6 +69,28 @@ else()
             DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
     if(QANDOR_PAGE)
         install(FILES "${QANDOR_PAGE}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/qandor" RENAME qandor.html)
+        # The desktop's menu entry that opens the page, and its icon: res/qandor.ico as
+        # PNGs of 32 and 128 pixels, drawn at build time.
+        add_executable(qandor-icon-png packaging/desktop/icon_png.cpp)
+        set(icons "")
+        foreach(size 32 128)
+            math(EXPR scale "${size} / 32")
+            set(icon "${PROJECT_BINARY_DIR}/packaging/icons/${size}/qandor.png")
+            add_custom_command(OUTPUT "${icon}"
+                COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging/icons/${size}"
+                COMMAND qandor-icon-png "${PROJECT_SOURCE_DIR}/res/qandor.ico" ${scale} "${icon}"
+                DEPENDS qandor-icon-png "${PROJECT_SOURCE_DIR}/res/qandor.ico" VERBATIM)
+            list(APPEND icons "${icon}")
+            install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps")
+        endforeach()
+        add_custom_target(qandor_desktop_icons ALL DEPENDS ${icons})
+        # The entry names the page by its installed path, which is known only when
+        # installing (cpack installs under /usr, cmake --install under its --prefix).
+        install(CODE "set(QANDOR_INSTALLED_PAGE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/qandor/qandor.html\")
+configure_file(\"${PROJECT_SOURCE_DIR}/packaging/desktop/qandor.desktop.in\" \"${PROJECT_BINARY_DIR}/packaging/desktop/qandor.desktop\" @ONLY)
+file(INSTALL \"${PROJECT_BINARY_DIR}/packaging/desktop/qandor.desktop\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/applications\")")
+        # xdg-open opens the page in the desktop's browser.
+        set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
     endif()
     # In the Debian package (cpack sets QANDOR_DEBIAN_LAYOUT): the man page and the
     # changelog compressed, and the copyright file that Debian wants.

@@ -4,7 +4,8 @@
 # - the .deb: installed with dpkg into an empty root of its own, the command line runs
 #   from there (--version, a rescue of a generated sample), its man page renders
 #   without warnings, shows the project's version and names every option of --help,
-#   the bash completion completes, the page is /usr/share/qandor/qandor.html, lintian
+#   the bash completion completes, the page is /usr/share/qandor/qandor.html, the
+#   desktop's menu entry is valid and opens that page, its icon is there, lintian
 #   reports no error;
 # - `cmake --install` puts each file in its place;
 # - the zips: the expected files, i686 and x86_64 executables importing system DLLs
@@ -17,7 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 source tools/lib/wine-session.sh
-ensure_packages dpkg-dev lintian man-db groff-base bash-completion unzip file \
+ensure_packages dpkg-dev lintian man-db groff-base bash-completion unzip file desktop-file-utils \
     binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 xvfb
 
 out=$(cd "${1:-build-release}" && pwd)
@@ -68,6 +69,30 @@ else
 fi
 extract="$dpkg_root/usr/bin/qandor-extract"
 check_page "$dpkg_root/usr/share/qandor/qandor.html" "/usr/share/qandor/qandor.html in the .deb"
+
+# The menu entry: valid, and opening the installed page with xdg-open; its icon.
+desktop="$dpkg_root/usr/share/applications/qandor.desktop"
+if [ ! -f "$desktop" ]; then
+    fail "no /usr/share/applications/qandor.desktop in the .deb"
+elif ! validation=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$validation" ]; then
+    fail "desktop-file-validate: $validation"
+elif [ "$(grep -E '^(Exec|Icon|Type)=' "$desktop" | sort | tr '\n' ' ')" != \
+    'Exec=xdg-open "/usr/share/qandor/qandor.html" Icon=qandor Type=Application ' ]; then
+    fail "the menu entry does not open the installed page: $(grep -E '^(Exec|Icon)=' "$desktop" | tr '\n' ' ')"
+else
+    pass "the menu entry is valid and opens /usr/share/qandor/qandor.html"
+fi
+for size in 32 128; do
+    icon="$dpkg_root/usr/share/icons/hicolor/${size}x${size}/apps/qandor.png"
+    case $(file -b "$icon" 2>/dev/null) in
+        "PNG image data, $size x $size, 8-bit/color RGBA, non-interlaced") pass "the ${size}-pixel icon" ;;
+        *) fail "no ${size}x${size} PNG icon at ${icon#"$dpkg_root"}" ;;
+    esac
+done
+case $(dpkg-deb -f "$deb" Recommends) in
+    *xdg-utils*) pass "recommends xdg-utils, whose xdg-open the menu entry runs" ;;
+    *) fail "the .deb does not recommend xdg-utils" ;;
+esac
 
 depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in
@@ -156,9 +181,13 @@ fi
 cmake --install "$out/linux" --prefix "$work/prefix" >/dev/null
 for file in bin/qandor-extract share/man/man1/qandor-extract.1 share/doc/qandor/README.md \
     share/doc/qandor/THIRD_PARTY_NOTICES.md share/bash-completion/completions/qandor-extract \
-    share/qandor/qandor.html; do
+    share/qandor/qandor.html share/applications/qandor.desktop share/icons/hicolor/32x32/apps/qandor.png \
+    share/icons/hicolor/128x128/apps/qandor.png; do
     [ -f "$work/prefix/$file" ] || fail "cmake --install put no $file"
 done
+# The entry opens the page where this install put it.
+grep -qxF "Exec=xdg-open \"$work/prefix/share/qandor/qandor.html\"" "$work/prefix/share/applications/qandor.desktop" ||
+    fail "cmake --install: the menu entry does not open $work/prefix/share/qandor/qandor.html"
 sed "s/@PROJECT_VERSION@/$version/g" packaging/qandor-extract.1 |
     cmp -s - "$work/prefix/share/man/man1/qandor-extract.1" ||
     fail "cmake --install: the man page is not packaging/qandor-extract.1 of version $version"

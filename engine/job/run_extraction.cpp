@@ -74,6 +74,11 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
 
 }  // namespace
 
+bool FoundNoText(const JobReport& report) {
+    return report.mode == ModeUsed::Rescue && !(report.regions && report.regions->any()) && report.rescue &&
+           report.rescue->recoveredUnits == 0;
+}
+
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts) {
     JobReport report;
     report.sourceLength = document.sourceLength;
@@ -103,19 +108,27 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (sameFile) return Alert(messages::kSameFile);
 
     NewTargetName newTarget;
-    Opened<TargetFile> target = options.toStandardOutput ? TargetFile::StandardOutput()
-                                : options.replaceTargetWhole
-                                    ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop)
-                                    : TargetFile::Open(request.targetPath);
-    if (!target) {
-        if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(target.error());
-        return FileAlert(messages::kCannotOpenTarget, request.targetPath, target.error(), report);
-    }
-
+    std::optional<Opened<TargetFile>> opened;
     const bool toDocument = options.target != TargetKind::Text;
-    const std::span<const std::uint8_t> byteOrderMark =
-        toDocument ? std::span<const std::uint8_t>() : ByteOrderMark(options.encoding);
-    bool written = target->Write(byteOrderMark.data(), byteOrderMark.size());
+    bool written = true;
+    // Opens the target and writes the byte-order mark; an Alert when it cannot be opened.
+    const auto openTarget = [&]() -> std::optional<ExtractionOutcome> {
+        opened.emplace(options.toStandardOutput ? TargetFile::StandardOutput()
+                       : options.replaceTargetWhole
+                           ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop)
+                           : TargetFile::Open(request.targetPath));
+        if (!*opened) {
+            if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(opened->error());
+            return FileAlert(messages::kCannotOpenTarget, request.targetPath, opened->error(), report);
+        }
+        const std::span<const std::uint8_t> byteOrderMark =
+            toDocument ? std::span<const std::uint8_t>() : ByteOrderMark(options.encoding);
+        written = (*opened)->Write(byteOrderMark.data(), byteOrderMark.size());
+        return std::nullopt;
+    };
+    if (!options.refuseNoText) {
+        if (std::optional<ExtractionOutcome> alert = openTarget()) return *alert;
+    }
 
     std::int64_t length = source->MeasureLength();
     std::vector<std::uint8_t> unmeasured;
@@ -143,6 +156,11 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     report.regions = document.regions;
     report.units = static_cast<std::int32_t>(document.units.size());
     report.rescue = document.rescue;
+    if (options.refuseNoText) {
+        if (!document.stopped && FoundNoText(report)) return {OutcomeKind::NoText, {}};
+        if (std::optional<ExtractionOutcome> alert = openTarget()) return *alert;
+    }
+    Opened<TargetFile>& target = *opened;
 
     WriteCounts counts;
     std::u16string packFailure;

@@ -17,7 +17,9 @@
 
 namespace qandor {
 
-enum class OutcomeKind { Alert, Result };
+// NoText: only with JobOptions::refuseNoText, for a source in which rescue mode found
+// nothing (FoundNoText); the outcome's text is then empty.
+enum class OutcomeKind { Alert, Result, NoText };
 
 struct ExtractionRequest {
     std::u16string sourcePath;  // used exactly as given
@@ -62,6 +64,10 @@ struct JobOptions {
                                                           WriteCounts&, std::string&);
     DocumentPacker packDocument = nullptr;
     std::string toolVersion;
+    // A source in which rescue mode finds no text (FoundNoText) ends in
+    // OutcomeKind::NoText, its target not written: the target is opened only once the
+    // source is read and rescued, so that it is neither created nor truncated.
+    bool refuseNoText = false;
 };
 
 // Why the target could not be written, where a caller tells it in words of its own.
@@ -89,13 +95,19 @@ struct JobReport {
     TargetProblem targetProblem = TargetProblem::None;
 };
 
+// Rescue mode found no region and recovered no unit: the source holds no text cell, so
+// it is no WPS2002 document (a text file, an image, an empty file). Format and
+// character-range modes never find nothing in this sense.
+bool FoundNoText(const JobReport& report);
+
 // What the report tells of a rescued document and of how it was written.
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts);
 
 // Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
 // Alert for a missing path or a file that cannot be opened or written, otherwise the
 // success text. Throws std::bad_alloc when a buffer cannot be had (the target then
-// holds the byte-order mark alone and both files are closed).
+// holds the byte-order mark alone, or with refuseNoText is not touched, and both files
+// are closed).
 ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report);
 
 }  // namespace qandor

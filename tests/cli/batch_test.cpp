@@ -190,8 +190,9 @@ TEST_F(Batch, ProgressOnlyOnATerminal) {
     terminal.stderrTerminal = true;
     CliRun run = Run({"d"}, terminal);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err.rfind("\rfile 1 of 2, 0.0 MiB done", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\rfile 2 of 2, "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("\rfile 1 of 2, 0.0 of 0.0 MiB (0%)", 0), 0u) << run.err;
+    // The two documents are of one size: half of the bytes are done before the second.
+    EXPECT_NE(run.err.find("\rfile 2 of 2, 0.0 of 0.0 MiB (50%)"), std::string::npos) << run.err;
     EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
     EXPECT_TRUE(run.out.ends_with("2 extracted, 0 skipped, 0 failed\n"));
 
@@ -205,8 +206,64 @@ TEST_F(Batch, UsageErrorsExitTwo) {
          std::vector<std::vector<std::string>>{{}, {"--mode=fast", "d"}, {"--out"}}) {
         const CliRun run = Run(arguments);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("Usage: qandor-extract"), std::string::npos);
+        EXPECT_EQ(run.err.substr(run.err.find('\n')), "\nTry 'qandor-extract --help' for more information.\n");
     }
+}
+
+// Rescue mode, the batch's default, finds no text in a file without regions or text
+// cells: no target, a status of its own, and an exit status that is not success.
+TEST_F(Batch, NoTextFoundIsNoSuccess) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/a.wps", TextDocument("A"));
+    WriteBytes(dir / "d/b.wps", Fixture("<41 42 43>"));
+    WriteBytes(dir / "d/c.wps", {});
+    const auto batch = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "--batch");
+        return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
+    };
+    CliRun run = batch({"d"});
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find("No text:")),
+              "No text:\n  d/b.wps: no text found: not a WPS2002 document\n"
+              "  d/c.wps: no text found: not a WPS2002 document\n"
+              "1 extracted, 0 skipped, 0 failed, 2 with no text\n");
+    EXPECT_TRUE(fs::exists(dir / "d/a.txt"));
+    EXPECT_FALSE(fs::exists(dir / "d/b.txt"));
+    EXPECT_FALSE(fs::exists(dir / "d/c.txt"));
+
+    run = batch({"--json", "--out", "o", "d/b.wps"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.out, R"({"source":"d/b.wps","target":null,"status":"no-text","mode":"rescue",)"
+                       R"("regions":{"textBox":false,"table":false,"text":false},"units":0,"replaced":0,)"
+                       R"("fromRegions":0,"recovered":0,"message":"no text found: not a WPS2002 document"})"
+                       "\n");
+    EXPECT_FALSE(fs::exists(dir / "o"));  // the folder made for it is taken away again
+
+    // A failure weighs more than a file without text.
+    run = batch({"d/b.wps", "d/none.wps"});
+    EXPECT_EQ(run.exitCode, 1);
+    // The dialog's modes write what they find.
+    run = batch({"--mode=format", "d/b.wps"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "d/b.txt"), Fixture("<FF FE 41 42 43 00>"));
+}
+
+TEST_F(Batch, FoldersWithoutDocumentsAreNoSuccess) {
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "other/deeper");
+    WriteBytes(dir / "other/deeper/notes.txt", Fixture("<41 00>"));
+    CliRun run = Run({"empty", "other"});
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.err, "qandor-extract: empty: no .wps documents found\nqandor-extract: other: no .wps documents found\n");
+    EXPECT_EQ(run.out, "0 extracted, 0 skipped, 0 failed\n");
+    run = Run({"--json", "empty"});
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.out, "");
+    // One document anywhere in the batch is something found.
+    WriteBytes(dir / "other/deeper/a.wps", TextDocument("A"));
+    run = Run({"empty", "other"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

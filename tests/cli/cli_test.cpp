@@ -13,6 +13,9 @@ CliRun RunCli(const TempDir& dir, std::vector<std::string> arguments) {
     return ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
 }
 
+// A body-text region holding "Hi".
+const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64";
+
 class Cli : public testing::Test {
 protected:
     TempDir dir;
@@ -29,60 +32,101 @@ TEST_F(Cli, SuccessPrintsTheResultTextOnStdout) {
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00 42 00>"));
 }
 
-TEST_F(Cli, ModeSpellingsAndDefault) {
+TEST_F(Cli, ModeSpellingsAndRescueByDefault) {
     RunCli(dir, {"--mode", "charset", source, target});
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00 42 00>"));
-    // Format mode is the default: no region here, so the raw bytes come back.
+    // Format mode writes a file without regions as its raw bytes, as the dialog does.
     WriteBytes(source, Fixture("<41 42 43>"));
+    EXPECT_EQ(RunCli(dir, {"--mode=format", source, target}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 42 43 00>"));
+    // Rescue mode is the default: it finds no text there, and leaves the target as it was.
+    const CliRun run = RunCli(dir, {source, target});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err, "qandor-extract: " + source + ": no text found: not a WPS2002 document\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 42 43 00>"));
+    // Text cells without any region are text.
+    WriteBytes(source, Fixture("zeros:8 2 'O' 'K' 9 zeros:72"));
     EXPECT_EQ(RunCli(dir, {source, target}).exitCode, 0);
-    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 42 43 00>"));
-    RunCli(dir, {"--mode=format", source, target});
-    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 42 43 00>"));
+    EXPECT_EQ(RunCli(dir, {"--mode=rescue", source, (dir / "rescue.txt").string()}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(target), ReadBytes(dir / "rescue.txt"));
 }
 
+// The dialog's text first, exactly, then the program, the path and why.
 TEST_F(Cli, AlertsGoToStderrWithExitOne) {
     const struct {
         std::vector<std::string> arguments;
-        std::string message;
+        std::string alert;
+        std::string reason;  // behind "qandor-extract: "
     } cases[] = {
-        {{"", target}, "请选择一个源文件!"},
-        {{"  ", target}, "无法打开源文件   "},
-        {{source, ""}, "请选择一个目标文件名!"},
-        {{source, target + "/x"}, "无法打开目标文件" + target + "/x"},
-        {{source, source}, "源文件和目标文件不能相同!"},
+        {{"", target}, "请选择一个源文件!", "the SOURCE is empty"},
+        {{"  ", target}, "无法打开源文件   ", "  : No such file or directory"},
+        {{source, ""}, "请选择一个目标文件名!", "the TARGET is empty"},
+        {{source, target + "/x"}, "无法打开目标文件" + target + "/x", target + "/x: No such file or directory"},
+        {{source, source + "/x"}, "无法打开目标文件" + source + "/x", source + "/x: Not a directory"},
+        {{"--to=text", source, source}, "源文件和目标文件不能相同!", source + ": the target is the source itself"},
     };
-    for (const auto& c : cases) {
-        const CliRun run = RunCli(dir, c.arguments);
-        EXPECT_EQ(run.exitCode, 1) << c.message;
-        EXPECT_EQ(run.err, c.message + "\n");
-        EXPECT_EQ(run.out, "");
+    for (const std::string mode : {"--mode=format", "--mode=rescue"}) {
+        WriteBytes(source, mode == "--mode=format" ? Fixture("<41 00 42 00>") : Fixture(kTextDocument));
+        for (const auto& c : cases) {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.begin(), mode);
+            const CliRun run = RunCli(dir, arguments);
+            EXPECT_EQ(run.exitCode, 1) << c.alert;
+            EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.alert + "\n");
+#ifndef _WIN32  // the system's reasons in its own words
+            EXPECT_EQ(run.err, c.alert + "\nqandor-extract: " + c.reason + "\n");
+#endif
+            EXPECT_EQ(run.out, "");
+        }
     }
 }
 
 TEST_F(Cli, OutOfMemoryHasItsOwnExitCode) {
     { std::ofstream(source, std::ios::trunc); }
     fs::resize_file(source, std::uintmax_t{1} << 30);
-    const CliRun run = RunCli(dir, {source, target});
+    CliRun run = RunCli(dir, {"--mode=format", source, target});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.err, "Out of memory.\n");
+    // Format mode opened the target first, as the dialog does; rescue mode opens it only
+    // once the source is rescued, so it is never made.
+    EXPECT_EQ(ReadBytes(target), Fixture("<FF FE>"));
+    fs::remove(target);
+    run = RunCli(dir, {source, target});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "Out of memory.\n");
+    EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(Cli, BadUsageExitsTwoAndHelpExitsZero) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{},
-                                               {source},
-                                               {source, target, "extra"},
-                                               {"--mode=fast", source, target},
-                                               {"--mode"},
-                                               {"--bogus", source, target}}) {
-        const CliRun run = RunCli(dir, arguments);
+TEST_F(Cli, BadUsageIsOneLineAndAPointerToTheHelp) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{}, "SOURCE and TARGET are needed"},
+        {{source}, "SOURCE and TARGET are needed"},
+        {{source, target, "extra"}, "too many arguments"},
+        {{"--mode=fast", source, target}, "unknown mode 'fast' (format, charset, auto or rescue)"},
+        {{"--mode"}, "--mode needs a value"},
+        {{"--bogus", source, target}, "unknown option '--bogus'"},
+        {{source, "out.pdf"},
+         "the TARGET's name ends in .pdf, a format qandor-extract does not write: name a .txt, .docx or .odt "
+         "TARGET, or give --to=text to write the text there anyway"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(dir, c.arguments);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("Usage: qandor-extract"), std::string::npos);
+        EXPECT_EQ(run.err, "qandor-extract: " + c.error + "\nTry 'qandor-extract --help' for more information.\n");
+        EXPECT_EQ(run.out, "");
     }
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
     const CliRun help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: qandor-extract", 0), 0u);
     EXPECT_FALSE(fs::exists(target));
+    // --to=text says that the text is meant there.
+    EXPECT_EQ(RunCli(dir, {"--to=text", "--mode=charset", source, "out.pdf"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "out.pdf"), Fixture("<FF FE 41 00 42 00>"));
 }
 
 TEST_F(Cli, DoubleDashLetsAPathBeginWithADash) {

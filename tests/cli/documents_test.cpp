@@ -110,7 +110,8 @@ TEST_F(Documents, OneDocumentByOptionOrByTheTargetsName) {
 TEST_F(Documents, ToStandardOutputTheFileItself) {
     const fs::path out = dir / "out.docx";
     WriteBytes(out, {});  // stdout is appended to it
-    const CliRun run = ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--to=docx", source, "-"}, {.stdoutFile = out});
+    const CliRun run =
+        ::RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=format", "--to=docx", source, "-"}, {.stdoutFile = out});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(out));
     ASSERT_TRUE(entries);
@@ -120,7 +121,7 @@ TEST_F(Documents, ToStandardOutputTheFileItself) {
 TEST_F(Documents, BatchTargetsTakeTheKindsExtensionAndReportsNameIt) {
     fs::create_directory(dir / "in");
     WriteBytes(dir / "in/x.wps", sourceBytes);
-    WriteBytes(dir / "in/y.WPS", Fixture("<41 00 42 00>"));
+    WriteBytes(dir / "in/y.WPS", Fixture("zeros:8 2 'O' 'K' 9 zeros:72"));  // text cells, no region
     CliRun run = RunCli(dir, {"--to=docx", "--batch", "in"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir / "in/x.docx"));
@@ -142,6 +143,20 @@ TEST_F(Documents, BatchTargetsTakeTheKindsExtensionAndReportsNameIt) {
     // Existing documents are skipped as text targets are.
     run = RunCli(dir, {"--to=docx", "--batch", "in"});
     EXPECT_NE(run.out.find("0 extracted, 2 skipped, 0 failed"), std::string::npos) << run.out;
+}
+
+// A file without text gets no document of nothing, in either form.
+TEST_F(Documents, NoDocumentForAFileWithoutText) {
+    WriteBytes(dir / "notes.wps", Fixture("<41 42 43>"));
+    CliRun run = RunCli(dir, {"--to=docx", "--batch", "notes.wps"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.out.find("No text:\n  notes.wps: no text found: not a WPS2002 document\n"), std::string::npos)
+        << run.out;
+    run = RunCli(dir, {"notes.wps", "notes.odt"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.err, "qandor-extract: notes.wps: no text found: not a WPS2002 document\n");
+    EXPECT_FALSE(fs::exists(dir / "notes.docx"));
+    EXPECT_FALSE(fs::exists(dir / "notes.odt"));
 }
 
 TEST_F(Documents, UsageErrors) {

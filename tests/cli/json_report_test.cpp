@@ -71,6 +71,18 @@ TEST(JsonReport, OneLineAFile) {
                                  R"("regions":null,"units":0,"replaced":0,"message":"the target exists"})"
                                  "\n");
 
+    // Nothing was written: no target.
+    FileResult noText = rescued;
+    noText.status = FileStatus::NoText;
+    noText.report.regions = FormatRegions{};
+    noText.report.units = 0;
+    noText.report.rescue = RescueCounts{0, 0};
+    noText.message = u"no text found: not a WPS2002 document";
+    EXPECT_EQ(JsonLine(noText), R"({"source":"d/a.wps","target":null,"status":"no-text","mode":"rescue",)"
+                                R"("regions":{"textBox":false,"table":false,"text":false},"units":0,"replaced":0,)"
+                                R"("fromRegions":0,"recovered":0,"message":"no text found: not a WPS2002 document"})"
+                                "\n");
+
     FileResult unreadFolder;
     unreadFolder.source = u"d/locked";
     unreadFolder.status = FileStatus::Failed;

@@ -60,6 +60,32 @@ TEST(SummaryReport, ExtractedThenSkippedThenFailedThenTotals) {
     EXPECT_EQ(Summary({}), "0 extracted, 0 skipped, 0 failed\n");
 }
 
+// Files without text stand before the failures, and their count is told only where
+// there are any.
+TEST(SummaryReport, NoTextHasASectionAndACountOfItsOwn) {
+    FileResult rescued = Result(u"d/a.wps", FileStatus::Extracted);
+    rescued.report.mode = ModeUsed::Rescue;
+    rescued.report.regions = FormatRegions{};
+    rescued.report.rescue = RescueCounts{0, 2};
+    rescued.report.units = 40;
+    const std::vector<FileResult> results = {
+        Result(u"d/x.wps", FileStatus::Failed, u"Out of memory."),
+        Result(u"d/n.wps", FileStatus::NoText, u"no text found: not a WPS2002 document"),
+        rescued,
+        Result(u"d/\x1bm.wps", FileStatus::NoText, u"no text found: not a WPS2002 document"),
+    };
+    EXPECT_EQ(Summary(results),
+              "Extracted:\n"
+              "  d/a.wps -> d/a.txt: rescue mode (regions: none; 0 units from them, 2 recovered outside them), 40 "
+              "units\n"
+              "No text:\n"
+              "  d/n.wps: no text found: not a WPS2002 document\n"
+              "  d/\\x1bm.wps: no text found: not a WPS2002 document\n"
+              "Failed:\n"
+              "  d/x.wps: Out of memory.\n"
+              "1 extracted, 0 skipped, 1 failed, 2 with no text\n");
+}
+
 TEST(SummaryReport, RescueModeTellsTheUnitsFromRegionsAndRecovered) {
     FileResult rescued = Result(u"d/r.wps", FileStatus::Extracted);
     rescued.report.mode = ModeUsed::Rescue;

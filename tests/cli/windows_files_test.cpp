@@ -54,7 +54,11 @@ TEST_F(WindowsCli, SourceHeldWithoutShareRead) {
     const CliRun run = Run({Utf8(source), "doc.txt"});
     CloseHandle(held);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "无法打开源文件 " + Utf8(source) + "\n");
+    // The dialog's message, then the path and the system's reason.
+    const std::string alert = "无法打开源文件 " + Utf8(source) + "\nqandor-extract: " + Utf8(source) + ": ";
+    EXPECT_EQ(run.err.substr(0, alert.size()), alert);
+    EXPECT_GT(run.err.size(), alert.size() + 1);
+    EXPECT_EQ(run.err.find('\n', alert.size()), run.err.size() - 1);
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(dir / "doc.txt"));
 }
@@ -68,9 +72,9 @@ TEST_F(WindowsCli, ReadOnlyTarget) {
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "this file system lets the user write read-only files (Wine run as root)";
     }
-    const CliRun run = Run({"doc.wps", "doc.txt"});
+    const CliRun run = Run({"--mode=format", "doc.wps", "doc.txt"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "无法打开目标文件doc.txt\n");
+    EXPECT_EQ(run.err.rfind("无法打开目标文件doc.txt\nqandor-extract: doc.txt: ", 0), 0u) << run.err;
     EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
 
     // The batch's way: the new file cannot be renamed over it, and goes.
@@ -78,7 +82,7 @@ TEST_F(WindowsCli, ReadOnlyTarget) {
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "this file system renames over read-only files (Wine)";
     }
-    const CliRun batch = Run({"--force", "--batch", "doc.wps"});
+    const CliRun batch = Run({"--mode=format", "--force", "--batch", "doc.wps"});
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(batch.exitCode, 1);
     EXPECT_NE(batch.out.find("Failed:\n  doc.wps: "), std::string::npos) << batch.out;

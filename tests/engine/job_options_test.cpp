@@ -393,6 +393,56 @@ TEST_F(WholeTarget, TargetStandingByIdentity) {
 
 namespace {
 
+// With refuseNoText a source in which rescue mode finds nothing leaves no target,
+// neither in place nor whole (no new file beside it), and an old one as it was; every
+// other source gets the bytes it gets without the option.
+TEST_F(WholeTarget, RefusingNoTextWritesNothingForNothing) {
+    const struct {
+        const char* name;
+        const char* document;
+        ExtractionMode mode;
+        bool noText;
+    } cases[] = {
+        {"no cell at all, rescue mode", "<41 42 43>", ExtractionMode::Rescue, true},
+        {"an empty file, auto mode", "", ExtractionMode::Auto, true},
+        {"a few cells without a run length", "zeros:8 7 'A' 'B' 9 zeros:8 'x' zeros:72", ExtractionMode::Rescue,
+         true},
+        {"text cells without a region", "zeros:8 2 'O' 'K' 9 zeros:72", ExtractionMode::Rescue, false},
+        {"an intact region", kTextDocument, ExtractionMode::Rescue, false},
+        {"format mode writes raw bytes", "<41 42 43>", ExtractionMode::Format, false},
+        {"character-range mode writes what it keeps", "<41 42 43>", ExtractionMode::CharRange, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(source, Fixture(c.document));
+        JobOptions plain;
+        plain.mode = c.mode;
+        JobReport report;
+        fs::remove(target);
+        ASSERT_EQ(RunExtraction(Request(), plain, report).kind, OutcomeKind::Result);
+        const std::vector<std::uint8_t> expected = ReadBytes(target);
+        EXPECT_EQ(FoundNoText(report), c.noText);
+
+        for (const bool whole : {false, true}) {
+            JobOptions options = Options();
+            options.mode = c.mode;
+            options.replaceTargetWhole = whole;
+            options.refuseNoText = true;
+            const std::vector<std::uint8_t> old = {1, 2, 3};
+            WriteBytes(target, old);
+            const ExtractionOutcome outcome = RunExtraction(Request(), options, report);
+            EXPECT_EQ(outcome.kind, c.noText ? OutcomeKind::NoText : OutcomeKind::Result);
+            EXPECT_EQ(ReadBytes(target), c.noText ? old : expected);
+            EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps"}));
+            fs::remove(target);
+            if (c.noText) {
+                EXPECT_EQ(RunExtraction(Request(), options, report).kind, OutcomeKind::NoText);
+                EXPECT_EQ(Names(), (std::vector<std::string>{"doc.wps"}));
+            }
+        }
+    }
+}
+
 TEST_F(JobWithOptions, RescueModeReportsUnitsFromRegionsAndRecovered) {
     JobOptions options;
     options.mode = ExtractionMode::Rescue;  // rescue mode takes no way out of its own

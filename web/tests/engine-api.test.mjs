@@ -31,12 +31,13 @@ function open(name, mode) {
 }
 
 // The command line's --json line for one source (a batch of one), its target kept.
-function cliJson(source, options) {
+// Exit status 4: rescue mode found no text, and wrote no target.
+function cliJson(source, options, status = 0) {
     const out = join(dir, 'json');
     const args = [`--mode=${options.mode}`, `--encoding=${options.encoding}`, '--out', out, '--force', '--json'];
     if (options.unicode) args.push('--unicode');
     const run = spawnSync(cli(), [...args, '--batch', source]);
-    assert.equal(run.status, 0, run.stderr.toString());
+    assert.equal(run.status, status, run.stderr.toString());
     return JSON.parse(run.stdout.toString().trim());
 }
 
@@ -49,7 +50,22 @@ test('one run per sample and mode: every form the command line\'s bytes, every r
             open(name, mode);
             for (const options of OPTION_TABLE.filter(o => o.mode === mode)) {
                 const what = label(name, options);
-                const expected = runCli(samples[name], join(dir, 'targets', `${name}.txt`), options);
+                const targetPath = join(dir, 'targets', `${name}.txt`);
+                rmSync(targetPath, {force: true});
+                const expected = runCli(samples[name], targetPath, options);
+                if (expected.status === 4) {
+                    // No region and no text cell: the command line writes no target; the
+                    // page's report says the same in its figures.
+                    assert.ok(['auto', 'rescue'].includes(mode), what);
+                    assert.equal(expected.bytes, null, `${what}: no target`);
+                    const report = qandorReport(engine, 'the source', formOf(options));
+                    assert.deepEqual([report.mode, report.fromRegions, report.recovered,
+                        Object.values(report.regions).some(Boolean)], ['rescue', 0, 0, false], what);
+                    const line = cliJson(samples[name], options, 4);
+                    assert.deepEqual([line.status, line.target, line.message],
+                        ['no-text', null, 'no text found: not a WPS2002 document'], what);
+                    continue;
+                }
                 assert.equal(expected.status, 0, `${what}: ${expected.stderr}`);
                 const actual = qandorOutput(engine, formOf(options));
                 assert.ok(Buffer.from(actual).equals(expected.bytes), `${what}: target bytes differ`);
@@ -237,9 +253,13 @@ test('a source read straight into the module: the same document as one copied in
 });
 
 test('an empty source, a mode it does not know, no document held, out of memory', () => {
-    // An empty source: the command line's empty targets.
+    // An empty source: the command line's rescue mode finds no text and writes no
+    // target; the module's target is the byte-order mark alone, as format mode's is.
     assert.equal(qandorOpen(engine, new Uint8Array(0), 'rescue'), api.QANDOR_OPENED);
-    const empty = runCli(samples.empty, join(dir, 'empty.txt'), {mode: 'rescue', encoding: 'utf-16'});
+    rmSync(join(dir, 'empty.txt'), {force: true});
+    const noText = runCli(samples.empty, join(dir, 'empty.txt'), {mode: 'rescue', encoding: 'utf-16'});
+    assert.deepEqual([noText.status, noText.bytes], [4, null]);
+    const empty = runCli(samples.empty, join(dir, 'empty.txt'), {mode: 'format', encoding: 'utf-16'});
     assert.ok(Buffer.from(qandorOutput(engine, 'target')).equals(empty.bytes));
     assert.equal(qandorReport(engine, 'empty.wps', 'target').units, 0);
 
