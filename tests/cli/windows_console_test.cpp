@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #include "cli_runner.h"
+#include "report_output.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
@@ -45,9 +48,27 @@ public:
 
     // The screen buffer's rows from the top, each without its trailing blanks, up to
     // the last row that holds anything.
+    // The first `length` characters of the screen buffer, row after row.
+    std::wstring Characters(std::size_t length) const {
+        const HANDLE screen = OpenScreen();
+        std::wstring characters(length, L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, characters.data(), static_cast<DWORD>(length), COORD{0, 0}, &read);
+        CloseHandle(screen);
+        characters.resize(read);
+        return characters;
+    }
+
+    // Room for `rows` rows of `columns` characters.
+    bool Resize(SHORT columns, SHORT rows) const {
+        const HANDLE screen = OpenScreen();
+        const bool resized = SetConsoleScreenBufferSize(screen, COORD{columns, rows}) != 0;
+        CloseHandle(screen);
+        return resized;
+    }
+
     std::vector<std::wstring> Rows() const {
-        const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE screen = OpenScreen();
         std::vector<std::wstring> rows;
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (screen == INVALID_HANDLE_VALUE) return rows;
@@ -68,6 +89,11 @@ public:
     }
 
 private:
+    static HANDLE OpenScreen() {
+        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    }
+
     bool ready_ = false;
 };
 
@@ -99,6 +125,24 @@ TEST_P(ConsoleOutput, ChineseReadsRightInTheConsolesCodePage) {
 
 // 936: simplified Chinese, the default of Chinese Windows; 1252: Western; 65001: UTF-8.
 INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleOutput, testing::Values(936u, 1252u, 65001u), PrintCodePage);
+
+// A text longer than one call to the console takes, with a character outside the Basic
+// Multilingual Plane where the calls meet, arrives whole and in order.
+TEST(ConsoleWriter, ALongTextArrivesWhole) {
+    const OwnConsole console(936);
+    ASSERT_TRUE(console.ready());
+    ASSERT_TRUE(console.Resize(100, 200));
+    // Read access too: only then does the handle answer GetConsoleMode, as a console
+    // program's standard handles do.
+    std::FILE* stream = _wfopen(L"CONOUT$", L"r+b");
+    ASSERT_NE(stream, nullptr);
+
+    const std::string text = std::string(8191, 'a') + "\xF0\x9F\x98\x80" + std::string(1000, 'b') + "蒙古文";
+    const std::wstring expected = std::wstring(8191, L'a') + L"\U0001F600" + std::wstring(1000, L'b') + L"蒙古文";
+    EXPECT_TRUE(WriteText(stream, text));
+    std::fclose(stream);
+    EXPECT_EQ(console.Characters(expected.size() + 1), expected + L' ');
+}
 
 // With a console present, what goes to a file or a pipe is still the UTF-8 bytes.
 TEST(RedirectedOutput, FilesAndPipesGetTheUtf8Bytes) {
