@@ -32,10 +32,7 @@ enum ExitCode { kExtracted = 0, kRefused = 1, kBadUsage = 2, kOutOfMemory = 3, k
 // The target "-": the target's bytes go to stdout, every message to stderr.
 constexpr std::u16string_view kStandardOutput = u"-";
 
-void Print(std::FILE* stream, const std::string& bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
+void Print(std::FILE* stream, const std::string& bytes) { WriteText(stream, bytes); }
 
 // A text that must reach its reader: when it cannot be written, the command fails.
 bool PrintReport(std::FILE* stream, const std::string& bytes) {

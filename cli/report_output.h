@@ -4,6 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+// Writes the text to the stream and flushes it; false when that failed (errno tells
+// why). Every text of the command passes here: a Windows console gets it as UTF-16
+// (windows_console.h), everything else the bytes unchanged.
+bool WriteText(std::FILE* stream, std::string_view text);
 
 class ReportOutput {
 public:

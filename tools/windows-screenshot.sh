@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real Qandor.exe (the x86_64 build) under Wine on a virtual display and
 # saves a picture of its main dialog. Builds it first when build-win64 lacks it.
-# Usage: tools/windows-screenshot.sh [OUTPUT.png]   (default: docs/dialog.png)
+# Usage: tools/windows-screenshot.sh [--scale PERCENT] [OUTPUT.png]
+#   (default: 100 %, docs/dialog.png; --scale 150 draws it as on a display scaled to
+#   150 %, docs/dialog-150.png unless OUTPUT is given)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,7 +11,23 @@ cd "$root"
 # shellcheck source=tools/lib/wine-session.sh
 source "$root/tools/lib/wine-session.sh"
 
-output=${1:-docs/dialog.png}
+scale=100
+if [ "${1:-}" = "--scale" ]; then
+    scale=${2:?"--scale needs a percentage"}
+    shift 2
+fi
+case "$scale" in
+    '' | *[!0-9]* | 0*) echo "--scale takes a whole percentage, such as 150" >&2; exit 2 ;;
+esac
+if [ "$scale" -eq 100 ]; then
+    output=${1:-docs/dialog.png}
+    prefix=$root/build-win64/wine-prefix
+else
+    output=${1:-docs/dialog-$scale.png}
+    # A prefix of its own: the tests' prefix keeps 96 DPI.
+    prefix=$root/build-win64/wine-prefix-$scale
+fi
+
 ensure_packages cmake make g++-mingw-w64-x86-64-posix \
     wine64 fonts-wine xvfb fonts-wqy-microhei xdotool imagemagick
 
@@ -20,7 +38,12 @@ if [ ! -f build-win64/ui/Qandor.exe ]; then
 fi
 
 trap stop_wine_session EXIT
-start_wine_session "$root/build-win64/wine-prefix"
+start_wine_session "$prefix"
+# Wine's display scaling is its DPI: 96 for 100 %, 144 for 150 %.
+if [ "$scale" -ne 100 ]; then
+    "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $((96 * scale / 100)) /f \
+        >/dev/null 2>&1
+fi
 
 (cd build-win64/ui && exec "$WINE64" Qandor.exe) &
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Qandor$' | head -n 1)

@@ -26,6 +26,8 @@ bool CQandorDlg::OnInitDialog() {
 
     CheckItem(IDC_MODE_FORMAT);
     SetItemText(IDC_RESULT, HelpText());
+    // A .wps file dropped from Explorer is taken as if chosen with the source's "...".
+    DragAcceptFiles(Handle(), TRUE);
     return true;  // the focus goes to the first tab stop, "取消"
 }
 

@@ -15,13 +15,16 @@ protected:
     bool OnPaint() override;
     HICON OnQueryDragIcon() override;
     bool PreTranslateMessage(const MSG& message) override;
+    bool OnDropFiles(HDROP drop) override;
 
 private:
     void AddAboutItemToSystemMenu();
     void OnExtract();
-    // The two "..." buttons (file_selection.cpp).
+    // The two "..." buttons and a file dropped onto the dialog (file_selection.cpp).
     void OnBrowseSource();
     void OnBrowseTarget();
+    // What the source box now holds proposes the target, or is refused and cleared.
+    void ProposeTargetForSource();
 
     HICON icon_;
 };

@@ -17,6 +17,13 @@ struct CliStreams {
     std::filesystem::path stdoutFile;
     // stderr is a pseudo-terminal, as when a person runs the program.
     bool stderrTerminal = false;
+#ifdef _WIN32
+    // stdout and stderr are the runner's own console: what the program wrote stands in the
+    // console's screen buffer, and `out` and `err` stay empty.
+    bool console = false;
+    // stdout and stderr are pipes that the runner reads, not files.
+    bool pipes = false;
+#endif
 };
 
 CliRun RunCli(const std::filesystem::path& program, const std::filesystem::path& folder,

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,35 @@ HANDLE InheritableFile(const fs::path& file, DWORD disposition, bool append) {
     return handle;
 }
 
+HANDLE InheritableConsole() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// A pipe whose write end the child inherits; the read end stays with the runner.
+struct Pipe {
+    HANDLE read = INVALID_HANDLE_VALUE;
+    HANDLE write = INVALID_HANDLE_VALUE;
+};
+
+Pipe InheritablePipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Pipe pipe;
+    if (!CreatePipe(&pipe.read, &pipe.write, &inherit, 0)) return {};
+    SetHandleInformation(pipe.read, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+// Everything until the last write end is closed.
+std::string ReadAll(HANDLE read) {
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    return bytes;
+}
+
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -86,14 +116,28 @@ CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::
         AppendQuoted(line, Wide(argument));
     }
 
+    const bool toFiles = !streams.console && !streams.pipes;
     std::random_device seed;
     const std::string tag = std::to_string(seed());
     const fs::path out =
         streams.stdoutFile.empty() ? fs::temp_directory_path() / ("qandor-out-" + tag) : streams.stdoutFile;
     const fs::path err = fs::temp_directory_path() / ("qandor-err-" + tag);
-    HANDLE outHandle =
-        InheritableFile(out, streams.stdoutFile.empty() ? CREATE_ALWAYS : OPEN_EXISTING, !streams.stdoutFile.empty());
-    HANDLE errHandle = InheritableFile(err, CREATE_ALWAYS, false);
+    Pipe outPipe, errPipe;
+    HANDLE outHandle = INVALID_HANDLE_VALUE;
+    HANDLE errHandle = INVALID_HANDLE_VALUE;
+    if (streams.console) {
+        outHandle = InheritableConsole();
+        errHandle = InheritableConsole();
+    } else if (streams.pipes) {
+        outPipe = InheritablePipe();
+        errPipe = InheritablePipe();
+        outHandle = outPipe.write;
+        errHandle = errPipe.write;
+    } else {
+        outHandle = InheritableFile(out, streams.stdoutFile.empty() ? CREATE_ALWAYS : OPEN_EXISTING,
+                                    !streams.stdoutFile.empty());
+        errHandle = InheritableFile(err, CREATE_ALWAYS, false);
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -102,17 +146,30 @@ CliRun RunCli(const fs::path& program, const fs::path& folder, std::vector<std::
     startup.hStdOutput = outHandle;
     startup.hStdError = errHandle;
     PROCESS_INFORMATION process{};
-    // Relative paths resolve inside the given folder.
-    if (CreateProcessW(programPath.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       folder.c_str(), &startup, &process)) {
+    // Relative paths resolve inside the given folder. On the console the program shares
+    // the runner's; otherwise it gets none.
+    const DWORD flags = streams.console ? 0 : CREATE_NO_WINDOW;
+    if (CreateProcessW(programPath.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(),
+                       &startup, &process)) {
+        // The pipes are drained while the program runs, so that it never waits on a full one.
+        CloseHandle(outHandle);
+        CloseHandle(errHandle);
+        outHandle = errHandle = INVALID_HANDLE_VALUE;
+        if (streams.pipes) {
+            std::thread outReader([&] { run.out = ReadAll(outPipe.read); });
+            run.err = ReadAll(errPipe.read);
+            outReader.join();
+        }
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code)) run.exitCode = static_cast<int>(code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    CloseHandle(outHandle);
-    CloseHandle(errHandle);
+    for (HANDLE handle : {outHandle, errHandle, outPipe.read, errPipe.read}) {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    if (!toFiles) return run;
     run.err = ReadFile(err);
     if (streams.stdoutFile.empty()) {
         run.out = ReadFile(out);

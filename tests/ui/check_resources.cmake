@@ -1,7 +1,8 @@
 # Decompiles the resources of Qandor.exe and checks its manifest: asInvoker, common
-# controls 6.0.0.0, for ARCHITECTURE. With REFERENCE (the Qandor.exe of the build
-# whose tests ran) every other resource must be the same, byte for byte: dialogs,
-# strings and icon, Chinese texts included.
+# controls 6.0.0.0, for ARCHITECTURE, made for Windows Vista to 10/11, aware of each
+# monitor's DPI (v2; system DPI where that is unknown). With REFERENCE (the Qandor.exe
+# of the build whose tests ran) every other resource must be the same, byte for byte:
+# dialogs, strings and icon, Chinese texts included.
 #   cmake -DWINDRES=<windres> -DEXECUTABLE=Qandor.exe -DARCHITECTURE=x86
 #         [-DREFERENCE=other/Qandor.exe] -P check_resources.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -30,6 +31,13 @@ endif()
 foreach(needed
         "requestedExecutionLevel level=\"\"asInvoker\"\""
         "name=\"\"Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0\"\""
+        "<supportedOS Id=\"\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"\"/>"  # Vista
+        "<supportedOS Id=\"\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"\"/>"  # 7
+        "<supportedOS Id=\"\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"\"/>"  # 8
+        "<supportedOS Id=\"\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"\"/>"  # 8.1
+        "<supportedOS Id=\"\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"\"/>"  # 10 and 11
+        "WindowsSettings\"\">true</dpiAware>"
+        "WindowsSettings\"\">PerMonitorV2, System</dpiAwareness>"
         "101, \"&About Qandor...\""
         "102 DIALOGEX"
         "100 DIALOGEX")

@@ -1,6 +1,9 @@
 #include "dialog_driver.h"
 
+#include <shlobj.h>
+
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -166,6 +169,29 @@ QandorProcess::~QandorProcess() {
 bool QandorProcess::IsChecked(int id) const { return SendTo(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void QandorProcess::Click(int id) const { SendTo(Control(id), BM_CLICK, 0, 0); }
+
+void QandorProcess::DropFiles(const std::vector<std::wstring>& paths) const {
+    // The names follow the block, each ending in a null, the list in a second one.
+    std::wstring names;
+    for (const std::wstring& path : paths) names += path + L'\0';
+    names += L'\0';
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    header.fWide = TRUE;
+    std::vector<std::uint8_t> drop(sizeof header + names.size() * sizeof(wchar_t));
+    std::memcpy(drop.data(), &header, sizeof header);
+    std::memcpy(drop.data() + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+
+    // The program reads it with GlobalLock, which takes fixed memory as it is; the memory
+    // stays with the program until it ends.
+    void* remote = VirtualAllocEx(process_.hProcess, nullptr, drop.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    if (remote == nullptr || !WriteProcessMemory(process_.hProcess, remote, drop.data(), drop.size(), &written) ||
+        written != drop.size()) {
+        Fail("cannot place the drop in Qandor.exe");
+    }
+    if (!PostMessageW(dialog_, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)) Fail("cannot post the drop");
+}
 
 HWND QandorProcess::WaitForPopup(const std::wstring& caption) const {
     HWND popup = nullptr;

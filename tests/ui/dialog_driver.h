@@ -68,6 +68,10 @@ public:
     // A click that opens a message box or a file dialog: returns at once.
     void PostClick(int id) const { ::PostClick(dialog_, id); }
     void PostKey(int id, WPARAM virtualKey) const { ::PostKey(Control(id), virtualKey); }
+    // Drops files onto the main dialog as the shell does: a drop (a DROPFILES block, the
+    // names after it) in the program's own memory, handed over by WM_DROPFILES.
+    // Returns at once, like PostClick.
+    void DropFiles(const std::vector<std::wstring>& paths) const;
 
     // The visible dialog-class window of this process with that caption, other
     // than the main dialog; throws when none appears in time.

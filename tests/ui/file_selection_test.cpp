@@ -1,5 +1,6 @@
 // The two "..." buttons: the source dialog proposes the target or refuses the
-// file, the target dialog writes the chosen name as it is.
+// file, the target dialog writes the chosen name as it is. A file dropped onto the
+// dialog is taken as the source dialog takes a chosen one.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -102,6 +103,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceDialogCancelled,
                                          CancelCase{"NoDotInTheBox", L"C:\\x\\a", L"C:\\x\\a.txt"},
                                          CancelCase{"EmptyBox", L"", L"C:\\earlier.txt"}),
                          [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+struct DropCase {
+    const char* name;
+    std::vector<std::wstring> dropped;
+    std::wstring sourceBoxAfter;  // empty: refused, the message box shown
+    std::wstring targetBoxAfter;
+};
+
+void PrintTo(const DropCase& drop, std::ostream* out) { *out << drop.name; }
+
+class DroppedFile : public testing::TestWithParam<DropCase> {};
+
+TEST_P(DroppedFile, IsTakenAsIfChosenInTheSourceDialog) {
+    const QandorProcess qandor;
+    EXPECT_NE(GetWindowLongW(qandor.Dialog(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    qandor.SetText(kSourcePath, L"C:\\earlier.wps");
+    qandor.SetText(kTargetPath, L"C:\\earlier.txt");
+
+    qandor.DropFiles(GetParam().dropped);
+    if (GetParam().sourceBoxAfter.empty()) {
+        const HWND box = qandor.WaitForPopup(L"Qandor");
+        EXPECT_EQ(MessageBoxText(box), kWrongSourceMessage);
+        EXPECT_EQ(GetWindow(box, GW_OWNER), qandor.Dialog());
+        PostClick(box, IDOK);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box) && qandor.Text(kSourcePath).empty(); }));
+    } else {
+        EXPECT_TRUE(WaitFor([&] { return qandor.Text(kTargetPath) == GetParam().targetBoxAfter; }))
+            << testing::PrintToString(qandor.Text(kTargetPath));
+        EXPECT_EQ(qandor.Text(kSourcePath), GetParam().sourceBoxAfter);
+    }
+    EXPECT_EQ(qandor.Text(kTargetPath), GetParam().targetBoxAfter);
+    EXPECT_TRUE(qandor.Popups().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DroppedFile,
+    testing::Values(DropCase{"Wps", {L"C:\\资料\\报告.wps"}, L"C:\\资料\\报告.wps", L"C:\\资料\\报告.txt"},
+                    DropCase{"UpperCaseWps", {L"C:\\x\\REPORT.WPS"}, L"", L"C:\\earlier.txt"},
+                    DropCase{"OtherExtension", {L"C:\\x\\a.doc"}, L"", L"C:\\earlier.txt"},
+                    DropCase{"NoDot", {L"C:\\x\\a"}, L"C:\\x\\a", L"C:\\x\\a.txt"},
+                    DropCase{"SeveralTheFirstTaken", {L"C:\\x\\b.wps", L"C:\\x\\a.doc"}, L"C:\\x\\b.wps",
+                             L"C:\\x\\b.txt"}),
+    [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 TEST(TargetDialog, WritesTheChosenNameUnchanged) {
     const TestFolder folder;

@@ -157,6 +157,10 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnButtonClicked(LOWORD(wParam)) ? TRUE : FALSE;
         case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam), lParam) ? TRUE : FALSE;
         case WM_PAINT: return OnPaint() ? TRUE : FALSE;
+        case WM_DROPFILES:
+            if (OnDropFiles(reinterpret_cast<HDROP>(wParam))) return TRUE;
+            DragFinish(reinterpret_cast<HDROP>(wParam));
+            return FALSE;
         case WM_QUERYDRAGICON:
             // One of the few messages whose result a dialog procedure returns directly.
             return reinterpret_cast<INT_PTR>(OnQueryDragIcon());

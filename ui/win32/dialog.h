@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 
 class CDialog {
@@ -36,6 +38,9 @@ protected:
     virtual bool OnSysCommand(UINT command, LPARAM parameter);
     virtual bool OnPaint() { return false; }
     virtual HICON OnQueryDragIcon() { return nullptr; }
+    // Files dropped onto a dialog that accepts them (DragAcceptFiles). A handler that
+    // returns true has freed the drop.
+    virtual bool OnDropFiles(HDROP) { return false; }
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     // Sees each message of the modal loop first; true consumes it.
