@@ -18,13 +18,20 @@ function changed(doc) {
     reveal(doc);
 }
 
+// Scrolls `element` into the window unless some of it shows there already.
+function bringIntoView(element) {
+    const r = element.getBoundingClientRect();
+    if (r.top < innerHeight && r.bottom > 0 && r.left < innerWidth && r.right > 0) return;
+    element.scrollIntoView({block: 'nearest', inline: 'nearest'});
+}
+
 // The card of the file just chosen comes into view when it is listed, and its text once
 // that shows (the card grows then); a document with no text to show is done at once.
 function reveal(doc) {
     if (!doc.reveal || !doc.open) return;
     const found = verdict(doc);
     if (doc.timing.textReady) {
-        doc.card.viewer.text.scrollIntoView({block: 'nearest', inline: 'nearest'});
+        bringIntoView(doc.card.viewer.text);
         doc.reveal = false;
     } else if (found && !['text', 'noRegion'].includes(found)) {
         doc.reveal = false;
@@ -66,7 +73,7 @@ function listChanged() {
     updateResults();
     const chosen = documents.find(doc => doc.reveal && doc.open);
     if (chosen) {
-        chosen.card.card.scrollIntoView({block: 'nearest', inline: 'nearest'});
+        bringIntoView(chosen.card.card);
         reveal(chosen);
     }
 }
