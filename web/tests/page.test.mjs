@@ -211,9 +211,10 @@ test('four languages: chosen from the browser\'s, the same keys in each, remembe
             lang: document.documentElement.lang, select: document.querySelector('#language').value,
             title: document.querySelector('h1').textContent,
             vertical: getComputedStyle(document.querySelector('.controls')).writingMode,
+            controlsFit: document.querySelector('.controls').scrollWidth <= document.querySelector('.controls').clientWidth,
         }));
         assert.deepEqual(seen, {lang: code, select: code, title: texts.title,
-                                vertical: code === 'mn-Mong' ? 'vertical-lr' : 'horizontal-tb'}, locale);
+                                vertical: code === 'mn-Mong' ? 'vertical-lr' : 'horizontal-tb', controlsFit: true}, locale);
         await page.context().close();
     }
     const page = await openPage('mn-CN');
