@@ -102,6 +102,8 @@ const worker = [
     readFileSync(engineFile, 'utf8'),
     source('engine-api.cjs'),
     fflate,
+    // The page's find rules, its module's exports as plain functions.
+    source('find-text.js').replace(/^export\s+/gm, ''),
     source('worker.js'),
 ].map((text, i) => scriptText(`worker part ${i}`, text)).join('\n;\n');
 const main = scriptText('page script', bundle('main.js'));

@@ -1,14 +1,17 @@
-// The page against the native command line in the same run, in the same mode (rescue,
-// the page's default): for each source, the command line's whole-process time (plain
-// and with --unicode) and, in headless chromium, the time from the file chosen to its
-// text shown (the first document in a fresh page, and the same file again), to all its
-// downloads ready, and the longest block of the page's thread.
+// The page against a clean native command line, in the same mode (rescue, the page's
+// default): for each source, the command line's whole-process time, measured in rounds
+// of their own while no browser runs (one before the browser starts, after a settle, and
+// one after it has closed, to show the baseline held), plain, with --unicode and for each
+// of the five kinds the page offers; and, in headless chromium, the time from the file
+// chosen to its text shown (the first document in a fresh page, and the same file
+// again), to all its downloads ready, and the longest block of the page's thread.
 //   node page-bench.mjs SOURCE.wps...   (QANDOR_CLI, QANDOR_PAGE set; QANDOR_BENCH_RUNS)
 import {spawnSync} from 'node:child_process';
 import {loadavg} from 'node:os';
 import {statSync} from 'node:fs';
 import {basename} from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {setTimeout as sleep} from 'node:timers/promises';
 import {chromium} from 'playwright-core';
 
 const sources = process.argv.slice(2);
@@ -18,12 +21,44 @@ const load = () => loadavg().map(x => x.toFixed(1)).join(' ');
 const loadBefore = load();
 
 // One whole run of the command line, in seconds.
-function cliSeconds(source, args) {
+function cliSeconds(source, args, suffix = '.txt') {
     const start = process.hrtime.bigint();
-    const run = spawnSync(process.env.QANDOR_CLI, [...args, '--', source, `${source}.txt`]);
+    const run = spawnSync(process.env.QANDOR_CLI, [...args, '--', source, `${source}${suffix}`]);
     if (run.status !== 0) throw new Error(run.stderr.toString());
     return Number(process.hrtime.bigint() - start) / 1e9;
 }
+
+// The command line's runs: the text shown (plain and --unicode), and the five downloads
+// the page makes (its UTF-16 target, UTF-8, Unicode text, .docx, .odt), each a process.
+const NATIVE = {
+    plain: [['--mode=rescue']],
+    unicode: [['--mode=rescue', '--unicode']],
+    kinds: [['--mode=rescue'], ['--mode=rescue', '--encoding=utf-8'],
+            ['--mode=rescue', '--unicode', '--encoding=utf-8'],
+            ['--mode=rescue', '--to=docx'], ['--mode=rescue', '--to=odt']],
+};
+// A round of the command line alone: after a settle (the machine quiet of the last
+// round's work), one run of each to warm the caches, then the median of `runs` runs of
+// each; the kinds' medians added up.
+async function nativeRound(source) {
+    await sleep(2000);
+    const round = {};
+    for (const [name, list] of Object.entries(NATIVE)) {
+        let total = 0;
+        for (const [k, args] of list.entries()) {
+            const suffix = `.${name}${k}${args.includes('--to=docx') ? '.docx' : args.includes('--to=odt') ? '.odt' : '.txt'}`;
+            cliSeconds(source, args, suffix);
+            const times = [];
+            for (let i = 0; i < runs; i++) times.push(cliSeconds(source, args, suffix));
+            total += median(times);
+        }
+        round[name] = total;
+    }
+    return round;
+}
+
+const nativeBefore = {};
+for (const source of sources) nativeBefore[source] = await nativeRound(source);
 
 const browser = await chromium.launch({executablePath: process.env.QANDOR_CHROMIUM || '/usr/bin/chromium',
                                        args: ['--no-sandbox']});
@@ -61,31 +96,29 @@ async function pageRun(source) {
 
 const results = [];
 for (const source of sources) {
-    // The command line and the page in turns, so that both meet the same load.
-    const cliPlain = [], cliUnicode = [], pages = [];
-    for (let i = 0; i < runs; i++) {
-        cliPlain.push(cliSeconds(source, ['--mode=rescue']));
-        cliUnicode.push(cliSeconds(source, ['--mode=rescue', '--unicode']));
-        pages.push(await pageRun(source));
-    }
-    results.push({source, mib: statSync(source).size / 2 ** 20, cliPlain: median(cliPlain),
-                  cliUnicode: median(cliUnicode), first: median(pages.map(p => p.first)),
+    const pages = [];
+    for (let i = 0; i < runs; i++) pages.push(await pageRun(source));
+    results.push({source, mib: statSync(source).size / 2 ** 20, native: nativeBefore[source],
+                  first: median(pages.map(p => p.first)),
                   arrived: median(pages.map(p => p.arrived)), again: median(pages.map(p => p.again)), all: median(pages.map(p => p.all)),
                   longest: Math.max(...pages.map(p => p.longest))});
 }
 await browser.close();
+for (const r of results) r.nativeAfter = await nativeRound(r.source);
 
 const s = x => `${x.toFixed(3)} s`;
-const ratios = (x, r) => `${(x / r.cliPlain).toFixed(2)}x plain, ${(x / r.cliUnicode).toFixed(2)}x --unicode`;
-console.log(`medians of ${runs} runs each, the command line's and the page's in turns; ` +
-            `load average before: ${loadBefore}, after: ${load()} (1, 5, 15 min)`);
+const ratios = (x, r) => `${(x / r.native.plain).toFixed(2)}x plain, ${(x / r.native.unicode).toFixed(2)}x --unicode`;
+console.log(`medians of ${runs} runs each; the command line alone, in rounds before the browser starts and ` +
+            `after it closes; load average before: ${loadBefore}, after: ${load()} (1, 5, 15 min)`);
 for (const r of results) {
     console.log(`\n${basename(r.source)}: ${r.mib.toFixed(1)} MiB`);
-    console.log(`  native qandor-extract --mode=rescue, whole process:           ${s(r.cliPlain)}`);
-    console.log(`  native qandor-extract --mode=rescue --unicode, whole process: ${s(r.cliUnicode)}`);
+    console.log(`  native qandor-extract --mode=rescue, whole process:           ${s(r.native.plain)}  (after the browser: ${s(r.nativeAfter.plain)})`);
+    console.log(`  native qandor-extract --mode=rescue --unicode, whole process: ${s(r.native.unicode)}  (after the browser: ${s(r.nativeAfter.unicode)})`);
+    console.log(`  native, the five kinds the page offers, one process each:     ${s(r.native.kinds)}  (after the browser: ${s(r.nativeAfter.kinds)})`);
     console.log(`  page, first document: chosen -> text shown:                  ${s(r.first)}  (${ratios(r.first, r)})`);
     console.log(`    of which the worker (read, run, target, first page) until its text arrives: ${s(r.arrived)}`);
     console.log(`  page, the same file again: chosen -> text shown:             ${s(r.again)}  (${ratios(r.again, r)})`);
-    console.log(`  page, first document: chosen -> all five downloads ready:    ${s(r.all)}  (${ratios(r.all, r)})`);
+    console.log(`  page, first document: chosen -> all five downloads ready:    ${s(r.all)}  ` +
+                `(${(r.all / r.native.kinds).toFixed(2)}x the five kinds native)`);
     console.log(`  page thread, longest block: ${r.longest > 0 ? r.longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
 }

@@ -110,6 +110,15 @@ export function createCard(doc, actions) {
     return card;
 }
 
+// In rescue mode, the share of the text found as character cells outside the document's
+// regions, in whole percent: at least 1 when any was, at most 99 while any came from the
+// regions; 0 when none was.
+function shareOutsideStructure(report) {
+    if (!report || report.mode !== 'rescue' || !report.recovered) return 0;
+    const percent = Math.round(100 * report.recovered / (report.recovered + report.fromRegions));
+    return Math.min(Math.max(percent, 1), report.fromRegions ? 99 : 100);
+}
+
 function messagesOf(doc) {
     switch (verdict(doc)) {
         case 'failed': return doc.failure === 'outOfMemory' ? [t('msgOutOfMemory')] : [t('msgFailed') + doc.failure];
@@ -120,6 +129,8 @@ function messagesOf(doc) {
     const out = [];
     if (doc.status === 'done') out.push(t('done', doc.pages ? doc.pages.length : 1));
     if (verdict(doc) === 'noRegion') out.push(t('msgNoRegion'));
+    const share = shareOutsideStructure(doc.reports.target);
+    if (verdict(doc) === 'text' && share) out.push(t('msgOutside', share));
     if (doc.reports.utf8 && doc.reports.utf8.replaced > 0) out.push(t('msgDamaged'));
     return out;
 }

@@ -15,11 +15,33 @@ function changed(doc) {
     if (doc.removed || !doc.card) return;
     updateCard(doc);
     updateResults();
+    reveal(doc);
+}
+
+// Scrolls `element` into the window unless some of it shows there already.
+function bringIntoView(element) {
+    const r = element.getBoundingClientRect();
+    if (r.top < innerHeight && r.bottom > 0 && r.left < innerWidth && r.right > 0) return;
+    element.scrollIntoView({block: 'nearest', inline: 'nearest'});
+}
+
+// The card of the file just chosen comes into view when it is listed, and its text once
+// that shows (the card grows then); a document with no text to show is done at once.
+function reveal(doc) {
+    if (!doc.reveal || !doc.open) return;
+    const found = verdict(doc);
+    if (doc.timing.textReady) {
+        bringIntoView(doc.card.viewer.text);
+        doc.reveal = false;
+    } else if (found && !['text', 'noRegion'].includes(found)) {
+        doc.reveal = false;
+    }
 }
 
 function toggle(doc) {
     const open = !doc.open;
     for (const other of documents) {
+        other.reveal = false;
         if (other.open && other !== doc) { other.open = false; changed(other); }
     }
     doc.open = open;
@@ -49,7 +71,15 @@ function listChanged() {
     wanted.forEach((card, i) => { if (box.children[i] !== card) box.insertBefore(card, box.children[i] || null); });
     for (const doc of documents) { applyTexts(doc.card.card); updateCard(doc); }
     updateResults();
+    const chosen = documents.find(doc => doc.reveal && doc.open);
+    if (chosen) {
+        bringIntoView(chosen.card.card);
+        reveal(chosen);
+    }
 }
+
+// The documents whose card offers downloads: "Download all" holds these alone.
+const documentsWithText = () => documents.filter(doc => ['text', 'noRegion'].includes(verdict(doc)));
 
 function updateResults() {
     $('#no-documents').hidden = documents.length > 0;
@@ -57,7 +87,7 @@ function updateResults() {
     $('#page-note').hidden = !pageNote;
     $('#clear-all').hidden = documents.length === 0;
     const zip = $('#zip-all');
-    const withText = documents.filter(doc => ['text', 'noRegion'].includes(verdict(doc)));
+    const withText = documentsWithText();
     $('#zip-box').hidden = documents.length < 2;
     zip.disabled = withText.length < 1 || working();
 }
@@ -107,7 +137,7 @@ async function onDrop(event) {
 
 async function downloadZip() {
     const key = $('#zip-kind').value;
-    saveBytes(await makeZip(key), t('zipName'));
+    saveBytes(await makeZip(key, documentsWithText()), t('zipName'));
 }
 
 function renderTexts() {

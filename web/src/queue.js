@@ -34,6 +34,7 @@ function newDocument(file, path) {
         converted: null,     // {page, text}: the page on show in Unicode Mongolian
         view: 'unicode',     // unicode | glyphs | report
         open: false,         // the card shows its text
+        reveal: false,       // just chosen: its card is brought into view once its text shows
         failure: null,
         find: {query: '', index: 0, note: null},
         note: null,          // the last "Copied." or its failure
@@ -65,7 +66,11 @@ export function addDocuments(entries) {
         enqueue(doc);
         added.push(doc);
     }
-    if (!documents.some(d => d.open) && added.length) added[0].open = true;
+    // The file just chosen is the one shown (the first of several): its card opens, the others close.
+    if (added.length) {
+        for (const doc of documents) doc.open = doc === added[0];
+        added[0].reveal = true;
+    }
     listeners.onListChange();
     pump();
     return added;
@@ -209,9 +214,9 @@ function onWorkerMessage(message) {
 
 export const working = () => documents.some(d => d.status === 'queued' || d.status === 'working');
 
-// The .zip of the documents' parts of kind `key`, made in the worker.
-export function makeZip(key) {
-    const entries = zipEntries(documents, key);
+// The .zip of the parts of kind `key` of `chosen` (documents listed here), made in the worker.
+export function makeZip(key, chosen) {
+    const entries = zipEntries(chosen, key);
     const id = nextId++;
     return new Promise((resolve, reject) => {
         zipRequests.set(id, {resolve, reject});

@@ -5,6 +5,7 @@
 import {startWorker} from './workers.js';
 import {t} from './languages.js';
 import {documents} from './queue.js';
+import {findMatches} from './find-text.js';
 
 let worker = null;
 let loadedKey = null;   // the document (id:generation) whose text the worker holds for finds
@@ -68,21 +69,13 @@ function onViewerMessage(message) {
     onChange(doc);
 }
 
-// The places of `query` in `text`.
-function matches(text, query) {
-    const at = [];
-    if (!query) return at;
-    for (let i = text.indexOf(query); i >= 0; i = text.indexOf(query, i + query.length)) at.push(i);
-    return at;
-}
-
 // Moves to the next (step 1) or previous (step -1) match, or the first for a new query
 // (step 0): on this page while it has more, else on the nearest page that has one.
 export function findStep(doc, step) {
     const query = doc.find.query;
     if (!query || !doc.pages || !doc.parts.target) return;
     const shown = doc.converted && doc.converted.page === doc.page ? doc.converted.text : '';
-    const hits = matches(shown, query).length;
+    const hits = findMatches(shown, query).length;
     const index = step === 0 ? 0 : doc.find.index + step;
     if (hits && index >= 0 && index < hits && (step !== 0 || hits)) {
         doc.find.index = index;
@@ -202,17 +195,18 @@ function showText(element, text, query, index) {
     if (element.shownText === text && element.shownKey === key) return;
     element.shownText = text;
     element.shownKey = key;
-    const at = matches(text, query);
+    const at = findMatches(text, query);
     if (at.length === 0) { element.textContent = text; return; }
     const fragment = document.createDocumentFragment();
     let from = 0;
-    at.forEach((start, k) => {
+    at.forEach(({start, end}, k) => {
         fragment.append(text.slice(from, start));
+        // The match as it stands in the text, its marks included.
         const mark = document.createElement('mark');
-        mark.textContent = query;
+        mark.textContent = text.slice(start, end);
         if (k === index) mark.className = 'current';
         fragment.append(mark);
-        from = start + query.length;
+        from = end;
     });
     fragment.append(text.slice(from));
     element.textContent = '';
@@ -231,7 +225,7 @@ export function updateViewer(doc, v) {
     v.findNote.textContent = doc.find.note ? t(doc.find.note) : '';
     if (unicode) {
         if (doc.converted && doc.converted.page === doc.page) {
-            const hits = matches(doc.converted.text, doc.find.query).length;
+            const hits = findMatches(doc.converted.text, doc.find.query).length;
             if (doc.find.index < 0 || doc.find.index >= hits) doc.find.index = Math.max(0, hits - 1);
             if (!doc.find.note && doc.find.query) {
                 v.findNote.textContent = hits ? t('findCount', doc.find.index + 1, hits) : '';

@@ -1,7 +1,7 @@
 // The page's workers: one runs the engine once on each document and writes every
 // download from that one result, and makes the .zip of several; another converts the
 // page of text on show and finds words in the text, both off the page's thread. Loaded
-// after the engine module (createQandorEngine), engine-api.cjs and fflate.
+// after the engine module (createQandorEngine), engine-api.cjs, fflate and find-text.js.
 //
 // Messages in:  {type: 'rescue', id, file, name, mode, kinds}  {type: 'zip', id, entries}
 //               {type: 'convert', id, page, generation, units}
@@ -178,15 +178,17 @@ async function rescue(message) {
 let loaded = null;
 
 // The first page from `from` on (step 1) or back (step -1), around the end, whose text in
-// Unicode Mongolian holds `query`; -1 when none does.
+// Unicode Mongolian holds `query` as finds compare (find-text.js); -1 when none does.
 function findPage(module, query, from, step) {
     const {units, pages} = loaded;
+    const wanted = foldForFind(query).folded;
+    if (!wanted) return -1;
     const decoder = new TextDecoder('utf-16le');
     for (let k = 0; k < pages.length; k++) {
         const page = (((from + k * step) % pages.length) + pages.length) % pages.length;
         const end = page + 1 < pages.length ? pages[page + 1] : units.length;
         const text = decoder.decode(qandorConvert(module, units.subarray(pages[page], end))).replace(/\r\n/g, '\n');
-        if (text.includes(query)) return page;
+        if (foldForFind(text).folded.includes(wanted)) return page;
     }
     return -1;
 }

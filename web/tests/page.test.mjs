@@ -18,6 +18,7 @@ import {TEXTS_EN} from '../src/texts/en.js';
 import {TEXTS_ZH} from '../src/texts/zh.js';
 import {TEXTS_MN_MONG} from '../src/texts/mn-Mong.js';
 import {TEXTS_MN_CYRL} from '../src/texts/mn-Cyrl.js';
+import {findMatches} from '../src/find-text.js';
 
 const PAGE_URL = pathToFileURL(process.env.QANDOR_PAGE).href;
 const FONT = '/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf';
@@ -210,9 +211,10 @@ test('four languages: chosen from the browser\'s, the same keys in each, remembe
             lang: document.documentElement.lang, select: document.querySelector('#language').value,
             title: document.querySelector('h1').textContent,
             vertical: getComputedStyle(document.querySelector('.controls')).writingMode,
+            controlsFit: document.querySelector('.controls').scrollWidth <= document.querySelector('.controls').clientWidth,
         }));
         assert.deepEqual(seen, {lang: code, select: code, title: texts.title,
-                                vertical: code === 'mn-Mong' ? 'vertical-lr' : 'horizontal-tb'}, locale);
+                                vertical: code === 'mn-Mong' ? 'vertical-lr' : 'horizontal-tb', controlsFit: true}, locale);
         await page.context().close();
     }
     const page = await openPage('mn-CN');
@@ -303,7 +305,8 @@ test('several documents: one open card at a time, and the .zip holds the kind ch
     for (let i = 0; i < 4; i++) await waitDone(page, `copy-${i}.wps`);
     assert.equal(await page.locator('.card-body:visible').count(), 1);
     const height = await page.evaluate(() => document.documentElement.scrollHeight);
-    assert.ok(height < 3000, `eight documents: ${height} px`);
+    // Six of them damaged, each card with two lines on what was found outside the structure.
+    assert.ok(height < 3400, `eight documents: ${height} px`);
     // Unless another is chosen, the .zip holds the recommended kind: the .docx of each.
     assert.equal(await page.locator('#zip-kind').inputValue(), 'docx');
     const documents = unzipSync(new Uint8Array((await downloadBytes(page, () => page.locator('#zip-all').click())).bytes));
@@ -549,7 +552,179 @@ test('axe-core finds no violation, on the opened page and with documents shown, 
     }
 });
 
-test('the screenshots: every language, desktop and phone, with a rescued document', async t => {
+// Whether the element's box lies within the window, at least in part.
+const inView = locator => locator.evaluate(element => {
+    const r = element.getBoundingClientRect();
+    return r.width > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
+});
+
+test('the file just chosen is the one shown: its card opens and its text comes into view', async () => {
+    const page = await openPage('en-US', {width: 390, height: 844});
+    await page.setInputFiles('#file-input', samples['intact-small']);
+    await waitDone(page, 'intact-small.wps');
+    await shownText(card(page, 'intact-small.wps'));
+    // Another file chosen while the first one is open: the new one is shown, the first closes.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.setInputFiles('#file-input', samples.zeroed);
+    await waitDone(page, 'zeroed.wps');
+    const zeroed = card(page, 'zeroed.wps');
+    const text = await shownText(zeroed);
+    assert.ok(cliUnicodeText(samples.zeroed).startsWith(text) && text.length > 100);
+    assert.equal(await zeroed.locator('.toggle').getAttribute('aria-expanded'), 'true');
+    assert.equal(await card(page, 'intact-small.wps').locator('.toggle').getAttribute('aria-expanded'), 'false');
+    await page.waitForFunction(() => document.querySelector('.mongolian:not([aria-busy])').getBoundingClientRect().top < innerHeight);
+    assert.ok(await inView(zeroed.locator('.mongolian')), 'the text is in view');
+    // Three at once: the first of them is shown.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.setInputFiles('#file-input', [samples.truncated, samples.flipped, samples.intact]);
+    for (const name of ['truncated.wps', 'flipped.wps', 'intact.wps']) await waitDone(page, name);
+    const truncated = card(page, 'truncated.wps');
+    assert.ok(cliUnicodeText(samples.truncated).startsWith(await shownText(truncated)));
+    assert.deepEqual(await page.locator('.toggle[aria-expanded=true]').count(), 1);
+    assert.equal(await page.locator('.card-body:visible').count(), 1);
+    assert.ok(await inView(truncated.locator('.mongolian')), 'the first of the three is in view');
+    // A card opened by hand stays the one shown while the others finish.
+    await card(page, 'intact-small.wps').locator('.toggle').click();
+    assert.equal(await card(page, 'intact-small.wps').locator('.toggle').getAttribute('aria-expanded'), 'true');
+    assert.equal(await truncated.locator('.toggle').getAttribute('aria-expanded'), 'false');
+    await page.context().close();
+});
+
+test('find passes over the form and joining marks and letter case, and marks the match as the text has it', () => {
+    const text = 'ab\u180Bc\u202Fde Unicode \u1820\u180E\u1821\u180C x\uD835\uDC00y';
+    for (const [query, wanted] of [
+        ['abc', ['ab\u180Bc']],                    // a selector inside the match is part of it
+        ['bcd', ['b\u180Bc\u202Fd']],              // and the suffix space
+        ['UNICODE', ['Unicode']], ['unicode', ['Unicode']],
+        ['\u1820\u1821', ['\u1820\u180E\u1821\u180C']],  // a selector after the last letter goes with it
+        ['\u1820\u200D\u1821', ['\u1820\u180E\u1821\u180C']],  // one typed in the query is passed over too
+        ['x\uD835\uDC00', ['x\uD835\uDC00']],     // a character beyond the BMP is whole
+        ['\u180B\u202F', []], ['', []], ['zz', []],
+    ]) {
+        assert.deepEqual(findMatches(text, query).map(({start, end}) => text.slice(start, end)), wanted, JSON.stringify(query));
+    }
+    // One match after another, none inside the one before.
+    assert.deepEqual(findMatches('aAaa', 'aa'), [{start: 0, end: 2}, {start: 2, end: 4}]);
+});
+
+test('find in the page: a word typed without its marks or in another case is found and highlighted as it stands', async () => {
+    const page = await openPage('en-US');
+    await page.setInputFiles('#file-input', samples.intact);
+    await waitDone(page, 'intact.wps');
+    const first = await shownText(page);
+    // On this page: in any case, highlighted as the text writes it, the text itself unchanged.
+    await page.locator('.find-query').fill('uNICODE');
+    await page.locator('.find-query').press('Enter');
+    await page.locator('.mongolian mark.current').waitFor({timeout: 60000});
+    const marks = await page.locator('.mongolian mark').allInnerTexts();
+    assert.ok(marks.length > 0 && marks.every(m => m === 'Unicode'), marks.join());
+    assert.equal(await page.locator('.mongolian').evaluate(e => e.textContent), first);
+    // On a later page, found by the worker: a word of page 3 that carries a mark, typed without it.
+    await page.locator('.page-number').fill('3');
+    await page.locator('.page-number').press('Enter');
+    await page.locator('.pager', {hasText: /Page 3 of/}).waitFor();
+    const third = await shownText(page);
+    const plain = w => w.replace(/[\u180B-\u180F\u200C\u200D\u202F]/g, '');
+    const word = third.match(/[\u1820-\u18AF][\u1820-\u18AF\u180B-\u180F\u202F]{5,}/g)
+        .find(w => /[\u180B-\u180F\u202F]/.test(w) && !plain(first).includes(plain(w)));
+    assert.ok(word, 'page 3 has a word with a mark that page 1 lacks');
+    await page.locator('.page-number').fill('1');
+    await page.locator('.page-number').press('Enter');
+    await page.locator('.pager', {hasText: /Page 1 of/}).waitFor();
+    await page.locator('.find-query').fill(plain(word));
+    await page.locator('.find-query').press('Enter');
+    await page.locator('.find-note', {hasText: /Match 1 of \d+ on this page/}).waitFor({timeout: 60000});
+    assert.doesNotMatch(await page.locator('.pager .where').innerText(), /^Page 1 of/);
+    const current = await page.locator('.mongolian mark.current').evaluate(e => e.textContent);
+    assert.equal(plain(current), plain(word));
+    assert.ok(/[\u180B-\u180F\u202F]/.test(current), 'the highlight holds the marks of the text');
+    assert.ok((await shownText(page)).includes(current));
+    await page.context().close();
+});
+
+// The share of a rescued document's text that the command line found outside its regions.
+function shareOutside(source) {
+    const run = spawnCli(['--json', '--batch', '--force', '--out', join(dir, 'share'), source]);
+    const {fromRegions, recovered} = JSON.parse(run.split('\n')[0]);
+    return Math.round(100 * recovered / (recovered + fromRegions));
+}
+const spawnCli = args => execFileSync(process.env.QANDOR_CLI, args).toString();
+
+test('a damaged document\'s status says how much was found outside its structure, in every language', async () => {
+    const percent = shareOutside(samples.zeroed);
+    assert.ok(percent > 50 && percent < 100, `${percent}%`);
+    for (const {locale, texts} of LANGUAGES) {
+        const page = await openPage(locale);
+        await page.setInputFiles('#file-input', [samples.zeroed, samples['intact-small']]);
+        await waitDone(page, 'zeroed.wps');
+        await waitDone(page, 'intact-small.wps');
+        const isDone = said => Array.from({length: 50}, (_, n) => texts.done(n + 1)).includes(said);
+        const said = await card(page, 'zeroed.wps').locator('.messages p').allInnerTexts();
+        assert.equal(said.length, 2, `${locale}: ${said.join(' / ')}`);
+        assert.ok(isDone(said[0]), said[0]);
+        assert.equal(said[1], texts.msgOutside(percent), locale);
+        assert.ok(said[1].includes(texts.viewReport), `${locale} names the Report view`);
+        // An intact document says nothing of it.
+        const intact = await card(page, 'intact-small.wps').locator('.messages p').allInnerTexts();
+        assert.ok(intact.length === 1 && isDone(intact[0]), intact.join(' / '));
+        await page.context().close();
+    }
+    // Format mode takes nothing from outside the regions, and says nothing of it.
+    const page = await openPage('en-US');
+    await page.getByLabel('Document structure only').check();
+    await page.setInputFiles('#file-input', samples.zeroed);
+    await waitDone(page, 'zeroed.wps');
+    assert.doesNotMatch(await card(page, 'zeroed.wps').locator('.messages').innerText(), /outside/);
+    await page.context().close();
+});
+
+test('"Download all" leaves out the documents that hold no text', async () => {
+    const page = await openPage('en-US');
+    await page.setInputFiles('#file-input', [samples['intact-small'], samples.png, samples.empty, samples['not-wps']]);
+    for (const name of ['intact-small.wps', 'picture.png', 'empty.wps', 'not-wps.wps']) await waitDone(page, name);
+    for (const kind of ['docx', 'target']) {
+        await page.locator('#zip-kind').selectOption(kind);
+        const entries = unzipSync(new Uint8Array((await downloadBytes(page, () => page.locator('#zip-all').click())).bytes));
+        assert.deepEqual(Object.keys(entries), [kind === 'docx' ? 'intact-small.docx' : 'intact-small.txt'], kind);
+    }
+    await page.context().close();
+});
+
+test('on a phone nothing lies outside its box, in every language; the traditional script is vertical in every control', async () => {
+    for (const {locale, code} of LANGUAGES) {
+        const page = await openPage(locale, {width: 390, height: 844});
+        await page.setInputFiles('#file-input', [samples.zeroed, samples['intact-small']]);
+        for (const name of ['zeroed.wps', 'intact-small.wps']) await waitDone(page, name);
+        await shownText(page);
+        const seen = await page.evaluate(() => {
+            const outside = [], badgeLines = [];
+            const controls = 'button, select, input, legend, summary, label > span, .privacy, .find-note, .badge, .message';
+            for (const e of document.querySelectorAll(controls)) {
+                if (!e.getClientRects().length) continue;
+                const r = e.getBoundingClientRect();
+                const box = e.closest('.controls, .document, header, .results-head, footer').getBoundingClientRect();
+                if (r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5) {
+                    outside.push(`${e.tagName} ${e.dataset.text || e.className || e.type}`);
+                }
+            }
+            for (const badge of document.querySelectorAll('.badge')) badgeLines.push(badge.getClientRects().length);
+            const scrolls = [...document.querySelectorAll('.controls, .document, .viewer-tools')]
+                .filter(e => e.scrollWidth > e.clientWidth).map(e => e.className);
+            return {outside, scrolls, badgeLines: [...new Set(badgeLines)],
+                    pageWidth: document.documentElement.scrollWidth};
+        });
+        if (code === 'mn-Mong') {
+            const horizontal = await page.evaluate(() => [...document.querySelectorAll('button, select, input, legend, summary, label > span')]
+                .filter(e => e.getClientRects().length && getComputedStyle(e).writingMode !== 'vertical-lr')
+                .map(e => `${e.tagName} ${e.dataset.text || e.className || e.id || e.type}`));
+            assert.deepEqual(horizontal, [], 'every control of the traditional script is vertical');
+        }
+        assert.deepEqual(seen, {outside: [], scrolls: [], badgeLines: [1], pageWidth: 390}, locale);
+        await page.context().close();
+    }
+});
+
+test('the screenshots: every language, desktop and phone, with a rescued document, and on a phone with a damaged one', async t => {
     const folder = process.env.QANDOR_SCREENSHOTS;
     if (!folder) return t.skip('QANDOR_SCREENSHOTS not set');
     for (const {locale, shot} of LANGUAGES) {
@@ -562,6 +737,15 @@ test('the screenshots: every language, desktop and phone, with a rescued documen
             await page.screenshot({path: join(folder, `page-${shot}${suffix}.png`), fullPage: false});
             await page.context().close();
         }
+        // A damaged document on a phone: its card from the top, what its status says and its text.
+        const page = await openPage(locale, {width: 390, height: 844});
+        await page.setInputFiles('#file-input', samples.zeroed);
+        await waitDone(page, 'zeroed.wps');
+        await shownText(page);
+        await page.evaluate(() => document.fonts.ready);
+        await card(page, 'zeroed.wps').evaluate(element => element.scrollIntoView({block: 'start'}));
+        await page.screenshot({path: join(folder, `page-${shot}-phone-damaged.png`), fullPage: false});
+        await page.context().close();
     }
 });
 

@@ -60,6 +60,7 @@ export const TEXTS_EN = {
     msgEmpty: 'The file is empty.',
     msgNoText: 'No text found: this does not look like a Mongolian WPS Office 2002 document.',
     msgNoRegion: 'The document\'s structure was not found, so the text was taken from the bytes alone. Check it before you use it.',
+    msgOutside: percent => `${percent}% of the text was found outside the document's structure, in its damaged parts: check it before you use it. The Report view has the figures.`,
     msgDamaged: 'Some characters could not be read: they show as \uFFFD.',
     msgOutOfMemory: 'The file is too large for this browser\'s memory.',
     msgFailed: 'The rescue failed: ',

@@ -59,6 +59,7 @@ export const TEXTS_ZH = {
     msgEmpty: '文件是空的。',
     msgNoText: '没有找到任何文本：这不像是蒙古文 WPS Office 2002 文件。',
     msgNoRegion: '没有找到文件结构，文本只是从字节中取出的。使用前请核对。',
+    msgOutside: percent => `${percent}% 的文字是在文件结构之外、从已损部分中找到的，使用前请核对。具体数字见“报告”。`,
     msgDamaged: '有些字符无法读出，显示为 \uFFFD。',
     msgOutOfMemory: '文件太大，浏览器的内存不够。',
     msgFailed: '提取失败：',
