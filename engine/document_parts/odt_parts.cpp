@@ -1,6 +1,7 @@
 // OpenDocument Text: the body in content.xml, the page laid out top to bottom with its
 // lines running left to right (tb-lr) and the Mongolian font and language in
 // styles.xml, the title and tool in meta.xml; the mimetype first, stored.
+#include <optional>
 #include <string>
 
 #include "document_parts/package_properties.h"
@@ -47,11 +48,11 @@ public:
     void BeginParagraph() override { out_ += "<text:p text:style-name=\"Standard\">"; }
     void ParagraphText(std::u16string_view text) override { AppendParagraphText(text); }
     void EndParagraph() override { out_ += "</text:p>"; }
+    // Text boxes and tables are numbered apart: TextBox1, TextBox2, ..., Table1.
     void BeginTable(TableRole role) override {
-        ++tables_;
         out_ += "<table:table table:name=\"";
         out_ += role == TableRole::TextBox ? "TextBox" : "Table";
-        out_ += std::to_string(tables_);
+        out_ += std::to_string(role == TableRole::TextBox ? ++textBoxes_ : ++tables_);
         out_ += "\" table:style-name=\"Block\"><table:table-column table:style-name=\"BlockColumn\"/>";
     }
     void BeginCell() override {
@@ -77,9 +78,12 @@ private:
     std::string& out_;
     std::int64_t& replaced_;
     int tables_ = 0;
+    int textBoxes_ = 0;
 };
 
-std::string ContentXml(std::u16string_view units, std::span<const Section> sections, DocumentParts& result) {
+std::optional<std::string> ContentXml(std::u16string_view units, std::span<const Section> sections,
+                                      const DocumentProperties& properties, const PieceGate& gate,
+                                      DocumentParts& result) {
     std::string out;
     out.reserve(units.size() * 3 + 4096);
     out += kXmlDeclaration;
@@ -98,7 +102,10 @@ std::string ContentXml(std::u16string_view units, std::span<const Section> secti
         "<style:table-cell-properties fo:padding=\"0.1cm\" fo:border=\"0.5pt solid #000000\"/></style:style>"
         "</office:automatic-styles><office:body><office:text>";
     OdtBody body(out, result.replacedUnits);
-    result.convertedUnits += LayOutSections(units, sections, body);
+    const std::optional<std::int64_t> converted =
+        LayOutSections(units, sections, RecoveredHeading(properties.headings), body, gate);
+    if (!converted) return std::nullopt;
+    result.convertedUnits += *converted;
     out += "</office:text></office:body></office:document-content>";
     return out;
 }
@@ -169,15 +176,20 @@ constexpr std::string_view kManifest =
 }  // namespace
 
 DocumentParts MakeOdt(std::u16string_view units, std::span<const Section> sections,
-                      const DocumentProperties& properties) {
+                      const DocumentProperties& properties, const PieceGate& gate) {
     DocumentParts result;
-    std::string content = ContentXml(units, sections, result);
+    std::optional<std::string> content = ContentXml(units, sections, properties, gate, result);
+    if (!content) {
+        result.stopped = true;
+        result.replacedUnits = result.convertedUnits = 0;
+        return result;
+    }
     std::string meta = MetaXml(properties, result.replacedUnits);
     std::string manifest(kXmlDeclaration);
     manifest += kManifest;
     result.parts.push_back({"mimetype", std::string(kMimeType), false});
     result.parts.push_back({"META-INF/manifest.xml", std::move(manifest)});
-    result.parts.push_back({"content.xml", std::move(content)});
+    result.parts.push_back({"content.xml", std::move(*content)});
     result.parts.push_back({"styles.xml", StylesXml()});
     result.parts.push_back({"meta.xml", std::move(meta)});
     return result;

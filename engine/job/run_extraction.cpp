@@ -151,7 +151,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         std::string error = "the documents (.docx, .odt) are not in this build";
         if (options.packDocument != nullptr) {
             file =
-                options.packDocument(options.target, document, DocumentPropertiesFor(request, options), counts, error);
+                options.packDocument(options.target, document, DocumentPropertiesFor(request, options), counts, error,
+                                     options.stop);
         }
         if (file) {
             written = target->Write(file->data(), file->size()) && written;

@@ -59,7 +59,7 @@ struct JobOptions {
     // Unicode Mongolian; the encoding and convertToUnicode do not apply to it.
     TargetKind target = TargetKind::Text;
     using DocumentPacker = std::optional<std::string> (*)(TargetKind, const RescuedDocument&, const DocumentProperties&,
-                                                          WriteCounts&, std::string&);
+                                                          WriteCounts&, std::string&, StopToken);
     DocumentPacker packDocument = nullptr;
     std::string toolVersion;
 };
