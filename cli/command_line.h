@@ -21,6 +21,8 @@ struct CommandLine {
     // case) when --to is not given; an explicit --to wins over the TARGET's name.
     qandor::TargetKind to = qandor::TargetKind::Text;
     bool toGiven = false;
+    // --heading-language: of a document's heading over recovered text.
+    qandor::HeadingLanguage headingLanguage = qandor::HeadingLanguage::Mongolian;
 
     // One extraction. A target of "-" is standard output.
     std::u16string source;

@@ -30,8 +30,8 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
         });
     } else {
         for (std::int32_t i = 0; i + 1 < dataLength; i += 2) {
-            output[static_cast<std::size_t>(i / 2)] = static_cast<char16_t>(
-                input[static_cast<std::size_t>(i)] | input[static_cast<std::size_t>(i) + 1] << 8);
+            output[static_cast<std::size_t>(i / 2)] =
+                static_cast<char16_t>(input[static_cast<std::size_t>(i)] | input[static_cast<std::size_t>(i) + 1] << 8);
         }
     }
     if (dataLength % 2 != 0) {

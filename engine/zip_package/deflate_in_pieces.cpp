@@ -96,9 +96,10 @@ std::optional<DeflatedData> DeflateInPieces(std::string_view data, const PieceGa
             break;
         }
         const std::size_t length = std::min(kDeflatePieceBytes, data.size() - index * kDeflatePieceBytes);
-        result.crc32 = index == 0 ? piece.crc32
-                                  : static_cast<std::uint32_t>(crc32_combine(result.crc32, piece.crc32,
-                                                                             static_cast<z_off_t>(length)));
+        result.crc32 =
+            index == 0
+                ? piece.crc32
+                : static_cast<std::uint32_t>(crc32_combine(result.crc32, piece.crc32, static_cast<z_off_t>(length)));
         result.bytes += piece.bytes;
         piece.bytes = {};
     }

@@ -14,8 +14,7 @@ namespace qandor {
 
 // The container's bytes; nothing when libzip failed or the gate asked for a stop
 // (`error` then says why: "stopped" for a stop).
-std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::string& error,
-                                   const PieceGate& gate = {});
+std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::string& error, const PieceGate& gate = {});
 
 // PackDocument with a gate of its own: what the tests stop after a given piece.
 std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& document,

@@ -62,6 +62,9 @@ struct JobOptions {
                                                           WriteCounts&, std::string&, StopToken);
     DocumentPacker packDocument = nullptr;
     std::string toolVersion;
+    // The language of a document's one heading (over the text recovered outside the
+    // document's regions).
+    HeadingLanguage headingLanguage = HeadingLanguage::Mongolian;
 };
 
 // Why the target could not be written, where a caller tells it in words of its own.

@@ -189,8 +189,8 @@ std::vector<LayoutCase> LayoutCases() {
              b.Add(SectionKind::Table, u"Menk WPS2002 Table:\n ", u"a1\r\n" + kWord + u"\r\nb\r\nlast\r\n");
              b.Entries({u"a1", kWord + u"\r\nb", u"last"});
          },
-         {"table", "cell", "p:a1", "/cell", "cell", "p:" + kWordUnicode, "p:b", "/cell",
-          "cell", "p:last", "/cell", "/table"}},
+         {"table", "cell", "p:a1", "/cell", "cell", "p:" + kWordUnicode, "p:b", "/cell", "cell", "p:last", "/cell",
+          "/table"}},
         {"TextBoxFramed",
          [](DocumentBuilder& b) {
              b.Add(SectionKind::TextBox, u"Menk WPS2002 Text Box:\n ", u"\r\nbox\ttab\r\n");
@@ -292,8 +292,7 @@ TEST(DocumentParts, DocxIsVerticalMongolianWithTitleAndTool) {
     for (const DocumentPart& part : parts.parts) names.push_back(part.name);
     EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                                                "word/_rels/document.xml.rels", "word/styles.xml", "word/settings.xml",
-                                               "word/fontTable.xml",
-                                               "docProps/core.xml", "docProps/app.xml"}));
+                                               "word/fontTable.xml", "docProps/core.xml", "docProps/app.xml"}));
     ExpectWellFormed(parts);
     EXPECT_EQ(BlockReader(true).Read(PartBytes(parts, "word/document.xml")).attributes["textDirection@val"], "tbLrV");
     const ReadBack styles = BlockReader(true).Read(PartBytes(parts, "word/styles.xml"));

@@ -21,7 +21,8 @@ namespace {
 std::string ManyPieces() {
     std::mt19937 random(7);
     std::string bytes;
-    while (bytes.size() < 3 * kDeflatePieceBytes + 12345) bytes += "<w:t>" + std::to_string(random() % 100000) + "</w:t>";
+    while (bytes.size() < 3 * kDeflatePieceBytes + 12345)
+        bytes += "<w:t>" + std::to_string(random() % 100000) + "</w:t>";
     return bytes;
 }
 
@@ -141,8 +142,8 @@ TEST(ZipPackage, StopAfterAnyPieceGivesNoFile) {
 
 // Pieces laid end to end are one deflate stream whatever the size, its CRC the data's.
 TEST(ZipPackage, DeflatedPiecesInflateToTheData) {
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, kDeflatePieceBytes, kDeflatePieceBytes + 1,
-                             3 * kDeflatePieceBytes + 12345}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kDeflatePieceBytes, kDeflatePieceBytes + 1, 3 * kDeflatePieceBytes + 12345}) {
         const std::string data = ManyPieces().substr(0, size);
         const std::optional<DeflatedData> deflated = DeflateInPieces(data, {});
         ASSERT_TRUE(deflated);
