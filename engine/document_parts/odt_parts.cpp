@@ -25,14 +25,18 @@ constexpr std::string_view kNamespaces =
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " office:version=\"1.3\"";
 
-// One face with both fonts, Windows' first, as a CSS font-family list (LibreOffice takes
-// the second as the fallback).
+// One face with both Mongolian fonts, Windows' first, as a CSS font-family list
+// (LibreOffice takes the second as the fallback), and one for Latin within Mongolian
+// lines. LibreOffice 7.4 sets Latin (its Western script class) in vertical lines with
+// the advances of the font named for it: where that font is missing or has no Latin,
+// the substitute's glyphs overlap their neighbours. DejaVu Sans comes with LibreOffice
+// on every system; its Latin is rotated with the line, as in Mongolian print.
 std::string FontFaceDeclarations() {
     std::string out = "<office:font-face-decls><style:font-face style:name=\"Mongolian\" svg:font-family=\"'";
     out += package::kWindowsMongolianFont;
     out += "', '";
     out += package::kLinuxMongolianFont;
-    out += "'\"/></office:font-face-decls>";
+    out += "'\"/><style:font-face style:name=\"Latin\" svg:font-family=\"'DejaVu Sans'\"/></office:font-face-decls>";
     return out;
 }
 
@@ -110,10 +114,10 @@ std::optional<std::string> ContentXml(std::u16string_view units, std::span<const
     return out;
 }
 
-// Mongolian in Mongolian script, for every script class LibreOffice keeps apart
-// (it counts Mongolian among the complex scripts).
+// Mongolian in Mongolian script, for every script class LibreOffice keeps apart (it
+// counts Mongolian among the complex scripts); Latin in the Latin face.
 constexpr std::string_view kMongolianTextProperties =
-    "<style:text-properties style:font-name=\"Mongolian\" style:font-name-asian=\"Mongolian\" "
+    "<style:text-properties style:font-name=\"Latin\" style:font-name-asian=\"Mongolian\" "
     "style:font-name-complex=\"Mongolian\" fo:font-size=\"12pt\" style:font-size-asian=\"12pt\" "
     "style:font-size-complex=\"12pt\" fo:language=\"mn\" fo:script=\"Mong\" fo:country=\"CN\" "
     "style:language-asian=\"mn\" style:script-asian=\"Mong\" style:country-asian=\"CN\" "

@@ -325,7 +325,12 @@ TEST(DocumentParts, OdtIsVerticalMongolianWithTitleAndTool) {
     EXPECT_EQ(styles.attributes.at("text-properties@language"), "mn");
     EXPECT_EQ(styles.attributes.at("text-properties@script"), "Mong");
     EXPECT_EQ(styles.attributes.at("text-properties@language-complex"), "mn");
-    EXPECT_EQ(styles.attributes.at("font-face@font-family"), "'Mongolian Baiti', 'Noto Sans Mongolian'");
+    EXPECT_NE(PartBytes(parts, "styles.xml")
+                  .find("<style:font-face style:name=\"Mongolian\" svg:font-family=\"'Mongolian Baiti', 'Noto Sans "
+                        "Mongolian'\"/><style:font-face style:name=\"Latin\" svg:font-family=\"'DejaVu Sans'\"/>"),
+              std::string::npos);
+    EXPECT_EQ(styles.attributes.at("text-properties@font-name"), "Latin");
+    EXPECT_EQ(styles.attributes.at("text-properties@font-name-complex"), "Mongolian");
     const ReadBack content = BlockReader(false).Read(PartBytes(parts, "content.xml"));
     EXPECT_EQ(content.attributes.at("h@outline-level"), "1");
     const std::string& meta = PartBytes(parts, "meta.xml");
