@@ -47,7 +47,8 @@ constexpr std::string_view kTextBoxTableProperties =
 
 class DocxBody final : public LayoutWriter {
 public:
-    DocxBody(std::string& out, std::int64_t& replaced) : out_(out), replaced_(replaced) {}
+    DocxBody(std::string& out, std::int64_t& replaced, PartStreamer& streamer)
+        : out_(out), replaced_(replaced), streamer_(streamer) {}
 
     void Heading(std::u16string_view text) override {
         out_ += "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:outlineLvl w:val=\"0\"/></w:pPr>";
@@ -74,6 +75,7 @@ public:
     void EndCell() override { out_ += "</w:tc></w:tr>"; }
     // A paragraph behind each table keeps two tables apart and ends the body well.
     void EndTable() override { out_ += "</w:tbl><w:p/>"; }
+    void PieceDone() override { streamer_.HandOn(); }
 
 private:
     void AppendRunText(std::u16string_view text) {
@@ -86,6 +88,7 @@ private:
 
     std::string& out_;
     std::int64_t& replaced_;
+    PartStreamer& streamer_;
 };
 
 std::optional<std::string> DocumentXml(std::u16string_view units, std::span<const Section> sections,
@@ -97,11 +100,14 @@ std::optional<std::string> DocumentXml(std::u16string_view units, std::span<cons
     out += "<w:document xmlns:w=\"";
     out += kMainNamespace;
     out += "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
-    DocxBody body(out, result.replacedUnits);
+    PartStreamer streamer(out, gate);
+    DocxBody body(out, result.replacedUnits, streamer);
     const std::optional<std::int64_t> converted =
         LayOutSections(units, sections, RecoveredHeading(properties.headings), body, gate);
     if (!converted) return std::nullopt;
     result.convertedUnits += *converted;
+    result.streamedPart = "word/document.xml";
+    result.streamedBytes = streamer.given();
     // A4, 2 cm margins; the lines run top to bottom and follow each other left to right.
     out +=
         "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"

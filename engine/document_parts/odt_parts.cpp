@@ -42,7 +42,8 @@ std::string FontFaceDeclarations() {
 
 class OdtBody final : public LayoutWriter {
 public:
-    OdtBody(std::string& out, std::int64_t& replaced) : out_(out), replaced_(replaced) {}
+    OdtBody(std::string& out, std::int64_t& replaced, PartStreamer& streamer)
+        : out_(out), replaced_(replaced), streamer_(streamer) {}
 
     void Heading(std::u16string_view text) override {
         out_ += "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">";
@@ -64,6 +65,7 @@ public:
     }
     void EndCell() override { out_ += "</table:table-cell></table:table-row>"; }
     void EndTable() override { out_ += "</table:table>"; }
+    void PieceDone() override { streamer_.HandOn(); }
 
 private:
     // A space stands as itself behind a character; behind a space, an element or at the
@@ -83,6 +85,7 @@ private:
     std::int64_t& replaced_;
     int tables_ = 0;
     int textBoxes_ = 0;
+    PartStreamer& streamer_;
 };
 
 std::optional<std::string> ContentXml(std::u16string_view units, std::span<const Section> sections,
@@ -105,11 +108,14 @@ std::optional<std::string> ContentXml(std::u16string_view units, std::span<const
         "<style:style style:name=\"BlockCell\" style:family=\"table-cell\">"
         "<style:table-cell-properties fo:padding=\"0.1cm\" fo:border=\"0.5pt solid #000000\"/></style:style>"
         "</office:automatic-styles><office:body><office:text>";
-    OdtBody body(out, result.replacedUnits);
+    PartStreamer streamer(out, gate);
+    OdtBody body(out, result.replacedUnits, streamer);
     const std::optional<std::int64_t> converted =
         LayOutSections(units, sections, RecoveredHeading(properties.headings), body, gate);
     if (!converted) return std::nullopt;
     result.convertedUnits += *converted;
+    result.streamedPart = "content.xml";
+    result.streamedBytes = streamer.given();
     out += "</office:text></office:body></office:document-content>";
     return out;
 }

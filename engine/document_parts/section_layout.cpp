@@ -104,6 +104,7 @@ bool WriteParagraphs(std::u16string_view text, std::size_t begin, std::size_t en
         MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, cut - begin));
         converted += static_cast<std::int64_t>(piece.glyphsConverted);
         splitter.Add(piece.text);
+        writer.PieceDone();
         begin = cut;
     }
     return splitter.Finish();

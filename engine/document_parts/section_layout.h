@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "qandor/document.h"
@@ -31,6 +32,25 @@ public:
     virtual void BeginCell() = 0;
     virtual void EndCell() = 0;
     virtual void EndTable() = 0;
+    // After each piece of conversion: where a writer hands on what it made so far.
+    virtual void PieceDone() {}
+};
+
+// Hands a part's bytes on to the gate's madeSoFar as they grow, a stretch at a time.
+class PartStreamer {
+public:
+    PartStreamer(const std::string& out, const PieceGate& gate) : out_(out), gate_(gate) {}
+    void HandOn() {
+        if (!gate_.madeSoFar || out_.size() - given_ < kStreamedStretch) return;
+        gate_.madeSoFar(std::string_view(out_).substr(given_));
+        given_ = out_.size();
+    }
+    std::size_t given() const { return given_; }
+
+private:
+    const std::string& out_;
+    const PieceGate& gate_;
+    std::size_t given_ = 0;
 };
 
 // Lays the sections out through `writer`, as the document stands: the text boxes first,

@@ -3,11 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace qandor {
 
@@ -16,99 +11,125 @@ namespace {
 // Deflate's fastest level: the parts are large XML, which compresses well even so.
 constexpr int kDeflateLevel = 1;
 constexpr std::size_t kDictionaryBytes = 32 * 1024;
-constexpr unsigned kMostWorkers = 4;
+constexpr std::size_t kMostWorkers = 4;
 
-struct Piece {
-    std::string bytes;
-    std::uint32_t crc32 = 0;
-    bool done = false;
-    bool failed = false;
-};
-
-// Deflates data[begin, end) on its own, primed with the bytes before it.
-void DeflatePiece(std::string_view data, std::size_t begin, std::size_t end, Piece& piece) {
+// Deflates a piece on its own, primed with the bytes before it.
+void DeflatePiece(PieceDeflater::Piece& piece) {
     z_stream stream{};
     if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         piece.failed = true;
         return;
     }
-    const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
-    const std::size_t dictionary = std::min(begin, kDictionaryBytes);
-    bool ok = dictionary == 0 ||
-              deflateSetDictionary(&stream, bytes + begin - dictionary, static_cast<uInt>(dictionary)) == Z_OK;
-    const bool last = end == data.size();
+    const auto* data = reinterpret_cast<const Bytef*>(piece.data.data());
+    bool ok = piece.dictionary.empty() ||
+              deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(piece.dictionary.data()),
+                                   static_cast<uInt>(piece.dictionary.size())) == Z_OK;
     // Room for the whole piece at once: deflateBound plus the sync flush's empty block.
-    piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(end - begin)) + 16);
-    stream.next_in = const_cast<Bytef*>(bytes + begin);
-    stream.avail_in = static_cast<uInt>(end - begin);
+    piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(piece.data.size())) + 16);
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(piece.data.size());
     stream.next_out = reinterpret_cast<Bytef*>(piece.bytes.data());
     stream.avail_out = static_cast<uInt>(piece.bytes.size());
     if (ok) {
-        const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        ok = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
+        const int result = deflate(&stream, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = piece.last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
     }
     piece.bytes.resize(piece.bytes.size() - stream.avail_out);
     deflateEnd(&stream);
-    piece.crc32 = static_cast<std::uint32_t>(crc32(0, bytes + begin, static_cast<uInt>(end - begin)));
+    piece.crc32 = static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(piece.data.size())));
     piece.failed = !ok;
 }
 
 }  // namespace
 
-std::optional<DeflatedData> DeflateInPieces(std::string_view data, const PieceGate& gate) {
-    const std::size_t count = std::max<std::size_t>(1, (data.size() + kDeflatePieceBytes - 1) / kDeflatePieceBytes);
-    std::vector<Piece> pieces(count);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> abandon{false};
-    std::mutex mutex;
-    std::condition_variable pieceDone;
-
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t index = next.fetch_add(1);
-            if (index >= count || abandon.load()) return;
-            const std::size_t begin = index * kDeflatePieceBytes;
-            Piece piece;
-            DeflatePiece(data, std::min(begin, data.size()), std::min(begin + kDeflatePieceBytes, data.size()), piece);
-            const std::lock_guard lock(mutex);
-            pieces[index] = std::move(piece);
-            pieces[index].done = true;
-            pieceDone.notify_all();
-        }
-    };
-    // The workers deflate; the calling thread gathers the pieces in order and asks the
-    // gate after each one.
-    const std::size_t workers =
-        std::min<std::size_t>({count, kMostWorkers, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::jthread> threads;
-    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
-    DeflatedData result;
-    result.bytes.reserve(data.size() / 4);
-    bool ok = true;
-    for (std::size_t index = 0; index < count && ok; ++index) {
-        {
-            std::unique_lock lock(mutex);
-            pieceDone.wait(lock, [&] { return pieces[index].done; });
-        }
-        Piece& piece = pieces[index];
-        if (piece.failed || gate.Stopped()) {
-            ok = false;
-            break;
-        }
-        const std::size_t length = std::min(kDeflatePieceBytes, data.size() - index * kDeflatePieceBytes);
-        result.crc32 =
-            index == 0
-                ? piece.crc32
-                : static_cast<std::uint32_t>(crc32_combine(result.crc32, piece.crc32, static_cast<z_off_t>(length)));
-        result.bytes += piece.bytes;
-        piece.bytes = {};
+PieceDeflater::~PieceDeflater() {
+    {
+        const std::lock_guard lock(mutex_);
+        abandon_ = true;
     }
-    if (!ok) {
-        abandon = true;
-        threads.clear();  // each worker ends after the piece it is on
-        return std::nullopt;
+    changed_.notify_all();
+    workers_.clear();  // each worker ends after the piece it is on
+}
+
+void PieceDeflater::Append(std::string_view data) {
+    // A whole piece is handed over only once more data follows it: the last piece,
+    // however long, is deflated as the stream's end.
+    while (!data.empty()) {
+        if (pending_.size() == kDeflatePieceBytes) Dispatch(false);
+        const std::size_t take = std::min(data.size(), kDeflatePieceBytes - pending_.size());
+        pending_.append(data.substr(0, take));
+        data.remove_prefix(take);
+    }
+}
+
+void PieceDeflater::Dispatch(bool last) {
+    Piece piece;
+    piece.dictionary = tail_;
+    piece.last = last;
+    // The next piece's dictionary: the last 32 KiB of the data so far.
+    if (pending_.size() >= kDictionaryBytes) {
+        tail_.assign(pending_, pending_.size() - kDictionaryBytes, kDictionaryBytes);
+    } else {
+        tail_ += pending_;
+        if (tail_.size() > kDictionaryBytes) tail_.erase(0, tail_.size() - kDictionaryBytes);
+    }
+    piece.data = std::move(pending_);
+    pending_.clear();
+    pending_.reserve(kDeflatePieceBytes);
+    std::size_t waiting = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        pieces_.push_back(std::move(piece));
+        waiting = pieces_.size() - nextToTake_;
+    }
+    changed_.notify_all();
+    // A worker more while pieces wait and the cores allow.
+    const std::size_t most = std::min<std::size_t>(kMostWorkers, std::max(1u, std::thread::hardware_concurrency()));
+    if (waiting > 0 && workers_.size() < most) workers_.emplace_back([this] { Work(); });
+}
+
+void PieceDeflater::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return abandon_ || nextToTake_ < pieces_.size(); });
+        if (abandon_) return;
+        // A deque keeps its elements in place as it grows at the end.
+        Piece& piece = pieces_[nextToTake_++];
+        lock.unlock();
+        DeflatePiece(piece);
+        // The data is let go at once: only the deflated bytes wait for Finish.
+        piece.length = piece.data.size();
+        std::string().swap(piece.data);
+        std::string().swap(piece.dictionary);
+        lock.lock();
+        piece.done = true;
+        changed_.notify_all();
+    }
+}
+
+std::optional<DeflatedData> PieceDeflater::Finish(const PieceGate& gate) {
+    Dispatch(true);
+    DeflatedData result;
+    for (std::size_t index = 0;; ++index) {
+        std::unique_lock lock(mutex_);
+        if (index == pieces_.size()) break;
+        changed_.wait(lock, [&] { return pieces_[index].done; });
+        Piece& piece = pieces_[index];
+        lock.unlock();
+        if (piece.failed || gate.Stopped()) return std::nullopt;
+        result.crc32 = index == 0 ? piece.crc32
+                                  : static_cast<std::uint32_t>(crc32_combine(result.crc32, piece.crc32,
+                                                                             static_cast<z_off_t>(piece.length)));
+        result.bytes += piece.bytes;
+        std::string().swap(piece.bytes);
     }
     return result;
+}
+
+std::optional<DeflatedData> DeflateInPieces(std::string_view data, const PieceGate& gate) {
+    PieceDeflater deflater;
+    deflater.Append(data);
+    return deflater.Finish(gate);
 }
 
 }  // namespace qandor

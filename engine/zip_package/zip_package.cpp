@@ -138,12 +138,17 @@ zip_int64_t StringTargetCommand(void* state, void* data, zip_uint64_t length, zi
 
 }  // namespace
 
-std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::string& error, const PieceGate& gate) {
+std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::string& error, const PieceGate& gate,
+                                   std::span<std::optional<DeflatedData>> deflatedAlready) {
     // Deflated before libzip sees them, each part on several cores (libzip itself would
     // deflate on one, and without looking at a stop).
     std::vector<DeflatedData> deflated(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!parts[i].compress) continue;
+        if (i < deflatedAlready.size() && deflatedAlready[i]) {
+            deflated[i] = std::move(*deflatedAlready[i]);
+            continue;
+        }
         std::optional<DeflatedData> data = DeflateInPieces(parts[i].bytes, gate);
         if (!data) {
             error = gate.stop.requested() ? "stopped" : "the deflate of a part failed";
@@ -216,20 +221,34 @@ namespace qandor {
 std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& document,
                                      const DocumentProperties& properties, WriteCounts& counts, std::string& error,
                                      const PieceGate& gate) {
-    const DocumentParts parts = MakeDocument(kind, document.units, document.sections, properties, gate);
+    // The main part is deflated on other cores while it is made.
+    PieceDeflater body;
+    PieceGate streaming = gate;
+    streaming.madeSoFar = [&body](std::string_view bytes) { body.Append(bytes); };
+    const DocumentParts parts = MakeDocument(kind, document.units, document.sections, properties, streaming);
     counts.replacedUnits = parts.replacedUnits;
     counts.convertedUnits = parts.convertedUnits;
     if (parts.stopped) {
         error = "stopped";
         return std::nullopt;
     }
-    return PackZip(parts.parts, error, gate);
+    std::vector<std::optional<DeflatedData>> deflated(parts.parts.size());
+    for (std::size_t i = 0; i < parts.parts.size(); ++i) {
+        if (parts.parts[i].name != parts.streamedPart || !parts.parts[i].compress) continue;
+        body.Append(std::string_view(parts.parts[i].bytes).substr(parts.streamedBytes));
+        deflated[i] = body.Finish(gate);
+        if (!deflated[i]) {
+            error = gate.stop.requested() ? "stopped" : "the deflate of a part failed";
+            return std::nullopt;
+        }
+    }
+    return PackZip(parts.parts, error, gate, deflated);
 }
 
 std::optional<std::string> PackDocument(TargetKind kind, const RescuedDocument& document,
                                         const DocumentProperties& properties, WriteCounts& counts, std::string& error,
                                         StopToken stop) {
-    return PackParts(kind, document, properties, counts, error, PieceGate{stop, {}});
+    return PackParts(kind, document, properties, counts, error, PieceGate{stop, {}, {}});
 }
 
 }  // namespace qandor

@@ -52,6 +52,11 @@ struct PieceGate {
     StopToken stop;
     // Called after each piece, before the token is looked at.
     std::function<void()> afterPiece;
+    // Given the main part's bytes (word/document.xml, content.xml) as they are made, a
+    // stretch of at least kStreamedStretch bytes at a time between pieces, each
+    // stretch following the last: where a packer deflates them meanwhile. The part
+    // still holds all its bytes; DocumentParts tells how many were given.
+    std::function<void(std::string_view)> madeSoFar;
     bool Stopped() const {
         if (afterPiece) afterPiece();
         return stop.requested();
@@ -74,7 +79,12 @@ struct DocumentParts {
     std::int64_t convertedUnits = 0;
     // The gate asked for a stop: no parts.
     bool stopped = false;
+    // The part whose first `streamedBytes` bytes went to PieceGate::madeSoFar.
+    std::string streamedPart;
+    std::size_t streamedBytes = 0;
 };
+
+inline constexpr std::size_t kStreamedStretch = std::size_t{1} << 20;
 
 // `units` and `sections` as a mode's run gives them back (qandor/document.h).
 DocumentParts MakeDocx(std::u16string_view units, std::span<const Section> sections,

@@ -112,9 +112,11 @@ struct CountingStop {
     std::atomic<int> flag{0};
     int pieces = 0;
     PieceGate Gate(int stopAfter) {
-        return {StopToken(flag), [this, stopAfter] {
+        return {StopToken(flag),
+                [this, stopAfter] {
                     if (++pieces == stopAfter) flag = 2;
-                }};
+                },
+                {}};
     }
 };
 
@@ -167,6 +169,43 @@ TEST(ZipPackage, DeflatedPiecesInflateToTheData) {
         EXPECT_EQ(read, data);
         zip_fclose(file);
         zip_close(archive);
+    }
+}
+
+// Fed in stretches of any length as the data is made, the deflater gives the bytes
+// that the whole data at once gives.
+TEST(ZipPackage, DeflatedAsMadeIsDeflatedAtOnce) {
+    const std::string data = ManyPieces();
+    const std::optional<DeflatedData> atOnce = DeflateInPieces(data, {});
+    ASSERT_TRUE(atOnce);
+    for (std::size_t stretch : {std::size_t{1000}, kDeflatePieceBytes, kDeflatePieceBytes + 7}) {
+        PieceDeflater deflater;
+        for (std::size_t at = 0; at < data.size(); at += stretch)
+            deflater.Append(std::string_view(data).substr(at, stretch));
+        const std::optional<DeflatedData> asMade = deflater.Finish({});
+        ASSERT_TRUE(asMade);
+        EXPECT_EQ(asMade->bytes, atOnce->bytes) << stretch;
+        EXPECT_EQ(asMade->crc32, atOnce->crc32);
+    }
+}
+
+// The document deflated while it is made packs to the bytes of its parts packed after.
+TEST(ZipPackage, PackedWhileMadeIsPackedAfter) {
+    const RescuedDocument document = LongDocument();
+    for (TargetKind kind : {TargetKind::Docx, TargetKind::Odt}) {
+        std::size_t streamed = 0;
+        PieceGate counting;
+        counting.madeSoFar = [&](std::string_view bytes) { streamed += bytes.size(); };
+        const DocumentParts parts =
+            MakeDocument(kind, document.units, document.sections, {u"t.wps", "Q", "3"}, counting);
+        EXPECT_GT(streamed, kStreamedStretch);
+        EXPECT_EQ(streamed, parts.streamedBytes);
+        std::string error;
+        const std::optional<std::string> after = PackZip(parts.parts, error);
+        WriteCounts counts;
+        const std::optional<std::string> whileMade = PackParts(kind, document, {u"t.wps", "Q", "3"}, counts, error, {});
+        ASSERT_TRUE(after && whileMade) << error;
+        EXPECT_EQ(*whileMade, *after);
     }
 }
 
