@@ -121,6 +121,7 @@ std::optional<DeflatedData> PieceDeflater::Finish(const PieceGate& gate) {
                                   : static_cast<std::uint32_t>(crc32_combine(result.crc32, piece.crc32,
                                                                              static_cast<z_off_t>(piece.length)));
         result.bytes += piece.bytes;
+        result.size += piece.length;
         std::string().swap(piece.bytes);
     }
     return result;

@@ -24,6 +24,7 @@ inline constexpr std::size_t kDeflatePieceBytes = std::size_t{1} << 20;
 struct DeflatedData {
     std::string bytes;        // the raw deflate stream (no zlib or gzip wrapper)
     std::uint32_t crc32 = 0;  // of the data, as ZIP wants it
+    std::uint64_t size = 0;   // of the data
 };
 
 // Takes the data as it is made: each whole piece goes to the workers while the caller

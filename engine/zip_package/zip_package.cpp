@@ -179,7 +179,7 @@ std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::str
         zip_source_t* data = nullptr;
         if (part.compress) {
             sources[i].deflated = &deflated[i];
-            sources[i].size = part.bytes.size();
+            sources[i].size = deflated[i].size;
             zip_error_init(&sources[i].error);
             data = zip_source_function(archive, DeflatedSourceCommand, &sources[i]);
         } else {
@@ -225,7 +225,7 @@ std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& doc
     PieceDeflater body;
     PieceGate streaming = gate;
     streaming.madeSoFar = [&body](std::string_view bytes) { body.Append(bytes); };
-    const DocumentParts parts = MakeDocument(kind, document.units, document.sections, properties, streaming);
+    DocumentParts parts = MakeDocument(kind, document.units, document.sections, properties, streaming);
     counts.replacedUnits = parts.replacedUnits;
     counts.convertedUnits = parts.convertedUnits;
     if (parts.stopped) {
@@ -241,6 +241,8 @@ std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& doc
             error = gate.stop.requested() ? "stopped" : "the deflate of a part failed";
             return std::nullopt;
         }
+        // Deflated, the part's XML is let go before the container is written.
+        std::string().swap(parts.parts[i].bytes);
     }
     return PackZip(parts.parts, error, gate, deflated);
 }

@@ -16,7 +16,7 @@ namespace qandor {
 // The container's bytes; nothing when libzip failed or the gate asked for a stop
 // (`error` then says why: "stopped" for a stop).
 // A part with its deflated bytes in `deflatedAlready` (at its index) is stored with
-// them (taken over).
+// them (taken over; the part's own bytes are not read).
 std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::string& error, const PieceGate& gate = {},
                                    std::span<std::optional<DeflatedData>> deflatedAlready = {});
 
