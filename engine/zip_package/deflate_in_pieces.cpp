@@ -76,6 +76,15 @@ void PieceDeflater::Dispatch(bool last) {
     piece.data = std::move(pending_);
     pending_.clear();
     pending_.reserve(kDeflatePieceBytes);
+    if (last && workers_.empty()) {
+        // The whole data in one piece (a small part): deflated here, no thread started.
+        DeflatePiece(piece);
+        piece.length = piece.data.size();
+        piece.done = true;
+        const std::lock_guard lock(mutex_);
+        pieces_.push_back(std::move(piece));
+        return;
+    }
     std::size_t waiting = 0;
     {
         const std::lock_guard lock(mutex_);
