@@ -60,6 +60,7 @@ int RunBatchCommand(const CommandLine& line) {
     settings.encoding = line.encoding;
     settings.unicode = line.unicode;
     settings.to = line.to;
+    settings.headingLanguage = line.headingLanguage;
     settings.force = line.force;
     settings.makeFolders = line.outFolder.has_value();
     settings.stop = StopSignalToken();

@@ -16,6 +16,8 @@ struct BatchSettings {
     bool force = false;                                // overwrite existing targets
     bool makeFolders = false;                          // create the target's folder when it is missing (--out)
     qandor::StopToken stop;                            // a stop asked for: the document fails, interrupted
+    // The language of a document's heading over recovered text.
+    qandor::HeadingLanguage headingLanguage = qandor::HeadingLanguage::Mongolian;
     // Where a test acts as another process would, at the moments a batch's files can
     // change under it: once the target's folders are made, and just before the rename
     // (JobOptions::beforeReplace).

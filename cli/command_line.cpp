@@ -18,7 +18,11 @@ using namespace qandor;
     "                    and --unicode is implied. A TARGET ending in \".docx\" or \".odt\"\n" \
     "                    (any letter case) chooses the kind when --to is not given; a\n"       \
     "                    --to wins over the TARGET's name\n"                                   \
-    "  --to KIND         the same as --to=KIND\n"
+    "  --to KIND         the same as --to=KIND\n"                                              \
+    "  --heading-language=mn|mn-Cyrl|zh\n"                                                     \
+    "                    the language of a document's one heading, over the text\n"            \
+    "                    recovered outside its regions: traditional Mongolian (mn, the\n"      \
+    "                    default), with Cyrillic Mongolian (mn-Cyrl) or Chinese (zh) beside\n"
 const bool kDocumentsBuilt = true;
 #else
 #define QANDOR_TO_OPTION_TEXT                                                   \
@@ -127,6 +131,16 @@ bool SetTargetKind(const std::u16string& name, CommandLine& line, std::string& e
     return true;
 }
 
+bool SetHeadingLanguage(const std::u16string& name, CommandLine& line, std::string& error) {
+    const std::optional<HeadingLanguage> language = ParseHeadingLanguage(LosslessUtf8FromUtf16(name));
+    if (!language) {
+        error = "unknown language '" + LosslessUtf8FromUtf16(name) + "' for --heading-language (mn, mn-Cyrl or zh)";
+        return false;
+    }
+    line.headingLanguage = *language;
+    return true;
+}
+
 bool EndsWithNoCase(std::u16string_view text, std::u16string_view tail) {
     if (text.size() < tail.size()) return false;
     const std::u16string_view end = text.substr(text.size() - tail.size());
@@ -193,6 +207,7 @@ constexpr ValuedOption kValuedOptions[] = {
     {u"--encoding", SetEncoding},
     {u"--out", SetOutFolder},
     {u"--to", SetTargetKind},
+    {u"--heading-language", SetHeadingLanguage},
 };
 
 // Options that only the batch form knows.

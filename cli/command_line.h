@@ -22,6 +22,8 @@ struct CommandLine {
     // Without --to, a TARGET named for another format (".pdf", ".doc", ...) is refused.
     qandor::TargetKind to = qandor::TargetKind::Text;
     bool toGiven = false;
+    // --heading-language: of a document's heading over recovered text.
+    qandor::HeadingLanguage headingLanguage = qandor::HeadingLanguage::Mongolian;
 
     // One extraction. A target of "-" is standard output.
     std::u16string source;

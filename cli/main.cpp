@@ -65,6 +65,7 @@ std::string ReasonLine(const ExtractionOutcome& outcome, const ExtractionRequest
 int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
+    options.headingLanguage = line.headingLanguage;
     options.toStandardOutput = line.target == kStandardOutput;
     // A document is a ZIP file: on a terminal it is only noise.
     if (options.toStandardOutput && options.target != TargetKind::Text && IsTerminal(stdout)) {

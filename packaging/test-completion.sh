@@ -55,4 +55,6 @@ expect 'qandor-extract --unicode ' 'B.WPS a.wps sub'
 expect 'qandor-extract --mode=auto a.wps ' 'B.WPS a.wps notes.txt sub'
 expect 'qandor-extract --batch a.wps ' 'B.WPS a.wps sub'
 expect 'qandor-extract --out ' 'sub'
+expect 'qandor-extract --heading-language=' 'mn mn-Cyrl zh'
+expect 'qandor-extract --heading-language zh a.wps ' 'B.WPS a.wps notes.txt sub'
 exit $((failures != 0))

@@ -62,4 +62,5 @@ echo "Files in $folder ($(df --output=fstype "$folder" | tail -1))"
 echo
 "$build/bench/qandor-engine-bench" --size="$size" "${engine_flags[@]}"
 echo
-"$build/bench/qandor-document-bench" --size "$size" --runs "$document_runs" --folder "$folder"
+"$build/bench/qandor-document-bench" --size "$size" --runs "$document_runs" --folder "$folder" \
+    --extract "$build/cli/qandor-extract"

@@ -5,18 +5,19 @@
 # tree, and checks against `qandor-extract --unicode --encoding=utf-8` of the same mode
 # (the documents are `qandor-extract --to=docx|odt` of it):
 #   - every document opens: LibreOffice makes its PDF, pandoc reads it;
-#   - pandoc's headings and paragraphs are the text's, in order (document_check.py
-#     paragraphs: white space normalised);
+#   - pandoc's blocks are the document's, in its order: each text box a frame before the
+#     body, the table, the body's paragraphs, the recovered text last under its one
+#     heading, no banner or heading of the tool's (document_check.py paragraphs: white
+#     space normalised); one frame per text box (document_check.py frames);
 #   - the PDF's text (pdftotext) holds the text's letters in order (document_check.py
 #     pdftext: white space and invisible controls dropped, punctuation counted);
 #   - a Mongolian font is embedded in each PDF (pdffonts);
-#   - the .odt's lines run top to bottom, the first at the left (pdftotext -bbox); the
-#     .docx says the same to Word in its XML (w:textDirection tbLrV), which LibreOffice
-#     does not lay out vertically;
+#   - the .odt's lines run top to bottom, the first at the left, no Latin word over
+#     another (pdftotext -bbox); the .docx says the same to Word in its XML
+#     (w:textDirection tbLrV), which LibreOffice does not lay out vertically;
 #   - each table entry is a row of the document's table (document_check.py rows);
 #   - the same input gives the same bytes.
-# Also renders the first page of a sample's .odt to document-odt.png in the build folder
-# (tools/refresh-pictures.sh copies it to docs/).
+# tools/render-documents.sh renders a first page of each kind into docs/.
 #
 #   tools/document-tests.sh
 # QANDOR_DOCUMENT_BUILD names the build folder (default build-documents).
@@ -24,7 +25,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" googletest libgtest-dev libzip-dev libexpat1-dev pkg-config \
-    libreoffice-writer-nogui pandoc poppler-utils python3 unzip fonts-noto-core \
+    libreoffice-writer-nogui pandoc poppler-utils python3 unzip fonts-noto-core fonts-dejavu-core \
     fonts-noto-cjk fonts-wqy-microhei
 # The CJK fonts hold the vertical presentation forms (U+FE10..U+FE4F) that the documents'
 # punctuation uses: without them LibreOffice draws a fallback glyph that pdftotext reads
@@ -44,7 +45,10 @@ pass() { passed=$((passed + 1)); }
 
 # name  seed  size  damage  mode
 samples=(
+    "intact-1 1 8K - format"
+    "intact-2 2 8K - format"
     "intact-3 3 4K - format"
+    "intact-7 7 8K - format"
     "intact-21 21 24K - format"
     "truncated-8 8 16K truncate rescue"
     "flipped-13 13 16K flip:0.002 rescue"
@@ -56,7 +60,11 @@ for sample in "${samples[@]}"; do
     [ "$damage" != - ] && damage_flags=(--damage "$damage")
     made=$("$build/samples/qandor-make-sample" --seed "$seed" --size "$size" "${damage_flags[@]}" "$work/$name.wps")
     # An intact sample's table region holds every entry it was made with.
-    [ "$damage" = - ] && sed -n 's/.* \([0-9]*\) table entries.*/\1/p' <<<"$made" >"$work/$name.entries"
+    # An intact sample's regions hold every text box and table entry it was made with.
+    if [ "$damage" = - ]; then
+        sed -n 's/.* \([0-9]*\) table entries.*/\1/p' <<<"$made" >"$work/$name.entries"
+        sed -n 's/.* \([0-9]*\) text box.*/\1/p' <<<"$made" >"$work/$name.boxes"
+    fi
     "$build/cli/qandor-extract" --mode="$mode" --unicode --encoding=utf-8 "$work/$name.wps" "$work/$name.txt" \
         >/dev/null
     for kind in docx odt; do
@@ -90,17 +98,22 @@ for document in "${documents[@]}"; do
     pass
     if pdffonts "$pdf" | grep -q 'Mongolian'; then pass; else fail "$file: no Mongolian font embedded"; fi
     if pandoc -f "$kind" -t json "$document" -o "$work/$stem.json" &&
-        $check paragraphs "$work/$name.txt" "$work/$stem.json"; then pass; else fail "$file: pandoc's paragraphs"; fi
+        $check paragraphs "$work/$name.txt" "$work/$stem.json" "$document"; then pass; else
+        fail "$file: pandoc's blocks"
+    fi
     if [ -f "$work/$name.entries" ]; then
-        if $check rows "$work/$stem.json" "$(cat "$work/$name.entries")"; then pass; else
+        if $check rows "$work/$stem.json" "$document" "$(cat "$work/$name.entries")"; then pass; else
             fail "$file: table entries as rows"
+        fi
+        if $check frames "$document" "$work/$stem.json" "$(cat "$work/$name.boxes")"; then pass; else
+            fail "$file: a frame per text box"
         fi
     fi
     if [ "$kind" = odt ]; then
         # Vertical lines: the content's order is the reading order; -bbox gives the boxes.
         pdftotext -raw -enc UTF-8 "$pdf" "$work/$stem.pdf.txt"
         pdftotext -bbox -f 1 -l 1 "$pdf" "$work/$stem.bbox.html"
-        if $check vertical "$work/$stem.bbox.html"; then pass; else fail "$file: lines not vertical"; fi
+        if $check vertical "$work/$stem.bbox.html" "$work/$name.txt"; then pass; else fail "$file: lines not vertical"; fi
     else
         pdftotext -enc UTF-8 "$pdf" "$work/$stem.pdf.txt"
         if unzip -p "$document" word/document.xml | grep -q '<w:sectPr>.*<w:textDirection w:val="tbLrV"/>'; then
@@ -113,9 +126,6 @@ for document in "${documents[@]}"; do
     [ "$kind" = odt ] && layout=vertical
     if $check pdftext "$work/$name.txt" "$work/$stem.pdf.txt" "$layout"; then pass; else fail "$file: the PDF's text"; fi
 done
-
-pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/pdf/intact-3-odt.pdf" "$build/document-odt"
-echo "First page: $build/document-odt.png"
 
 echo "documents: $passed passed, $failures failed"
 [ "$failures" -eq 0 ]

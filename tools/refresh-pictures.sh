@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# Refreshes the pictures in docs/ that the test runs make: the page in every language at
-# desktop and phone sizes (page-*.png, from the page's tests) and the first pages of the
-# sample documents (document-*.png, from the documents' checks). The test command writes
-# them into its build folders only, so that a test run changes no tracked file; this
-# command runs those two steps and copies their pictures here. The dialog's picture comes
-# from tools/windows-screenshot.sh, the Unicode sample's from tools/render-unicode-sample.sh.
+# Refreshes the pictures in docs/ of the page and the documents: the page in every
+# language at desktop and phone sizes (page-*.png, which the page's tests take into
+# build-web/screenshots: a test run changes no tracked file) and the first page of a
+# sample as each kind of document (tools/render-documents.sh). The dialog's pictures
+# come from tools/windows-screenshot.sh, the Unicode sample's from
+# tools/render-unicode-sample.sh.
 #
 #   tools/refresh-pictures.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-documents=${QANDOR_DOCUMENT_BUILD:-build-documents}
 web=${QANDOR_WEB_BUILD:-build-web}
 
-rm -f "$documents"/document-*.png "$web"/screenshots/page-*.png
-QANDOR_DOCUMENT_BUILD=$documents tools/document-tests.sh
+tools/render-documents.sh
+rm -f "$web"/screenshots/page-*.png
 QANDOR_WEB_BUILD=$web tools/web-tests.sh
-cp "$documents"/document-*.png "$web"/screenshots/page-*.png docs/
+cp "$web"/screenshots/page-*.png docs/
 git status --short -- docs

@@ -39,11 +39,13 @@
 //       "converted" and "sourceLength" always; "replaced" and "converted" count what
 //       that form wrote. Valid until the next call. "null" when no document is held
 //       or out of memory.
-//   const int32_t* qandor_document_parts(const char* kind, const char* title, int* count)
+//   const int32_t* qandor_document_parts(const char* kind, const char* title, const char* language,
+//                                        int* count)
 //       The held document as an editable document, `kind` "docx" or "odt": the parts
 //       of its package in the order they are to be stored (qandor/document_parts.h),
 //       its title `title` (the source's file name, UTF-8), the tool "Qandor" and this
-//       build's version. Returns a table of five int32 per part, their number put in
+//       build's version, its heading in the page's `language` ("mn-Mong", "mn-Cyrl",
+//       "zh-CN"; traditional Mongolian for any other or none). Returns a table of five int32 per part, their number put in
 //       *count: the name's address and length, the bytes' address and length, and 1
 //       when the part is to be compressed (0: stored, as the .odt's mimetype). Null
 //       and a count of 0 when no document is held, for an unknown kind, or out of
@@ -204,7 +206,8 @@ EMSCRIPTEN_KEEPALIVE const char* qandor_document_report(const char* source, int 
     return json.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const std::int32_t* qandor_document_parts(const char* kind, const char* title, int* count) {
+EMSCRIPTEN_KEEPALIVE const std::int32_t* qandor_document_parts(const char* kind, const char* title,
+                                                               const char* language, int* count) {
     *count = 0;
     ReleaseParts();
     if (kind == nullptr || title == nullptr) return nullptr;
@@ -212,7 +215,9 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* qandor_document_parts(const char* kind,
     if (!held || !chosen || *chosen == TargetKind::Text) return nullptr;
     try {
         const RescuedDocument& document = held->document;
-        const DocumentProperties properties{Utf16FromLosslessUtf8(title), "Qandor", QANDOR_VERSION};
+        const HeadingLanguage headings =
+            ParseHeadingLanguage(language == nullptr ? "" : language).value_or(HeadingLanguage::Mongolian);
+        const DocumentProperties properties{Utf16FromLosslessUtf8(title), "Qandor", QANDOR_VERSION, headings};
         heldParts = MakeDocument(*chosen, document.units, document.sections, properties);
         for (const DocumentPart& part : heldParts.parts) {
             partTable.insert(partTable.end(), {Address(part.name.data()), static_cast<std::int32_t>(part.name.size()),

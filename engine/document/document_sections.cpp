@@ -20,14 +20,14 @@ SectionKind KindOfHeading(std::u16string_view units, std::size_t at) {
     return SectionKind::Recovered;
 }
 
-// The table's entries, moved with the table's text from where format mode wrote it.
-void AddTableEntries(const FormatTrace& trace, Section& section) {
-    const RegionTrace& table = trace.regions[1];
-    if (!table.found || table.sectionEnd - table.textBegin != section.text.end - section.text.begin) return;
-    const std::int32_t shift = section.text.begin - table.textBegin;
-    for (const UnitRange& entry : trace.tableEntries) {
+// The table's entries or the text boxes, moved with the region's text from where format
+// mode wrote it.
+void AddPieces(const RegionTrace& region, const std::vector<UnitRange>& pieces, Section& section) {
+    if (!region.found || region.sectionEnd - region.textBegin != section.text.end - section.text.begin) return;
+    const std::int32_t shift = section.text.begin - region.textBegin;
+    for (const UnitRange& piece : pieces) {
         section.entries.push_back(
-            {std::min(entry.begin + shift, section.text.end), std::min(entry.end + shift, section.text.end)});
+            {std::min(piece.begin + shift, section.text.end), std::min(piece.end + shift, section.text.end)});
     }
 }
 
@@ -65,6 +65,7 @@ std::vector<Section> FormatSections(const FormatTrace& trace, std::int32_t count
             section.text = {count, count};
         }
         if (section.kind == SectionKind::Table) section.entries = trace.tableEntries;
+        if (section.kind == SectionKind::TextBox) section.entries = trace.textBoxes;
         sections.push_back(std::move(section));
     }
     // The units of a region whose banner filled the output belong to its section.
@@ -128,7 +129,8 @@ std::vector<Section> HeadedSections(std::u16string_view units, const TextStretch
         for (std::size_t r = 0; r < std::size(kRegionKinds); ++r) {
             if (section.kind == kRegionKinds[r]) SetRegionSource(trace.regions[r], section);
         }
-        if (section.kind == SectionKind::Table) AddTableEntries(trace, section);
+        if (section.kind == SectionKind::Table) AddPieces(trace.regions[1], trace.tableEntries, section);
+        if (section.kind == SectionKind::TextBox) AddPieces(trace.regions[0], trace.textBoxes, section);
     }
     std::int64_t regionEnd = 0;
     for (std::size_t i = 0; i < sections.size(); ++i) {

@@ -1,7 +1,10 @@
 // Office Open XML (WordprocessingML): the body in word/document.xml, the styles with
 // the Mongolian font and language, the section laid out top to bottom with its lines
-// running left to right (tbLrV), and the title and tool in docProps.
+// running left to right (tbLrV), the settings of current Word (so that it opens the
+// file without a compatibility mode), the title in docProps/core.xml and the tool in
+// docProps/app.xml.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "document_parts/package_properties.h"
@@ -29,11 +32,23 @@ constexpr std::string_view kTableProperties =
     "<w:right w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>"
     "<w:insideH w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>"
     "<w:insideV w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>"
-    "</w:tblBorders><w:tblLook w:val=\"0000\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"9638\"/></w:tblGrid>";
+    "</w:tblBorders><w:tblLook w:val=\"0000\"/><w:tblCaption w:val=\"Table\"/></w:tblPr>"
+    "<w:tblGrid><w:gridCol w:w=\"9638\"/></w:tblGrid>";
+
+// A text box: one cell framed by a single border all round.
+constexpr std::string_view kTextBoxTableProperties =
+    "<w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders>"
+    "<w:top w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"000000\"/>"
+    "<w:left w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"000000\"/>"
+    "<w:bottom w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"000000\"/>"
+    "<w:right w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"000000\"/>"
+    "</w:tblBorders><w:tblLook w:val=\"0000\"/><w:tblCaption w:val=\"TextBox\"/></w:tblPr>"
+    "<w:tblGrid><w:gridCol w:w=\"9638\"/></w:tblGrid>";
 
 class DocxBody final : public LayoutWriter {
 public:
-    DocxBody(std::string& out, std::int64_t& replaced) : out_(out), replaced_(replaced) {}
+    DocxBody(std::string& out, std::int64_t& replaced, PartStreamer& streamer)
+        : out_(out), replaced_(replaced), streamer_(streamer) {}
 
     void Heading(std::u16string_view text) override {
         out_ += "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:outlineLvl w:val=\"0\"/></w:pPr>";
@@ -51,15 +66,16 @@ public:
         out_ += kCloseRun;
         out_ += "</w:p>";
     }
+    // A table's caption (tblCaption) tells a text box's frame from the table region.
     void BeginTable(TableRole role) override {
         out_ += "<w:tbl>";
-        out_ += kTableProperties;
-        (void)role;
+        out_ += role == TableRole::TextBox ? kTextBoxTableProperties : kTableProperties;
     }
     void BeginCell() override { out_ += "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"5000\" w:type=\"pct\"/></w:tcPr>"; }
     void EndCell() override { out_ += "</w:tc></w:tr>"; }
     // A paragraph behind each table keeps two tables apart and ends the body well.
     void EndTable() override { out_ += "</w:tbl><w:p/>"; }
+    void PieceDone() override { streamer_.HandOn(); }
 
 private:
     void AppendRunText(std::u16string_view text) {
@@ -72,17 +88,26 @@ private:
 
     std::string& out_;
     std::int64_t& replaced_;
+    PartStreamer& streamer_;
 };
 
-std::string DocumentXml(std::u16string_view units, std::span<const Section> sections, DocumentParts& result) {
+std::optional<std::string> DocumentXml(std::u16string_view units, std::span<const Section> sections,
+                                       const DocumentProperties& properties, const PieceGate& gate,
+                                       DocumentParts& result) {
     std::string out;
     out.reserve(units.size() * 3 + 4096);
     out += kXmlDeclaration;
     out += "<w:document xmlns:w=\"";
     out += kMainNamespace;
     out += "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
-    DocxBody body(out, result.replacedUnits);
-    result.convertedUnits += LayOutSections(units, sections, body);
+    PartStreamer streamer(out, gate);
+    DocxBody body(out, result.replacedUnits, streamer);
+    const std::optional<std::int64_t> converted =
+        LayOutSections(units, sections, RecoveredHeading(properties.headings), body, gate);
+    if (!converted) return std::nullopt;
+    result.convertedUnits += *converted;
+    result.streamedPart = "word/document.xml";
+    result.streamedBytes = streamer.given();
     // A4, 2 cm margins; the lines run top to bottom and follow each other left to right.
     out +=
         "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
@@ -145,9 +170,7 @@ std::string CorePropertiesXml(const DocumentProperties& properties, std::int64_t
         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">"
         "<dc:title>";
     out += package::EscapedTitle(properties, replaced);
-    out += "</dc:title><dc:creator>";
-    out += package::ToolLabel(properties);
-    out += "</dc:creator><dc:language>mn-Mong-CN</dc:language></cp:coreProperties>";
+    out += "</dc:title><dc:language>mn-Mong-CN</dc:language></cp:coreProperties>";
     return out;
 }
 
@@ -190,6 +213,8 @@ constexpr std::string_view kContentTypes =
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
     "<Override PartName=\"/word/styles.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+    "<Override PartName=\"/word/settings.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>"
     "<Override PartName=\"/word/fontTable.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml\"/>"
     "<Override PartName=\"/docProps/core.xml\" "
@@ -215,7 +240,17 @@ constexpr std::string_view kDocumentRelationships =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
     "<Relationship Id=\"rId2\" "
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable\" "
-    "Target=\"fontTable.xml\"/></Relationships>";
+    "Target=\"fontTable.xml\"/>"
+    "<Relationship Id=\"rId3\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+    "Target=\"settings.xml\"/></Relationships>";
+
+// compatibilityMode 15: Word 2013 and later, as current Word writes it.
+constexpr std::string_view kSettings =
+    "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:defaultTabStop w:val=\"720\"/><w:characterSpacingControl w:val=\"doNotCompress\"/>"
+    "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
+    "w:val=\"15\"/></w:compat></w:settings>";
 
 std::string WithDeclaration(std::string_view xml) {
     std::string out(kXmlDeclaration);
@@ -226,15 +261,21 @@ std::string WithDeclaration(std::string_view xml) {
 }  // namespace
 
 DocumentParts MakeDocx(std::u16string_view units, std::span<const Section> sections,
-                       const DocumentProperties& properties) {
+                       const DocumentProperties& properties, const PieceGate& gate) {
     DocumentParts result;
-    std::string document = DocumentXml(units, sections, result);
+    std::optional<std::string> document = DocumentXml(units, sections, properties, gate, result);
+    if (!document) {
+        result.stopped = true;
+        result.replacedUnits = result.convertedUnits = 0;
+        return result;
+    }
     std::string core = CorePropertiesXml(properties, result.replacedUnits);
     result.parts.push_back({"[Content_Types].xml", WithDeclaration(kContentTypes)});
     result.parts.push_back({"_rels/.rels", WithDeclaration(kPackageRelationships)});
-    result.parts.push_back({"word/document.xml", std::move(document)});
+    result.parts.push_back({"word/document.xml", std::move(*document)});
     result.parts.push_back({"word/_rels/document.xml.rels", WithDeclaration(kDocumentRelationships)});
     result.parts.push_back({"word/styles.xml", StylesXml()});
+    result.parts.push_back({"word/settings.xml", WithDeclaration(kSettings)});
     result.parts.push_back({"word/fontTable.xml", FontTableXml()});
     result.parts.push_back({"docProps/core.xml", std::move(core)});
     result.parts.push_back({"docProps/app.xml", AppPropertiesXml(properties)});

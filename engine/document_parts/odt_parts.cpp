@@ -1,6 +1,7 @@
 // OpenDocument Text: the body in content.xml, the page laid out top to bottom with its
 // lines running left to right (tb-lr) and the Mongolian font and language in
 // styles.xml, the title and tool in meta.xml; the mimetype first, stored.
+#include <optional>
 #include <string>
 
 #include "document_parts/package_properties.h"
@@ -24,20 +25,25 @@ constexpr std::string_view kNamespaces =
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " office:version=\"1.3\"";
 
-// One face with both fonts, Windows' first, as a CSS font-family list (LibreOffice takes
-// the second as the fallback).
+// One face with both Mongolian fonts, Windows' first, as a CSS font-family list
+// (LibreOffice takes the second as the fallback), and one for Latin within Mongolian
+// lines. LibreOffice 7.4 sets Latin (its Western script class) in vertical lines with
+// the advances of the font named for it: where that font is missing or has no Latin,
+// the substitute's glyphs overlap their neighbours. DejaVu Sans comes with LibreOffice
+// on every system; its Latin is rotated with the line, as in Mongolian print.
 std::string FontFaceDeclarations() {
     std::string out = "<office:font-face-decls><style:font-face style:name=\"Mongolian\" svg:font-family=\"'";
     out += package::kWindowsMongolianFont;
     out += "', '";
     out += package::kLinuxMongolianFont;
-    out += "'\"/></office:font-face-decls>";
+    out += "'\"/><style:font-face style:name=\"Latin\" svg:font-family=\"'DejaVu Sans'\"/></office:font-face-decls>";
     return out;
 }
 
 class OdtBody final : public LayoutWriter {
 public:
-    OdtBody(std::string& out, std::int64_t& replaced) : out_(out), replaced_(replaced) {}
+    OdtBody(std::string& out, std::int64_t& replaced, PartStreamer& streamer)
+        : out_(out), replaced_(replaced), streamer_(streamer) {}
 
     void Heading(std::u16string_view text) override {
         out_ += "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">";
@@ -47,11 +53,11 @@ public:
     void BeginParagraph() override { out_ += "<text:p text:style-name=\"Standard\">"; }
     void ParagraphText(std::u16string_view text) override { AppendParagraphText(text); }
     void EndParagraph() override { out_ += "</text:p>"; }
+    // Text boxes and tables are numbered apart: TextBox1, TextBox2, ..., Table1.
     void BeginTable(TableRole role) override {
-        ++tables_;
         out_ += "<table:table table:name=\"";
         out_ += role == TableRole::TextBox ? "TextBox" : "Table";
-        out_ += std::to_string(tables_);
+        out_ += std::to_string(role == TableRole::TextBox ? ++textBoxes_ : ++tables_);
         out_ += "\" table:style-name=\"Block\"><table:table-column table:style-name=\"BlockColumn\"/>";
     }
     void BeginCell() override {
@@ -59,6 +65,7 @@ public:
     }
     void EndCell() override { out_ += "</table:table-cell></table:table-row>"; }
     void EndTable() override { out_ += "</table:table>"; }
+    void PieceDone() override { streamer_.HandOn(); }
 
 private:
     // A space stands as itself behind a character; behind a space, an element or at the
@@ -77,9 +84,13 @@ private:
     std::string& out_;
     std::int64_t& replaced_;
     int tables_ = 0;
+    int textBoxes_ = 0;
+    PartStreamer& streamer_;
 };
 
-std::string ContentXml(std::u16string_view units, std::span<const Section> sections, DocumentParts& result) {
+std::optional<std::string> ContentXml(std::u16string_view units, std::span<const Section> sections,
+                                      const DocumentProperties& properties, const PieceGate& gate,
+                                      DocumentParts& result) {
     std::string out;
     out.reserve(units.size() * 3 + 4096);
     out += kXmlDeclaration;
@@ -97,16 +108,22 @@ std::string ContentXml(std::u16string_view units, std::span<const Section> secti
         "<style:style style:name=\"BlockCell\" style:family=\"table-cell\">"
         "<style:table-cell-properties fo:padding=\"0.1cm\" fo:border=\"0.5pt solid #000000\"/></style:style>"
         "</office:automatic-styles><office:body><office:text>";
-    OdtBody body(out, result.replacedUnits);
-    result.convertedUnits += LayOutSections(units, sections, body);
+    PartStreamer streamer(out, gate);
+    OdtBody body(out, result.replacedUnits, streamer);
+    const std::optional<std::int64_t> converted =
+        LayOutSections(units, sections, RecoveredHeading(properties.headings), body, gate);
+    if (!converted) return std::nullopt;
+    result.convertedUnits += *converted;
+    result.streamedPart = "content.xml";
+    result.streamedBytes = streamer.given();
     out += "</office:text></office:body></office:document-content>";
     return out;
 }
 
-// Mongolian in Mongolian script, for every script class LibreOffice keeps apart
-// (it counts Mongolian among the complex scripts).
+// Mongolian in Mongolian script, for every script class LibreOffice keeps apart (it
+// counts Mongolian among the complex scripts); Latin in the Latin face.
 constexpr std::string_view kMongolianTextProperties =
-    "<style:text-properties style:font-name=\"Mongolian\" style:font-name-asian=\"Mongolian\" "
+    "<style:text-properties style:font-name=\"Latin\" style:font-name-asian=\"Mongolian\" "
     "style:font-name-complex=\"Mongolian\" fo:font-size=\"12pt\" style:font-size-asian=\"12pt\" "
     "style:font-size-complex=\"12pt\" fo:language=\"mn\" fo:script=\"Mong\" fo:country=\"CN\" "
     "style:language-asian=\"mn\" style:script-asian=\"Mong\" style:country-asian=\"CN\" "
@@ -169,15 +186,20 @@ constexpr std::string_view kManifest =
 }  // namespace
 
 DocumentParts MakeOdt(std::u16string_view units, std::span<const Section> sections,
-                      const DocumentProperties& properties) {
+                      const DocumentProperties& properties, const PieceGate& gate) {
     DocumentParts result;
-    std::string content = ContentXml(units, sections, result);
+    std::optional<std::string> content = ContentXml(units, sections, properties, gate, result);
+    if (!content) {
+        result.stopped = true;
+        result.replacedUnits = result.convertedUnits = 0;
+        return result;
+    }
     std::string meta = MetaXml(properties, result.replacedUnits);
     std::string manifest(kXmlDeclaration);
     manifest += kManifest;
     result.parts.push_back({"mimetype", std::string(kMimeType), false});
     result.parts.push_back({"META-INF/manifest.xml", std::move(manifest)});
-    result.parts.push_back({"content.xml", std::move(content)});
+    result.parts.push_back({"content.xml", std::move(*content)});
     result.parts.push_back({"styles.xml", StylesXml()});
     result.parts.push_back({"meta.xml", std::move(meta)});
     return result;

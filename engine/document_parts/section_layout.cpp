@@ -18,6 +18,9 @@ std::u16string_view Slice(std::u16string_view units, UnitRange range) {
     return units.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
+// Thrown between pieces once the gate asks for a stop; LayOutSections ends there.
+struct LayoutStopped {};
+
 bool IsBlank(char16_t unit) { return unit == u'\n' || unit == u'\r' || unit == u' '; }
 
 // Splits converted text into paragraphs at each CR LF, also where a piece of the
@@ -93,22 +96,24 @@ private:
 // where the conversion allows a cut, and hands the paragraphs to `writer`. Returns
 // whether any paragraph was written.
 bool WriteParagraphs(std::u16string_view text, std::size_t begin, std::size_t end, LayoutWriter& writer,
-                     std::int64_t& converted) {
+                     std::int64_t& converted, const PieceGate& gate) {
     ParagraphSplitter splitter(writer);
     while (begin < end) {
+        if (gate.Stopped()) throw LayoutStopped{};
         const std::size_t cut = std::min(end, NextMenksoftCut(text, std::min(end, begin + kConversionPieceUnits)));
         MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, cut - begin));
         converted += static_cast<std::int64_t>(piece.glyphsConverted);
         splitter.Add(piece.text);
+        writer.PieceDone();
         begin = cut;
     }
     return splitter.Finish();
 }
 
 void WriteCell(std::u16string_view text, std::size_t begin, std::size_t end, LayoutWriter& writer,
-               std::int64_t& converted) {
+               std::int64_t& converted, const PieceGate& gate) {
     writer.BeginCell();
-    if (!WriteParagraphs(text, begin, end, writer, converted)) {
+    if (!WriteParagraphs(text, begin, end, writer, converted, gate)) {
         writer.BeginParagraph();
         writer.EndParagraph();
     }
@@ -122,7 +127,7 @@ bool HoldsText(std::u16string_view text) {
 // The table region: one row for each entry; text boxes: one framed block for each. Any
 // text between the entries stands as paragraphs between tables.
 void LayOutEntries(std::u16string_view units, const Section& section, TableRole role, LayoutWriter& writer,
-                   std::int64_t& converted) {
+                   std::int64_t& converted, const PieceGate& gate) {
     const std::u16string_view text = Slice(units, section.text);
     const auto offset = [&](std::int32_t at) {
         return static_cast<std::size_t>(
@@ -136,11 +141,11 @@ void LayOutEntries(std::u16string_view units, const Section& section, TableRole 
         if (HoldsText(text.substr(position, begin - position))) {
             if (tableOpen) writer.EndTable();
             tableOpen = false;
-            WriteParagraphs(text, position, begin, writer, converted);
+            WriteParagraphs(text, position, begin, writer, converted, gate);
         }
         if (!tableOpen) writer.BeginTable(role);
         tableOpen = true;
-        WriteCell(text, begin, end, writer, converted);
+        WriteCell(text, begin, end, writer, converted, gate);
         if (role == TableRole::TextBox) {
             writer.EndTable();
             tableOpen = false;
@@ -148,42 +153,57 @@ void LayOutEntries(std::u16string_view units, const Section& section, TableRole 
         position = end;
     }
     if (tableOpen) writer.EndTable();
-    if (HoldsText(text.substr(position))) WriteParagraphs(text, position, text.size(), writer, converted);
+    if (HoldsText(text.substr(position))) WriteParagraphs(text, position, text.size(), writer, converted, gate);
+}
+
+// The blocks in the document's order (see LayOutSections).
+void LayOutInOrder(std::u16string_view units, std::span<const Section> sections, std::u16string_view recoveredHeading,
+                   LayoutWriter& writer, std::int64_t& converted, const PieceGate& gate) {
+    // The text boxes first, each a frame of its own, beside the body that follows.
+    for (const Section& section : sections) {
+        if (section.kind != SectionKind::TextBox) continue;
+        const std::u16string_view text = Slice(units, section.text);
+        if (!section.entries.empty()) {
+            LayOutEntries(units, section, TableRole::TextBox, writer, converted, gate);
+        } else if (HoldsText(text)) {
+            writer.BeginTable(TableRole::TextBox);
+            WriteCell(text, 0, text.size(), writer, converted, gate);
+            writer.EndTable();
+        }
+    }
+    // The document's own text where it stood: the table, the body (or the bytes or
+    // character run when no region was found).
+    for (const Section& section : sections) {
+        if (section.kind == SectionKind::TextBox || section.kind == SectionKind::Recovered) continue;
+        const std::u16string_view text = Slice(units, section.text);
+        if (section.kind == SectionKind::Table && !section.entries.empty()) {
+            LayOutEntries(units, section, TableRole::Entries, writer, converted, gate);
+        } else {
+            WriteParagraphs(text, 0, text.size(), writer, converted, gate);
+        }
+    }
+    // What was recovered outside the document's structure last, under one heading.
+    bool headed = false;
+    for (const Section& section : sections) {
+        if (section.kind != SectionKind::Recovered) continue;
+        const std::u16string_view text = Slice(units, section.text);
+        if (!HoldsText(text)) continue;
+        if (!headed && !recoveredHeading.empty()) writer.Heading(recoveredHeading);
+        headed = true;
+        WriteParagraphs(text, 0, text.size(), writer, converted, gate);
+    }
 }
 
 }  // namespace
 
-std::u16string_view SectionHeading(std::u16string_view units, const Section& section) {
-    std::u16string_view heading =
-        Slice(units, {section.whole.begin, std::max(section.whole.begin, section.text.begin)});
-    // Drop the banner: every line made of "=" alone.
-    for (;;) {
-        while (!heading.empty() && IsBlank(heading.front())) heading.remove_prefix(1);
-        const std::size_t lineEnd = std::min(heading.find(u'\n'), heading.size());
-        const std::u16string_view line = heading.substr(0, lineEnd);
-        if (line.empty() || line.find_first_not_of(u'=') != std::u16string_view::npos) break;
-        heading.remove_prefix(lineEnd);
-    }
-    while (!heading.empty() && IsBlank(heading.back())) heading.remove_suffix(1);
-    return heading;
-}
-
-std::int64_t LayOutSections(std::u16string_view units, std::span<const Section> sections, LayoutWriter& writer) {
+std::optional<std::int64_t> LayOutSections(std::u16string_view units, std::span<const Section> sections,
+                                           std::u16string_view recoveredHeading, LayoutWriter& writer,
+                                           const PieceGate& gate) {
     std::int64_t converted = 0;
-    for (const Section& section : sections) {
-        const std::u16string_view heading = SectionHeading(units, section);
-        if (!heading.empty()) writer.Heading(heading);
-        const std::u16string_view text = Slice(units, section.text);
-        if ((section.kind == SectionKind::Table || section.kind == SectionKind::TextBox) && !section.entries.empty()) {
-            LayOutEntries(units, section, section.kind == SectionKind::Table ? TableRole::Entries : TableRole::TextBox,
-                          writer, converted);
-        } else if (section.kind == SectionKind::TextBox && HoldsText(text)) {
-            writer.BeginTable(TableRole::TextBox);
-            WriteCell(text, 0, text.size(), writer, converted);
-            writer.EndTable();
-        } else {
-            WriteParagraphs(text, 0, text.size(), writer, converted);
-        }
+    try {
+        LayOutInOrder(units, sections, recoveredHeading, writer, converted, gate);
+    } catch (const LayoutStopped&) {
+        return std::nullopt;
     }
     return converted;
 }

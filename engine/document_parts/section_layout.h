@@ -1,15 +1,17 @@
 // The rescued document's sections as the blocks an editable document holds, the same
-// for every format: each section's heading as a heading, its text as paragraphs (one
-// at each CR LF), the table region's entries as the rows of a table, a text box as a
-// framed block. The text comes converted to Unicode Mongolian as --unicode converts it;
-// the headings as they stand.
+// for every format: the text as paragraphs (one at each CR LF), the table region's
+// entries as the rows of a table, each text box as a framed block. The text comes
+// converted to Unicode Mongolian as --unicode converts it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "qandor/document.h"
+#include "qandor/document_parts.h"
 
 namespace qandor {
 
@@ -30,13 +32,36 @@ public:
     virtual void BeginCell() = 0;
     virtual void EndCell() = 0;
     virtual void EndTable() = 0;
+    // After each piece of conversion: where a writer hands on what it made so far.
+    virtual void PieceDone() {}
 };
 
-// The heading line of a section: its units before the text, without the banner line of
-// "=" and the line ends and spaces around it. Empty for a section without a heading.
-std::u16string_view SectionHeading(std::u16string_view units, const Section& section);
+// Hands a part's bytes on to the gate's madeSoFar as they grow, a stretch at a time.
+class PartStreamer {
+public:
+    PartStreamer(const std::string& out, const PieceGate& gate) : out_(out), gate_(gate) {}
+    void HandOn() {
+        if (!gate_.madeSoFar || out_.size() - given_ < kStreamedStretch) return;
+        gate_.madeSoFar(std::string_view(out_).substr(given_));
+        given_ = out_.size();
+    }
+    std::size_t given() const { return given_; }
 
-// Lays the sections out through `writer`; returns the Menksoft glyph units converted.
-std::int64_t LayOutSections(std::u16string_view units, std::span<const Section> sections, LayoutWriter& writer);
+private:
+    const std::string& out_;
+    const PieceGate& gate_;
+    std::size_t given_ = 0;
+};
+
+// Lays the sections out through `writer`, as the document stands: the text boxes first,
+// each a framed block of its own (one for each box, in order); then the table and the
+// body text in their order; last, under `recoveredHeading` (written once, when any
+// recovered section holds text), the text recovered outside the regions. The tool's
+// banners and headings in `units` are left out. Returns the Menksoft glyph units
+// converted. `keepGoing` is asked after each piece of conversion; once it says no, the
+// layout ends where it is and LayOutSections returns nothing.
+std::optional<std::int64_t> LayOutSections(std::u16string_view units, std::span<const Section> sections,
+                                           std::u16string_view recoveredHeading, LayoutWriter& writer,
+                                           const PieceGate& gate = {});
 
 }  // namespace qandor

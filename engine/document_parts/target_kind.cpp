@@ -19,8 +19,9 @@ std::string_view TargetExtension(TargetKind kind) {
 }
 
 DocumentParts MakeDocument(TargetKind kind, std::u16string_view units, std::span<const Section> sections,
-                           const DocumentProperties& properties) {
-    return kind == TargetKind::Odt ? MakeOdt(units, sections, properties) : MakeDocx(units, sections, properties);
+                           const DocumentProperties& properties, const PieceGate& gate) {
+    return kind == TargetKind::Odt ? MakeOdt(units, sections, properties, gate)
+                                   : MakeDocx(units, sections, properties, gate);
 }
 
 }  // namespace qandor

@@ -30,8 +30,8 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
         });
     } else {
         for (std::int32_t i = 0; i + 1 < dataLength; i += 2) {
-            output[static_cast<std::size_t>(i / 2)] = static_cast<char16_t>(
-                input[static_cast<std::size_t>(i)] | input[static_cast<std::size_t>(i) + 1] << 8);
+            output[static_cast<std::size_t>(i / 2)] =
+                static_cast<char16_t>(input[static_cast<std::size_t>(i)] | input[static_cast<std::size_t>(i) + 1] << 8);
         }
     }
     if (dataLength % 2 != 0) {
@@ -52,12 +52,12 @@ bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& sta
 }
 
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
-                        std::vector<UnitRange>* tableEntries) {
+                        std::vector<UnitRange>* pieces) {
     state.cursor = state.position;
     try {
         switch (region) {
-            case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units); break;
-            case FormatRegion::Table: DecodeTableRegion(input, state, units, tableEntries); break;
+            case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units, pieces); break;
+            case FormatRegion::Table: DecodeTableRegion(input, state, units, pieces); break;
             case FormatRegion::Text: DecodeTextRegion(input, state, units); break;
         }
     } catch (const OutsideInput&) {
@@ -110,13 +110,21 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
             UnitWriter decoded(writer.rest());
             // A region that would leave the buffer ends where its next read would.
             const bool table = kFormatRegions[r] == FormatRegion::Table;
-            const RegionStop stop =
-                DecodeRegion(kFormatRegions[r], bounded, state, decoded, table ? &traced.tableEntries : nullptr);
+            const bool boxes = kFormatRegions[r] == FormatRegion::TextBox;
+            std::vector<UnitRange>* pieces = table ? &traced.tableEntries : boxes ? &traced.textBoxes : nullptr;
+            const RegionStop stop = DecodeRegion(kFormatRegions[r], bounded, state, decoded, pieces);
             at.stop = state.position;
-            if (table) {
-                for (UnitRange& entry : traced.tableEntries) {
-                    entry.begin += at.textBegin;
-                    entry.end += at.textBegin;
+            if (boxes) {
+                // Each box runs up to the next one's beginning, the last to the region's end.
+                for (std::size_t b = 0; b < traced.textBoxes.size(); ++b) {
+                    traced.textBoxes[b].end =
+                        b + 1 < traced.textBoxes.size() ? traced.textBoxes[b + 1].begin : decoded.count();
+                }
+            }
+            if (pieces != nullptr) {
+                for (UnitRange& piece : *pieces) {
+                    piece.begin += at.textBegin;
+                    piece.end += at.textBegin;
                 }
             }
             if (stop == RegionStop::OutputFull) {

@@ -24,7 +24,10 @@ void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
 void LocateTableRegion(const BoundedInput& input, ScanState& state);
 void LocateTextRegion(const BoundedInput& input, ScanState& state);
 
-void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+// `boxes`, when given, gets where each box's units begin in the region's units (each
+// range empty: a box runs up to the next one's beginning, the last to the region's end).
+void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
+                         std::vector<UnitRange>* boxes = nullptr);
 // `entries`, when given, gets where each entry's text lies in the region's units.
 void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
                        std::vector<UnitRange>* entries = nullptr);
@@ -48,10 +51,10 @@ enum class RegionStop { Returned, OutsideInput, OutputFull };
 bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state);
 
 // Decodes a located region as format mode does: from its start marker (the cursor is
-// set to state.position), appending its units through `units`; for the table, each
-// entry's units to `tableEntries` when given.
+// set to state.position), appending its units through `units`; when `pieces` is given,
+// for the table each entry's units, for the text boxes where each box begins.
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
-                        std::vector<UnitRange>* tableEntries = nullptr);
+                        std::vector<UnitRange>* pieces = nullptr);
 
 // One region located and decoded on its own, from a ScanState that holds dataLength
 // alone: what the tests, fuzz targets and benchmarks compare.

@@ -28,6 +28,8 @@ struct FormatTrace {
     bool outputFull = false;  // the output buffer filled up; the rest was not looked at
     // Each table entry's text in the output, in order.
     std::vector<UnitRange> tableEntries;
+    // Each text box's text in the output, in order.
+    std::vector<UnitRange> textBoxes;
 };
 
 inline FormatRegions FoundRegions(const FormatTrace& trace) {

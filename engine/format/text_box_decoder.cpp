@@ -38,7 +38,8 @@ std::uint32_t CountTextBoxTags(const BoundedInput& input, ScanState& state) {
 
 }  // namespace
 
-void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region) {
+void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
+                         std::vector<UnitRange>* boxes) {
     const std::uint32_t tagCount = CountTextBoxTags(input, state);
     if (tagCount == 0) return;
 
@@ -49,6 +50,7 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
 
     for (std::uint32_t box = 0; box < tagCount; ++box) {
         input.LookForStop();
+        if (boxes != nullptr) boxes->push_back({region.count(), region.count()});
         state.cursor = state.position;
         while (state.position < state.regionEnd) {
             state.position =

@@ -69,7 +69,7 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
     const std::size_t slash = name.find_last_of(u'/');
 #endif
     if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
-    return {std::u16string(name), "Qandor", options.toolVersion};
+    return {std::u16string(name), "Qandor", options.toolVersion, options.headingLanguage};
 }
 
 }  // namespace
@@ -168,8 +168,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         std::optional<std::string> file;
         std::string error = "the documents (.docx, .odt) are not in this build";
         if (options.packDocument != nullptr) {
-            file =
-                options.packDocument(options.target, document, DocumentPropertiesFor(request, options), counts, error);
+            file = options.packDocument(options.target, document, DocumentPropertiesFor(request, options), counts,
+                                        error, options.stop);
         }
         if (file) {
             written = target->Write(file->data(), file->size()) && written;

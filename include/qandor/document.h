@@ -45,7 +45,8 @@ struct Section {
     // The document's text, CR LF at each paragraph end: what the Unicode conversion and
     // the text counts apply to, each section's text converted as text that begins there.
     UnitRange text;
-    // Table: each entry's text, in order, each within `text`.
+    // Table: each entry's text, in order, each within `text`. Text boxes: each box's
+    // text, in order, together covering `text`.
     std::vector<UnitRange> entries;
     // Bytes [sourceBegin, sourceEnd) of the source that the section was read from: a
     // region's start marker up to its end marker; for recovered text, the stretch

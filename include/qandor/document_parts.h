@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "qandor/document.h"
+#include "qandor/stop_token.h"
 
 namespace qandor {
 
@@ -26,10 +28,39 @@ std::optional<TargetKind> ParseTargetKind(std::string_view name);
 // The file name extension of the kind, without its dot: "txt", "docx", "odt".
 std::string_view TargetExtension(TargetKind kind);
 
+// The language of the one heading a document may hold (over the text recovered outside
+// the document's regions): traditional Mongolian, or with the reader's Cyrillic
+// Mongolian or Chinese beside it.
+enum class HeadingLanguage { Mongolian, MongolianAndCyrillic, MongolianAndChinese };
+
+// "mn" or "mn-Mong", "mn-Cyrl", "zh" or "zh-CN" (any case); nothing for any other name.
+std::optional<HeadingLanguage> ParseHeadingLanguage(std::string_view name);
+
+// The heading over the recovered text, in `language`.
+std::u16string_view RecoveredHeading(HeadingLanguage language);
+
 struct DocumentProperties {
     std::u16string title;     // the source's file name
     std::string toolName;     // "Qandor"
     std::string toolVersion;  // the build's version, e.g. "3.0.0"
+    HeadingLanguage headings = HeadingLanguage::Mongolian;
+};
+
+// Looked at between the pieces of a document's making (a piece of conversion, a stretch
+// of deflate), each small enough that a stop is honoured within a tenth of a second.
+struct PieceGate {
+    StopToken stop;
+    // Called after each piece, before the token is looked at.
+    std::function<void()> afterPiece;
+    // Given the main part's bytes (word/document.xml, content.xml) as they are made, a
+    // stretch of at least kStreamedStretch bytes at a time between pieces, each
+    // stretch following the last: where a packer deflates them meanwhile. The part
+    // still holds all its bytes; DocumentParts tells how many were given.
+    std::function<void(std::string_view)> madeSoFar;
+    bool Stopped() const {
+        if (afterPiece) afterPiece();
+        return stop.requested();
+    }
 };
 
 // One file of the package, in the order it is to be stored.
@@ -46,16 +77,23 @@ struct DocumentParts {
     std::int64_t replacedUnits = 0;
     // Menksoft glyph units converted to Unicode Mongolian.
     std::int64_t convertedUnits = 0;
+    // The gate asked for a stop: no parts.
+    bool stopped = false;
+    // The part whose first `streamedBytes` bytes went to PieceGate::madeSoFar.
+    std::string streamedPart;
+    std::size_t streamedBytes = 0;
 };
+
+inline constexpr std::size_t kStreamedStretch = std::size_t{1} << 20;
 
 // `units` and `sections` as a mode's run gives them back (qandor/document.h).
 DocumentParts MakeDocx(std::u16string_view units, std::span<const Section> sections,
-                       const DocumentProperties& properties);
+                       const DocumentProperties& properties, const PieceGate& gate = {});
 DocumentParts MakeOdt(std::u16string_view units, std::span<const Section> sections,
-                      const DocumentProperties& properties);
+                      const DocumentProperties& properties, const PieceGate& gate = {});
 
 // MakeDocx or MakeOdt by kind (not for TargetKind::Text).
 DocumentParts MakeDocument(TargetKind kind, std::u16string_view units, std::span<const Section> sections,
-                           const DocumentProperties& properties);
+                           const DocumentProperties& properties, const PieceGate& gate = {});
 
 }  // namespace qandor

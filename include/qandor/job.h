@@ -61,13 +61,16 @@ struct JobOptions {
     // Unicode Mongolian; the encoding and convertToUnicode do not apply to it.
     TargetKind target = TargetKind::Text;
     using DocumentPacker = std::optional<std::string> (*)(TargetKind, const RescuedDocument&, const DocumentProperties&,
-                                                          WriteCounts&, std::string&);
+                                                          WriteCounts&, std::string&, StopToken);
     DocumentPacker packDocument = nullptr;
     std::string toolVersion;
     // A source in which rescue mode finds no text (FoundNoText) ends in
     // OutcomeKind::NoText, its target not written: the target is opened only once the
     // source is read and rescued, so that it is neither created nor truncated.
     bool refuseNoText = false;
+    // The language of a document's one heading (over the text recovered outside the
+    // document's regions).
+    HeadingLanguage headingLanguage = HeadingLanguage::Mongolian;
 };
 
 // Why the target could not be written, where a caller tells it in words of its own.

@@ -59,10 +59,11 @@ std::optional<std::vector<ZipEntry>> ReadZip(const std::vector<std::uint8_t>& fi
 }
 
 std::vector<ZipEntry> ExpectedEntries(const std::vector<std::uint8_t>& source, ExtractionMode mode, TargetKind kind,
-                                      const std::u16string& title) {
+                                      const std::u16string& title,
+                                      HeadingLanguage headings = HeadingLanguage::Mongolian) {
     const RescuedDocument document = RescueDocument(source, mode);
     const DocumentParts parts =
-        MakeDocument(kind, document.units, document.sections, {title, "Qandor", QANDOR_VERSION_TEXT});
+        MakeDocument(kind, document.units, document.sections, {title, "Qandor", QANDOR_VERSION_TEXT, headings});
     std::vector<ZipEntry> entries;
     for (const DocumentPart& part : parts.parts) entries.push_back({part.name, part.bytes, part.compress});
     return entries;
@@ -105,6 +106,29 @@ TEST_F(Documents, OneDocumentByOptionOrByTheTargetsName) {
     EXPECT_EQ(RunCli(dir, {"--to=text", "--mode=charset", source, "g.docx"}).exitCode, 0);
     EXPECT_EQ(RunCli(dir, {"--mode=charset", source, "g.txt"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(dir / "g.docx"), ReadBytes(dir / "g.txt"));
+}
+
+// The heading over the recovered text in the language asked for, one run and a batch.
+TEST_F(Documents, HeadingInTheLanguageAskedFor) {
+    for (const auto& [name, language] :
+         {std::pair{"zh", HeadingLanguage::MongolianAndChinese},
+          std::pair{"mn-Cyrl", HeadingLanguage::MongolianAndCyrillic}, std::pair{"mn", HeadingLanguage::Mongolian}}) {
+        const CliRun run = RunCli(dir, {"--heading-language", name, "--mode=rescue", source, "h.odt"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(dir / "h.odt"));
+        ASSERT_TRUE(entries);
+        EXPECT_EQ(*entries,
+                  ExpectedEntries(sourceBytes, ExtractionMode::Rescue, TargetKind::Odt, u"doc.wps", language));
+    }
+    fs::create_directory(dir / "in");
+    WriteBytes(dir / "in/x.wps", sourceBytes);
+    EXPECT_EQ(RunCli(dir, {"--heading-language=zh", "--to=docx", "--batch", "in"}).exitCode, 0);
+    const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(dir / "in/x.docx"));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*entries, ExpectedEntries(sourceBytes, ExtractionMode::Rescue, TargetKind::Docx, u"x.wps",
+                                        HeadingLanguage::MongolianAndChinese));
+    // The heading is there to be chosen: the damaged sample has recovered text.
+    EXPECT_NE(ExpectedEntries(sourceBytes, ExtractionMode::Rescue, TargetKind::Docx, u"x.wps"), *entries);
 }
 
 TEST_F(Documents, ToStandardOutputTheFileItself) {
@@ -166,6 +190,8 @@ TEST_F(Documents, UsageErrors) {
     } cases[] = {
         {{"--to=pdf", source, "a"}, "unknown kind 'pdf' for --to (text, docx or odt)"},
         {{"--to"}, "--to needs a value"},
+        {{"--heading-language=en", source, "a.odt"},
+         "unknown language 'en' for --heading-language (mn, mn-Cyrl or zh)"},
         {{"--to=docx", "--encoding=utf-8", source, "a"}, "--encoding does not apply to --to=docx"},
         {{"--encoding", "utf-16", source, "a.odt"}, "--encoding does not apply to --to=odt"},
         {{"--to=odt", "--encoding=utf-8", "--batch", source}, "--encoding does not apply to --to=odt"},

@@ -175,28 +175,44 @@ struct LayoutCase {
 // Menksoft glyphs: a word of three, as --unicode converts it.
 const std::u16string kWord = u"\uE2F1\uE27A\uE2EB";
 const std::string kWordUnicode = Utf8(ConvertMenksoftToUnicode(kWord));
+const std::string kRecovered = "h:" + Utf8(RecoveredHeading(HeadingLanguage::Mongolian));
 
 std::vector<LayoutCase> LayoutCases() {
     return {
-        {"HeadingsAndParagraphs",
+        {"BodyParagraphsWithoutTheBanner",
          [](DocumentBuilder& b) {
              b.Add(SectionKind::BodyText, u"Menk WPS2002 Text:\n ", kWord + u" one\r\ntwo\r\n\r\nthree\r\n");
          },
-         {"h:Menk WPS2002 Text:", "p:" + kWordUnicode + " one", "p:two", "p:", "p:three"}},
+         {"p:" + kWordUnicode + " one", "p:two", "p:", "p:three"}},
         {"TableEntries",
          [](DocumentBuilder& b) {
              b.Add(SectionKind::Table, u"Menk WPS2002 Table:\n ", u"a1\r\n" + kWord + u"\r\nb\r\nlast\r\n");
              b.Entries({u"a1", kWord + u"\r\nb", u"last"});
          },
-         {"h:Menk WPS2002 Table:", "table", "cell", "p:a1", "/cell", "cell", "p:" + kWordUnicode, "p:b", "/cell",
-          "cell", "p:last", "/cell", "/table"}},
+         {"table", "cell", "p:a1", "/cell", "cell", "p:" + kWordUnicode, "p:b", "/cell", "cell", "p:last", "/cell",
+          "/table"}},
         {"TextBoxFramed",
          [](DocumentBuilder& b) {
              b.Add(SectionKind::TextBox, u"Menk WPS2002 Text Box:\n ", u"\r\nbox\ttab\r\n");
              b.Add(SectionKind::BodyText, u"Menk WPS2002 Text:\n ", u"body");
          },
-         {"h:Menk WPS2002 Text Box:", "table", "cell", "p:", "p:box\ttab", "/cell", "/table",
-          "h:Menk WPS2002 Text:", "p:body"}},
+         {"table", "cell", "p:", "p:box\ttab", "/cell", "/table", "p:body"}},
+        {"EachTextBoxAFrameBeforeTheBody",
+         [](DocumentBuilder& b) {
+             b.Add(SectionKind::BodyText, u"Menk WPS2002 Text:\n ", u"body");
+             b.Add(SectionKind::TextBox, u"Menk WPS2002 Text Box:\n ", u"\r\none\r\ntwo\r\nthree");
+             b.Entries({u"\r\none\r\n", u"two\r\n", u"three"});
+         },
+         {"table", "cell", "p:", "p:one", "/cell", "/table", "table", "cell", "p:two", "/cell", "/table", "table",
+          "cell", "p:three", "/cell", "/table", "p:body"}},
+        {"RecoveredLastUnderOneHeading",
+         [](DocumentBuilder& b) {
+             b.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ", u"r1");
+             b.Add(SectionKind::BodyText, u"Menk WPS2002 Text:\n ", u"body");
+             b.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ", u"\r\n ");
+             b.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ", u"r2\r\n");
+         },
+         {"p:body", kRecovered, "p:r1", "p:r2"}},
         {"NoRegion",
          [](DocumentBuilder& b) { b.Add(SectionKind::RawBytes, u"", u"raw\r\nbytes\nline\r"); },
          {"p:raw", "p:bytes\nline\n"}},
@@ -205,7 +221,7 @@ std::vector<LayoutCase> LayoutCases() {
              b.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ",
                    std::u16string{u'a', 0, u'b', char16_t(0xD800), u'c', char16_t(0xFFFF), u'\x1B'});
          },
-         {"h:Menk WPS2002 Recovered Text:",
+         {kRecovered,
           "p:a\xEF\xBF\xBD"
           "b\xEF\xBF\xBD"
           "c\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -252,7 +268,7 @@ TEST(DocumentParts, LongTextIsTheWholeConversionCutIntoParagraphs) {
     DocumentBuilder builder;
     builder.Add(SectionKind::BodyText, u"Menk WPS2002 Text:\n ", text);
     const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text);
-    std::vector<std::string> expected = {"h:Menk WPS2002 Text:"};
+    std::vector<std::string> expected;
     std::u16string_view rest(whole.text);
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find(u"\r\n"), rest.size());
@@ -275,8 +291,8 @@ TEST(DocumentParts, DocxIsVerticalMongolianWithTitleAndTool) {
     std::vector<std::string> names;
     for (const DocumentPart& part : parts.parts) names.push_back(part.name);
     EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
-                                               "word/_rels/document.xml.rels", "word/styles.xml", "word/fontTable.xml",
-                                               "docProps/core.xml", "docProps/app.xml"}));
+                                               "word/_rels/document.xml.rels", "word/styles.xml", "word/settings.xml",
+                                               "word/fontTable.xml", "docProps/core.xml", "docProps/app.xml"}));
     ExpectWellFormed(parts);
     EXPECT_EQ(BlockReader(true).Read(PartBytes(parts, "word/document.xml")).attributes["textDirection@val"], "tbLrV");
     const ReadBack styles = BlockReader(true).Read(PartBytes(parts, "word/styles.xml"));
@@ -287,11 +303,17 @@ TEST(DocumentParts, DocxIsVerticalMongolianWithTitleAndTool) {
         PartBytes(parts, "docProps/core.xml").find("<dc:title>d\xC3\xA9j\xC3\xA0 &lt;vu&gt; &amp; &quot;x&quot;.wps<"),
         std::string::npos);
     EXPECT_NE(PartBytes(parts, "docProps/app.xml").find("<Application>Qandor 3.0.0</Application>"), std::string::npos);
+    // The tool is the application, never the author.
+    EXPECT_EQ(PartBytes(parts, "docProps/core.xml").find("creator"), std::string::npos);
+    const ReadBack settings = BlockReader(true).Read(PartBytes(parts, "word/settings.xml"));
+    EXPECT_EQ(settings.attributes.at("compatSetting@name"), "compatibilityMode");
+    EXPECT_EQ(settings.attributes.at("compatSetting@val"), "15");
 }
 
 TEST(DocumentParts, OdtIsVerticalMongolianWithTitleAndTool) {
     DocumentBuilder builder;
     builder.Add(SectionKind::BodyText, u"Menk WPS2002 Text:\n ", kWord);
+    builder.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ", kWord);
     const DocumentParts parts = MakeOdt(builder.units, builder.sections, kProperties);
     ASSERT_FALSE(parts.parts.empty());
     EXPECT_EQ(parts.parts[0].name, "mimetype");
@@ -303,7 +325,12 @@ TEST(DocumentParts, OdtIsVerticalMongolianWithTitleAndTool) {
     EXPECT_EQ(styles.attributes.at("text-properties@language"), "mn");
     EXPECT_EQ(styles.attributes.at("text-properties@script"), "Mong");
     EXPECT_EQ(styles.attributes.at("text-properties@language-complex"), "mn");
-    EXPECT_EQ(styles.attributes.at("font-face@font-family"), "'Mongolian Baiti', 'Noto Sans Mongolian'");
+    EXPECT_NE(PartBytes(parts, "styles.xml")
+                  .find("<style:font-face style:name=\"Mongolian\" svg:font-family=\"'Mongolian Baiti', 'Noto Sans "
+                        "Mongolian'\"/><style:font-face style:name=\"Latin\" svg:font-family=\"'DejaVu Sans'\"/>"),
+              std::string::npos);
+    EXPECT_EQ(styles.attributes.at("text-properties@font-name"), "Latin");
+    EXPECT_EQ(styles.attributes.at("text-properties@font-name-complex"), "Mongolian");
     const ReadBack content = BlockReader(false).Read(PartBytes(parts, "content.xml"));
     EXPECT_EQ(content.attributes.at("h@outline-level"), "1");
     const std::string& meta = PartBytes(parts, "meta.xml");
@@ -318,14 +345,6 @@ TEST(DocumentParts, OdtKeepsSpacesItWouldMerge) {
     const DocumentParts parts = MakeOdt(builder.units, builder.sections, kProperties);
     EXPECT_NE(PartBytes(parts, "content.xml").find("<text:s/>a b <text:s/>c<text:tab/><text:s/>d</text:p>"),
               std::string::npos);
-}
-
-TEST(DocumentParts, HeadingIsTheLineBehindTheBanner) {
-    DocumentBuilder builder;
-    builder.Add(SectionKind::Recovered, u"Menk WPS2002 Recovered Text:\n ", u"x");
-    builder.Add(SectionKind::RawBytes, u"", u"y");
-    EXPECT_EQ(SectionHeading(builder.units, builder.sections[0]), u"Menk WPS2002 Recovered Text:");
-    EXPECT_EQ(SectionHeading(builder.units, builder.sections[1]), u"");
 }
 
 TEST(TargetKind, ParsesItsThreeNames) {

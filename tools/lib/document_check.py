@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Checks a .docx or .odt that Qandor wrote against the --unicode text of the same run.
 
-  document_check.py paragraphs TEXT PANDOC_JSON  -- pandoc's paragraphs and headings
-                                                    (the table region's letters as one)
+  document_check.py paragraphs TEXT PANDOC_JSON DOCUMENT  -- pandoc's blocks are the
+        document's: the text boxes' frames first (their letters as one), the table (its
+        letters as one), the body's paragraphs, then the recovered text under its one
+        heading; no text of the tool's
+  document_check.py frames DOCUMENT PANDOC_JSON BOXES  -- BOXES frames, one a text box,
+        and pandoc reads a table for each
   document_check.py pdftext TEXT PDF_TEXT [vertical]  -- the characters of the PDF's text
-  document_check.py rows PANDOC_JSON ENTRIES       -- the tables hold ENTRIES rows
-  document_check.py vertical BBOX_HTML            -- the PDF's lines run top to bottom,
-                                                     the first line at the left
+  document_check.py rows PANDOC_JSON DOCUMENT ENTRIES  -- the table holds ENTRIES rows
+  document_check.py vertical BBOX_HTML TEXT  -- the PDF's lines run top to bottom, the
+        document's first line at the left, and no Latin word overlaps another word
 
-TEXT is `qandor-extract --unicode --encoding=utf-8` of the same source and mode.
+TEXT is `qandor-extract --unicode --encoding=utf-8` of the same source and mode: its
+sections (behind the banners) tell what the document holds, in the document's order.
+A frame is a table named TextBox (the .odt's table:name, the .docx's tblCaption); the
+table region's table is named Table.
 Normalised before comparing: runs of white space (and U+202F, U+00A0) are one space,
 trimmed; a paragraph of white space alone is no paragraph (the readers drop them); for
 the PDF's text, which holds no spaces or invisible controls reliably, all white space and
@@ -26,36 +33,83 @@ import html
 import json
 import re
 import sys
+import zipfile
 
 BANNER = "\n" + "=" * 63 + "\n"
 SPACE = re.compile(r"[\s\u00a0\u202f]+")
 INVISIBLE = re.compile(r"[\s\u00a0\u202f\u180b-\u180f\u200b-\u200d\ufeff]")
+# The heading over recovered text (--heading-language=mn, the default).
+RECOVERED_HEADING = "\u1830\u1821\u1837\u182d\u1826\u182d\u1821\u182d\u1830\u1821\u1828 \u182a\u1822\u1834\u1822\u182d"
+# What the text target writes and a document must not: its banners and headings.
+TOOL_TEXT = re.compile(r"Menk WPS2002|={10}")
+KINDS = {"Text Box": "boxes", "Table": "table", "Text": "body", "Recovered Text": "recovered"}
 
 
 def sections(text):
-    """(heading, text) pairs of the target: the heading before "\\n " behind each banner."""
+    """(kind, text) pairs of the target: the heading before "\\n " behind each banner
+    names the kind; a target without banners is one body."""
     if BANNER not in text:
-        return [("", text)]
+        return [("body", text)]
     result = []
     for part in text.split(BANNER)[1:]:
         heading, _, body = part.partition("\n ")
-        result.append((heading.strip(), body))
+        heading = heading.strip().removeprefix("Menk WPS2002").strip().rstrip(":")
+        result.append((KINDS.get(heading, "recovered"), body))
     return result
+
+
+def in_document_order(text):
+    """The sections as a document lays them out: the boxes, the table and the body in
+    their order, the recovered ones last."""
+    parts = sections(text)
+    return [p for p in parts if p[0] == "boxes"] + [p for p in parts if p[0] in ("table", "body")] + \
+        [p for p in parts if p[0] == "recovered"]
 
 
 def normal(paragraph):
     return SPACE.sub(" ", paragraph).strip()
 
 
+def letters(text):
+    return INVISIBLE.sub("", text)
+
+
 def expected_blocks(text):
-    blocks = []
-    for heading, body in sections(text):
-        if heading:
-            blocks.append("h:" + heading)
-        for paragraph in body.split("\r\n"):
-            if normal(paragraph):
-                blocks.append("p:" + normal(paragraph))
-    return blocks
+    """The blocks a document of the text holds: "b:" the boxes' letters, "t:" the
+    table's, "p:" each paragraph of the body, "h:" the recovered text's heading and the
+    recovered paragraphs. Each box and each table entry is converted as text of its own,
+    so a letter at its edge may keep its form with a joiner where the running text needs
+    none: the invisible controls are dropped from the letters compared."""
+    blocks, headed = [], False
+    for kind, body in in_document_order(text):
+        if kind in ("boxes", "table"):
+            if letters(body):
+                blocks.append(kind[0] + ":" + letters(body))
+            continue
+        paragraphs = [normal(p) for p in body.split("\r\n") if normal(p)]
+        if kind == "recovered" and paragraphs and not headed:
+            blocks.append("h:" + RECOVERED_HEADING)
+            headed = True
+        blocks += ["p:" + p for p in paragraphs]
+    # Boxes and tables standing together are compared as one run of letters each.
+    merged = []
+    for block in blocks:
+        if merged and block[:2] in ("b:", "t:") and merged[-1][:2] == block[:2]:
+            merged[-1] += block[2:]
+        else:
+            merged.append(block)
+    return merged
+
+
+def table_names(document):
+    """The kind of each table of the package, in order: TextBox or Table."""
+    with zipfile.ZipFile(document) as package:
+        if "content.xml" in package.namelist():
+            xml = package.read("content.xml").decode()
+            return [re.sub(r"\d+$", "", n) for n in re.findall(r'<table:table table:name="([^"]*)"', xml)]
+        xml = package.read("word/document.xml").decode()
+        return [m.group(1) if m else "" for m in
+                (re.search(r'<w:tblCaption w:val="([^"]*)"/>', t) for t in xml.split("<w:tbl>")[1:])]
 
 
 def inline_text(inlines):
@@ -73,9 +127,24 @@ def inline_text(inlines):
     return "".join(out)
 
 
-def pandoc_blocks(node, blocks):
+def pandoc_blocks(node, blocks, names, in_table=None):
+    """pandoc's blocks in order: paragraphs and headings, each top-level Table's letters
+    under the kind its name gives ("b:" a text box, "t:" the table)."""
     if isinstance(node, dict):
         kind = node.get("t")
+        if kind == "Table" and in_table is None:
+            name = names.pop(0) if names else "?"
+            inner = []
+            # The caption (the .docx's tblCaption) is the table's name, no text of it.
+            for row_part in node["c"][3:]:
+                pandoc_blocks(row_part, inner, [], name)
+            tag = "b:" if name == "TextBox" else "t:" if name == "Table" else "?:"
+            text = letters("".join(b[2:] for b in inner))
+            if blocks and blocks[-1][:2] == tag:
+                blocks[-1] += text
+            elif text:
+                blocks.append(tag + text)
+            return
         if kind in ("Para", "Plain"):
             if normal(inline_text(node["c"])):
                 blocks.append("p:" + normal(inline_text(node["c"])))
@@ -84,10 +153,10 @@ def pandoc_blocks(node, blocks):
             blocks.append("h:" + normal(inline_text(node["c"][2])))
             return
         for value in node.values():
-            pandoc_blocks(value, blocks)
+            pandoc_blocks(value, blocks, names, in_table)
     elif isinstance(node, list):
         for value in node:
-            pandoc_blocks(value, blocks)
+            pandoc_blocks(value, blocks, names, in_table)
 
 
 def first_difference(a, b):
@@ -97,37 +166,54 @@ def first_difference(a, b):
     return min(len(a), len(b))
 
 
-def merged_table_text(blocks):
-    """The table region's paragraphs as one block of its letters: an entry, a row of its
-    own in the document, may end inside a line of the text, so only the letters of the
-    whole region are compared in order (check_rows counts the rows). The invisible
-    controls are dropped: each cell is converted as text of its own, so a letter at a
-    cell's edge keeps its form with a joiner where the text, running on, needs none."""
-    merged, in_table = [], False
-    for block in blocks:
-        if block.startswith("h:"):
-            in_table = "Table" in block
-            merged.append(block)
-            if in_table:
-                merged.append("t:")
-        elif in_table:
-            merged[-1] += INVISIBLE.sub("", block[2:])
-        else:
-            merged.append(block)
-    return merged
-
-
-def check_paragraphs(text_path, json_path):
-    expected = merged_table_text(expected_blocks(open(text_path, encoding="utf-8", newline="").read()))
+def check_paragraphs(text_path, json_path, document):
+    expected = expected_blocks(open(text_path, encoding="utf-8", newline="").read())
+    tree = json.load(open(json_path, encoding="utf-8"))["blocks"]
     got = []
-    pandoc_blocks(json.load(open(json_path, encoding="utf-8"))["blocks"], got)
-    got = merged_table_text(got)
+    pandoc_blocks(tree, got, table_names(document))
+    tool = [b for b in got if TOOL_TEXT.search(b)]
+    if tool:
+        print(f"the tool's text in the document: {tool[:2]}")
+        return False
     if expected == got:
-        print(f"{len(got)} blocks equal")
+        print(f"{len(got)} blocks equal, in the document's order")
         return True
     i = first_difference(expected, got)
     print(f"blocks differ at {i} of {len(expected)}/{len(got)}:\n  expected {expected[i:i+1]}\n  got      {got[i:i+1]}")
     return False
+
+
+def top_tables(node, found):
+    """pandoc's top-level Table blocks, in order."""
+    if isinstance(node, dict):
+        if node.get("t") == "Table":
+            found.append(node)
+            return
+        for value in node.values():
+            top_tables(value, found)
+    elif isinstance(node, list):
+        for value in node:
+            top_tables(value, found)
+    return found
+
+
+def check_frames(document, json_path, boxes):
+    names = table_names(document)
+    tables = top_tables(json.load(open(json_path, encoding="utf-8"))["blocks"], [])
+    frames = names.count("TextBox")
+    if len(tables) != len(names):
+        print(f"pandoc reads {len(tables)} tables of the {len(names)} in the document")
+        return False
+    leading = len(names) - len("".join("x" if n == "TextBox" else "." for n in names).lstrip("x"))
+    if frames != int(boxes) or leading != frames:
+        print(f"{frames} frames ({leading} before the rest) for {boxes} text boxes")
+        return False
+    one_cell = all(table_rows(t) == 1 for t, n in zip(tables, names) if n == "TextBox")
+    if not one_cell:
+        print("a frame that is not one cell")
+        return False
+    print(f"{frames} frames, one a text box, before the rest")
+    return True
 
 
 def table_rows(node):
@@ -148,19 +234,10 @@ def table_rows(node):
     return 0
 
 
-def table_section_rows(blocks):
-    """Rows of the tables under the table region's heading, up to the next heading."""
-    rows, in_table = 0, False
-    for block in blocks:
-        if block.get("t") == "Header":
-            in_table = "Table" in inline_text(block["c"][2])
-        elif in_table:
-            rows += table_rows(block)
-    return rows
-
-
-def check_rows(json_path, entries):
-    rows = table_section_rows(json.load(open(json_path, encoding="utf-8"))["blocks"])
+def check_rows(json_path, document, entries):
+    names = table_names(document)
+    tables = top_tables(json.load(open(json_path, encoding="utf-8"))["blocks"], [])
+    rows = sum(table_rows(t) for t, n in zip(tables, names) if n == "Table")
     if rows == int(entries):
         print(f"{rows} table rows, one an entry")
         return True
@@ -187,9 +264,12 @@ def split_fallback(chars, vertical):
 def check_pdf_text(text_path, pdf_text_path, layout="horizontal"):
     vertical = layout == "vertical"
     text = open(text_path, encoding="utf-8", newline="").read()
-    expected = ""
-    for heading, body in sections(text):
-        expected += heading + body
+    expected, headed = "", False
+    for kind, body in in_document_order(text):
+        if kind == "recovered" and letters(body) and not headed:
+            expected += RECOVERED_HEADING
+            headed = True
+        expected += body
     expected, expected_others = split_fallback(INVISIBLE.sub("", expected), vertical)
     got, got_others = split_fallback(INVISIBLE.sub("", open(pdf_text_path, encoding="utf-8").read()), vertical)
     if expected == got and expected_others == got_others:
@@ -220,7 +300,11 @@ WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="
 PAGE = re.compile(r"<page ")
 
 
-def check_vertical(bbox_path):
+def overlaps(a, b):
+    return min(a[2], b[2]) - max(a[0], b[0]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5
+
+
+def check_vertical(bbox_path, text_path):
     first_page = PAGE.split(open(bbox_path, encoding="utf-8").read())[1]
     words = [(float(a), float(b), float(c), float(d), html.unescape(w)) for a, b, c, d, w in WORD.findall(first_page)]
     long_words = [w for w in words if len(INVISIBLE.sub("", w[4])) >= 3]
@@ -228,15 +312,42 @@ def check_vertical(bbox_path):
     if not long_words or upright < 0.9 * len(long_words):
         print(f"not vertical: {upright} of {len(long_words)} words taller than wide")
         return False
-    # The first line of the page, a heading, stands left of every other line.
+    # The document's first line stands left of the others: its first word of three
+    # Mongolian letters or more is in the leftmost line.
+    mongolian = lambda word: "".join(c for c in word if "\u1820" <= c <= "\u18af")
+    first = next((mongolian(w) for _, body in in_document_order(open(text_path, encoding="utf-8").read())
+                  for w in body.split() if len(mongolian(w)) >= 3), None)
     leftmost = min(w[0] for w in words)
-    if not any(w[4] == "Menk" and w[0] < leftmost + 0.5 for w in words):
-        print("the leftmost line is no heading")
+    if first is None or not any(mongolian(w[4]) == first and w[0] < leftmost + 3 for w in words):
+        print(f"the document's first word {first!r} is not in the leftmost line")
         return False
-    print(f"vertical: {upright} of {len(long_words)} words taller than wide, lines left to right")
+    # Against words with letters: pdftotext's box of a punctuation mark drawn from the
+    # CJK fallback font (a vertical form) is that font's em, not the glyph drawn, and
+    # reaches into a neighbour's that the glyph itself stays clear of.
+    latin = [w for w in words if re.search(r"[A-Za-z0-9]", w[4])]
+    lettered = [w for w in words if re.search(r"[A-Za-z0-9\u1820-\u18af]", w[4])]
+    # LibreOffice 7.4's limit, measured: a word before a CJK vertical form (a bracket
+    # from the CJK fallback font) is drawn longer than the advance it gets, whatever the
+    # fonts named; the mark and the next word then stand over it. Such overlaps are told
+    # apart and reported, not failed.
+    forms = [w for w in words if re.search(r"[\ufe10-\ufe19\ufe30-\ufe4f\u203b]", w[4]) and not re.search(r"[A-Za-z0-9\u1820-\u18af]", w[4])]
+    limit, overlapping = [], []
+    for w in latin:
+        for o in lettered:
+            if o is not w and overlaps(w, o):
+                (limit if any(overlaps(o, f) for f in forms) else overlapping).append(w[4])
+                break
+    if limit:
+        print(f"the known limit: {limit} over a word that a CJK vertical form overlaps too")
+    if overlapping:
+        print(f"{len(overlapping)} of {len(latin)} Latin words overlap another: {overlapping[:5]}")
+        return False
+    print(f"vertical: {upright} of {len(long_words)} words taller than wide, lines left to right, "
+          f"{len(latin)} Latin words without overlap")
     return True
 
 
 if __name__ == "__main__":
-    checks = {"paragraphs": check_paragraphs, "pdftext": check_pdf_text, "rows": check_rows, "vertical": check_vertical}
+    checks = {"paragraphs": check_paragraphs, "frames": check_frames, "pdftext": check_pdf_text, "rows": check_rows,
+              "vertical": check_vertical}
     sys.exit(0 if checks[sys.argv[1]](*sys.argv[2:]) else 1)

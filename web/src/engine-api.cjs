@@ -112,23 +112,26 @@ function qandorReport(engine, source, form) {
     return JSON.parse(json);
 }
 
-// The held document as an editable document, `kind` 'docx' or 'odt', titled `title`:
-// its parts in order, [{name, bytes, compress}], the bytes copied out. Null when no
-// document is held or memory ran out.
-function qandorParts(engine, kind, title) {
-    return withString(engine, kind, kindAt => withString(engine, title, titleAt => withInt(engine, (countAt, count) => {
-        const table = engine._qandor_document_parts(kindAt, titleAt, countAt);
+// The held document as an editable document, `kind` 'docx' or 'odt', titled `title`,
+// its heading in the page's `language` (a code of languages.js; traditional Mongolian
+// for any other): its parts in order, [{name, bytes, compress}], the bytes copied out.
+// Null when no document is held or memory ran out.
+function qandorParts(engine, kind, title, language = 'mn-Mong') {
+    const parts = (kindAt, titleAt, languageAt) => withInt(engine, (countAt, count) => {
+        const table = engine._qandor_document_parts(kindAt, titleAt, languageAt, countAt);
         if (!table) return null;
-        const parts = [];
+        const found = [];
         for (let k = 0; k < count(); k++) {
             const [nameAt, nameLength, bytesAt, bytesLength, compress] =
                 engine.HEAP32.subarray((table >> 2) + 5 * k, (table >> 2) + 5 * k + 5);
-            parts.push({name: new TextDecoder().decode(engine.HEAPU8.subarray(nameAt, nameAt + nameLength)),
+            found.push({name: new TextDecoder().decode(engine.HEAPU8.subarray(nameAt, nameAt + nameLength)),
                         bytes: engine.HEAPU8.slice(bytesAt, bytesAt + bytesLength), compress: compress === 1});
         }
-        engine._qandor_document_parts(0, 0, countAt);  // the parts' memory back at once
-        return parts;
-    })));
+        engine._qandor_document_parts(0, 0, 0, countAt);  // the parts' memory back at once
+        return found;
+    });
+    return withString(engine, kind, kindAt => withString(engine, title, titleAt =>
+        withString(engine, language, languageAt => parts(kindAt, titleAt, languageAt))));
 }
 
 function qandorClose(engine) {

@@ -4,6 +4,7 @@
 import {startWorker} from './workers.js';
 import {DEFAULT_MODE} from './modes.js';
 import {DOWNLOAD_KINDS, zipEntries} from './downloads.js';
+import {language} from './languages.js';
 
 export const documents = [];
 let nextId = 1;
@@ -150,7 +151,7 @@ function pump() {
     window.qandorRuns.push({path: doc.path, mode: doc.mode});
     listeners.onChange(doc);
     worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, name: doc.path.split('/').pop(), mode: doc.mode,
-                        kinds: DOWNLOAD_KINDS.map(kind => kind.key)});
+                        kinds: DOWNLOAD_KINDS.map(kind => kind.key), language: language().code});
 }
 
 // Ends the worker (its module's memory with it) and starts a new one. `error`: why it

@@ -3,7 +3,7 @@
 // page of text on show and finds words in the text, both off the page's thread. Loaded
 // after the engine module (createQandorEngine), engine-api.cjs, fflate and find-text.js.
 //
-// Messages in:  {type: 'rescue', id, file, name, mode, kinds}  {type: 'zip', id, entries}
+// Messages in:  {type: 'rescue', id, file, name, mode, kinds, language}  {type: 'zip', id, entries}
 //               {type: 'convert', id, page, generation, units}
 //               {type: 'load', id, generation, units, pages}  {type: 'find', id, generation, query, from, step}
 // Messages out: {type: 'progress', id, fraction}
@@ -96,13 +96,13 @@ async function readIntoModule(module, file, onRead) {
 }
 
 // One download of the held document: {bytes, report}, bytes null when memory ran out.
-function writePart(module, key, name) {
+function writePart(module, key, name, language) {
     const how = QANDOR_PARTS[key];
     if (how.form) {
         const bytes = qandorOutput(module, how.form);
         return {bytes, report: bytes ? qandorReport(module, name, how.form) : null};
     }
-    const parts = qandorParts(module, how.document, name);
+    const parts = qandorParts(module, how.document, name, language);
     return {bytes: parts ? qandorPackage(fflate, parts) : null, report: null};
 }
 
@@ -114,7 +114,7 @@ function needsUnicodeReport(report) {
 }
 
 async function rescue(message) {
-    const {id, file, name, mode} = message;
+    const {id, file, name, mode, language} = message;
     const later = message.kinds.filter(kind => QANDOR_PARTS[kind]);
     // Reading the file is one step, the run another, each later download one more.
     const steps = later.length + 2;
@@ -165,7 +165,7 @@ async function rescue(message) {
         for (let step = 0; step < later.length; step++) {
             const key = later[step];
             progress((step + 2) / steps);
-            const {bytes, report} = early[key] || writePart(module, key, name);
+            const {bytes, report} = early[key] || writePart(module, key, name, language);
             postMessage({type: 'part', id, key, bytes, report}, bytes ? [bytes.buffer] : []);
         }
         postMessage({type: 'done', id});

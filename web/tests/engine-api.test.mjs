@@ -180,6 +180,19 @@ test('the editable documents: well-formed parts in order, the .odt\'s mimetype f
     assert.equal(qandorParts(engine, 'docx', 'x'), null, 'no document held');
 });
 
+test('the editable documents: the heading in the page\'s language', () => {
+    open('truncated', 'rescue');
+    const content = language => Buffer.from(unzipSync(qandorPackage(fflate,
+        qandorParts(engine, 'odt', 'truncated.wps', language)))['content.xml']).toString();
+    const mongolian = '\u1830\u1821\u1837\u182d\u1826\u182d\u1821\u182d\u1830\u1821\u1828';
+    assert.ok(content('mn-Mong').includes(mongolian), 'the damaged sample has recovered text under a heading');
+    assert.ok(!content('mn-Mong').includes('Menk WPS2002'), 'no banner of the tool');
+    assert.ok(content('zh-CN').includes(mongolian + ' \u182a\u1822\u1834\u1822\u182d / \u6062\u590d\u7684\u6587\u5b57'));
+    assert.ok(content('mn-Cyrl').includes('\u0421\u044d\u0440\u0433\u044d\u044d\u0441\u044d\u043d'));
+    assert.equal(content('en'), content('mn-Mong'), 'no English heading: the Mongolian one');
+    qandorClose(engine);
+});
+
 test('the editable documents: part for part the command line\'s --to=docx|odt', t => {
     const help = spawnSync(cli(), ['--help']).stdout.toString();
     if (!help.includes('--to=')) {
