@@ -19,6 +19,9 @@ int RunBatchCommand(const CommandLine& line) {
     // A reader that goes away (`| head`) is a report that cannot be written (EPIPE),
     // told as such, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) is a document that cannot be written (EFBIG), told
+    // as such, not the end of the batch.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to);
     std::vector<FileIdentity> sources;

@@ -72,6 +72,11 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     // A document always holds Unicode Mongolian: its conversions are counted.
     result.countConverted = settings.unicode || settings.to != TargetKind::Text;
     if (!file.problem.empty()) return Failed(result, file.problem);
+    if (!file.skipped.empty()) {
+        result.status = FileStatus::Skipped;
+        result.message = file.skipped;
+        return result;
+    }
 
     // A source that cannot be read fails in the job, before the target is looked at.
     if (const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source)) {
@@ -90,6 +95,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     const ExtractionRequest request = RequestFor(file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
     options.replaceTargetWhole = true;
+    options.followSourceLink = !file.walked;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;
     options.stop = settings.stop;
@@ -114,6 +120,8 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
                 failure = outcome.text;
                 if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
             }
+        } catch (const SourceTooLarge& tooLarge) {
+            failure = Utf16FromLosslessUtf8(tooLarge.what());
         } catch (const std::bad_alloc&) {
             failure = texts::kOutOfMemory;
         } catch (const std::exception& error) {

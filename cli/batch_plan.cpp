@@ -91,18 +91,18 @@ public:
         } else {
             target = WithTargetName(path, extension_);
         }
-        files_.push_back({path, std::move(target), {}, {}});
+        files_.push_back({path, std::move(target), {}, {}, {}, false});
     }
 
     std::vector<PlannedFile> Finish() {
         DropRepeatedSources();
         std::set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
-            if (!file.target.empty()) sources.insert(FileKey(file.source));
+            if (!file.target.empty() && file.skipped.empty()) sources.insert(FileKey(file.source));
         }
         std::map<std::u16string, std::u16string> targets;  // key -> first source
         for (PlannedFile& file : files_) {
-            if (!file.problem.empty()) continue;
+            if (!file.problem.empty() || !file.skipped.empty()) continue;
             const std::u16string key = FileKey(file.target);
             if (const auto earlier = targets.find(key); earlier != targets.end()) {
                 file.problem =
@@ -122,7 +122,7 @@ private:
         std::set<std::u16string> missing;  // keys of sources that do not exist
         std::vector<PlannedFile> kept;
         for (PlannedFile& file : files_) {
-            if (!file.target.empty()) {
+            if (!file.target.empty() && file.skipped.empty()) {
                 file.sourceIdentity = IdentityOfExistingFile(file.source);
                 if (file.sourceIdentity) {
                     const FileIdentity& identity = *file.sourceIdentity;
@@ -144,7 +144,7 @@ private:
             entries.push_back(*it);
         }
         if (error) {
-            files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error), {}});
+            files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error), {}, {}, false});
             return;
         }
         std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
@@ -167,7 +167,11 @@ private:
             } else {
                 target = WithTargetName(source, extension_);
             }
-            files_.push_back({source, std::move(target), {}, {}});
+            // A link may lead to any file the batch's user can read, into a target that
+            // others of the walked folder read: it is not followed.
+            const bool link = entry.is_symlink(ignored);
+            files_.push_back(
+                {source, std::move(target), {}, link ? std::u16string(texts::kLinkNotFollowed) : u"", {}, true});
         }
     }
 

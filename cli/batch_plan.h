@@ -1,6 +1,7 @@
 // Which documents a batch extracts and where each target goes: files named on the
 // command line are taken whatever their name; folders are walked recursively for
-// names ending in ".wps" in any letter case.
+// names ending in ".wps" in any letter case. A link to a file met in a walk is not
+// followed: it is skipped, and said so.
 #pragma once
 
 #include <optional>
@@ -15,7 +16,9 @@ struct PlannedFile {
     std::u16string source;
     std::u16string target;                               // empty for a folder that could not be read
     std::u16string problem;                              // not empty: the file fails with this message, unread
+    std::u16string skipped;                              // not empty: the file is skipped with this message, unread
     std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
+    bool walked = false;  // met in a folder walk: its name must not be a link when it is opened
 };
 
 // The file name with its last extension replaced by `extension` (".txt", ".docx",

@@ -13,6 +13,7 @@ inline constexpr std::u16string_view kTargetIsAnotherSource =
 inline constexpr std::u16string_view kTargetIsNoFile = u"the target exists and is not a regular file: not written";
 inline constexpr std::u16string_view kFolderNotWritable =
     u"the target's folder is not writable: a whole-file replace needs it";
+inline constexpr std::u16string_view kLinkNotFollowed = u"a link to a file: not followed (name its file to extract it)";
 inline constexpr std::u16string_view kInterrupted = u"interrupted: no target written";
 inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
 // Followed by the earlier source's path and kNotWrittenTwice.

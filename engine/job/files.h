@@ -26,6 +26,8 @@ public:
     explicit FileError(std::int64_t code) : code_(code) {}
     // An object that opened but is no regular file (a pipe, a device).
     static FileError NotRegularFile();
+    // A source that ended before the length it was measured at (it shrank while read).
+    static FileError EndedEarly();
 
     bool failed() const { return code_ != 0; }
     std::int64_t code() const { return code_; }
@@ -54,10 +56,24 @@ private:
     FileError error_;
 };
 
+// Whether a source's own name may be a symbolic link: a name the user typed may, one
+// met in a folder walk may not (its link may lead anywhere the batch's user can read).
+enum class SourceLink { Follow, Refuse };
+
+// What a target made from a source may take of it: no more open than its permission
+// bits, and an existing target's owner or group kept only where they are the source's.
+struct SourceStanding {
+    std::uint32_t permissions = 0777;  // 0777 where the system has none (Windows)
+    std::int64_t owner = -1;           // -1: none known
+    std::int64_t group = -1;
+};
+
 class SourceFile {
 public:
-    // Fails when the path cannot be opened for reading or names no regular file.
-    static Opened<SourceFile> Open(const std::u16string& path);
+    // Fails when the path cannot be opened for reading or names no regular file. What
+    // the name stands for is looked at before it is opened (O_PATH), so that no device
+    // or FIFO is ever opened: opening one may act (a watchdog arms, a tape rewinds).
+    static Opened<SourceFile> Open(const std::u16string& path, SourceLink link = SourceLink::Follow);
 
     SourceFile(SourceFile&& other) noexcept;
     SourceFile& operator=(SourceFile&&) = delete;
@@ -66,18 +82,23 @@ public:
     // Seeks to the end, takes the position there and seeks back to the start; -1 when
     // the file cannot seek (as files of /proc cannot).
     std::int64_t MeasureLength();
-    // Reads up to `length` bytes; how many arrived is not needed by the job.
-    void ReadInto(std::uint8_t* buffer, std::size_t length);
+    // Reads `length` bytes; fails with the system's reason, with EndedEarly() where the
+    // file ends before them, or as a stop where `stop` asks for one between pieces.
+    FileError ReadInto(std::uint8_t* buffer, std::size_t length, StopToken stop = {});
     // Reads from where the file stands to its end, for a file whose length cannot be
-    // measured. Stops once more than `limit` bytes arrived (the caller refuses those).
-    FileError ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit);
+    // measured. Stops once more than `limit` bytes arrived (the caller refuses those),
+    // or as a stop where `stop` asks for one between pieces.
+    FileError ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit, StopToken stop = {});
     FileIdentity Identity() const { return identity_; }
+    const SourceStanding& Standing() const { return standing_; }
     void Close();
 
 private:
-    SourceFile(std::intptr_t handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+    SourceFile(std::intptr_t handle, FileIdentity identity, SourceStanding standing)
+        : handle_(handle), identity_(identity), standing_(standing) {}
     std::intptr_t handle_;
     FileIdentity identity_;
+    SourceStanding standing_;
 };
 
 class TargetFile {
@@ -86,10 +107,14 @@ public:
     static Opened<TargetFile> Open(const std::u16string& path);
     // Creates a new file, exclusively, under a name of its own in the folder of
     // `target` (".NAME.qandor-XXXXXXXX" for a target NAME, ".qandor-XXXXXXXX" where that
-    // name would be too long) and sets `path` to it. Where `target` is an existing file,
-    // the new one takes its permission bits, and its owner and group as far as the
+    // name would be too long) and sets `path` to it. Its permission bits are those of
+    // the regular file that stands at `target`, reached without a link (its access ACL
+    // copied with them), or the usual ones of a new file, and never more open than the
+    // source's; set-user-ID, set-group-ID and sticky bits are never given.
+    // It keeps that file's owner and group where they are the source's, as far as the
     // process may set them. Its writes stop, failing, once `stop` asks for it.
-    static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {});
+    static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {},
+                                           const SourceStanding& source = {});
     // The process's standard output, as it stands; closing it leaves it open.
     static TargetFile StandardOutput();
 

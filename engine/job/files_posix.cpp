@@ -2,9 +2,14 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "job/files.h"
 #include "job/files_platform.h"
@@ -16,8 +21,10 @@ namespace {
 
 using file_platform::kClosedHandle;
 
-// The error of an object that opened but is no regular file; no errno is negative.
+// The errors of an object that opened but is no regular file, and of a source that
+// ended early; no errno is negative.
 constexpr int kNotRegularFile = -1;
+constexpr int kEndedEarly = -2;
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -70,9 +77,95 @@ int RenameNoReplace(const char* from, const char* to) {
     return 0;
 }
 
+
+// An existing target, as the name itself stands (O_PATH|O_NOFOLLOW): only a regular
+// file gives a new target its standing. fd is -1 otherwise.
+struct StandingFile {
+    int fd = -1;
+    struct stat status {};
+    int aclGroupBits = -1;  // the owning group's own bits where an access ACL has them
+};
+
+// The access ACL as Linux stores it (system.posix_acl_access): a 4-byte version, then
+// entries of a 2-byte tag, 2-byte permissions and 4-byte id, little-endian.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::uint16_t kAclUserObject = 0x01, kAclGroupObject = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::vector<std::uint8_t> AccessAcl(int fd) {
+#ifdef __linux__
+    std::vector<std::uint8_t> acl(1024);
+    for (;;) {
+        // An O_PATH descriptor is read through its /proc name, which reaches that file.
+        const ssize_t got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
+            return acl;
+        }
+        if (errno != ERANGE || acl.size() > (1u << 20)) return {};
+        acl.resize(acl.size() * 4);
+    }
+#else
+    (void)fd;
+    return {};
+#endif
+}
+
+StandingFile OpenStanding(const std::u16string& target) {
+    StandingFile file;
+#ifdef O_PATH
+    if (!IsOpenable(target)) return file;
+    const int fd = ::open(NativeBytes(target).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return file;
+    if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    const std::vector<std::uint8_t> acl = AccessAcl(fd);
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        if ((acl[at] | acl[at + 1] << 8) == kAclGroupObject) file.aclGroupBits = (acl[at + 2] | acl[at + 3] << 8) & 7;
+    }
+#else
+    (void)target;
+#endif
+    return file;
+}
+
+// Gives the new file `to` the access ACL of `from`, each of its classes no more open
+// than `mode` (the owner's, the mask's or the group's without one, the others'). True
+// when there was none to copy or it was copied.
+bool CopyAccessAcl(int from, int to, mode_t mode) {
+#ifdef __linux__
+    std::vector<std::uint8_t> acl = AccessAcl(from);
+    if (acl.empty()) return true;
+    bool hasMask = false;
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        hasMask = hasMask || (acl[at] | acl[at + 1] << 8) == kAclMask;
+    }
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        const int tag = acl[at] | acl[at + 1] << 8;
+        int allowed = 7;
+        if (tag == kAclUserObject) allowed = (mode >> 6) & 7;
+        if (tag == kAclMask || (tag == kAclGroupObject && !hasMask)) allowed = (mode >> 3) & 7;
+        if (tag == kAclOther) allowed = mode & 7;
+        acl[at + 2] &= static_cast<std::uint8_t>(allowed);
+        acl[at + 3] = 0;
+    }
+    return ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0;
+#else
+    (void)from, (void)to, (void)mode;
+    return true;
+#endif
+}
+
 }  // namespace
 
 FileError FileError::NotRegularFile() { return FileError(kNotRegularFile); }
+FileError FileError::EndedEarly() { return FileError(kEndedEarly); }
 
 FileError::Kind FileError::kind() const {
     switch (code_) {
@@ -89,6 +182,7 @@ FileError::Kind FileError::kind() const {
 std::u16string FileError::Reason() const {
     if (code_ == 0) return {};
     if (code_ == kNotRegularFile) return u"Not a regular file";
+    if (code_ == kEndedEarly) return u"The file ended before its measured length (it shrank while read)";
     return Utf16FromLosslessUtf8(std::strerror(static_cast<int>(code_)));
 }
 
@@ -122,30 +216,85 @@ std::size_t NameStart(const std::u16string& path) { return path.rfind(u'/') + 1;
 
 bool NameFits(const std::u16string& name) { return NativeBytes(name).size() <= 255; }
 
-void TakeOverStanding(std::intptr_t handle, const std::u16string& target) {
-    struct stat status {};
-    if (!IsOpenable(target) || ::stat(NativeBytes(target).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-    // The owner first: a change of owner may clear the set-user-ID and set-group-ID bits.
-    // Only a privileged process may give a file away; any process may keep the group
-    // where it is one of its own.
-    if (::fchown(Descriptor(handle), status.st_uid, status.st_gid) != 0) {
-        (void)::fchown(Descriptor(handle), static_cast<uid_t>(-1), status.st_gid);
+void TakeOverStanding(std::intptr_t handle, const std::u16string& target, const SourceStanding& source) {
+    const int fd = Descriptor(handle);
+    struct stat created {};
+    if (::fstat(fd, &created) != 0) return;
+    // What stands at the name, the name itself: a link to another file gives nothing.
+    const StandingFile existing = OpenStanding(target);
+    const bool replaces = existing.fd >= 0;
+    mode_t mode = (replaces ? existing.status.st_mode : created.st_mode) & 0777 & source.permissions;
+    if (replaces) {
+        // The owner first: a change of owner may clear permission bits. Only a privileged
+        // process may give a file away, and it gives it only to whom the source belongs.
+        const bool sameOwner = source.owner == static_cast<std::int64_t>(existing.status.st_uid);
+        const bool sameGroup = source.group == static_cast<std::int64_t>(existing.status.st_gid);
+        if (sameOwner || sameGroup) {
+            const uid_t owner = sameOwner ? existing.status.st_uid : static_cast<uid_t>(-1);
+            const gid_t group = sameGroup ? existing.status.st_gid : static_cast<gid_t>(-1);
+            if (::fchown(fd, owner, group) != 0 && sameGroup) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+        }
     }
-    (void)::fchmod(Descriptor(handle), status.st_mode & 07777);
+    (void)::fchmod(fd, mode);
+    if (replaces && !CopyAccessAcl(existing.fd, fd, mode)) {
+        // The ACL could not be copied: the stricter standing is kept, whose group bits
+        // are what the file's own group had, not the mask.
+        const int groupBits = existing.aclGroupBits;
+        if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
+    }
+    if (replaces) ::close(existing.fd);
 }
 
 }  // namespace file_platform
 
-Opened<SourceFile> SourceFile::Open(const std::u16string& path) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-    const OpenResult opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (opened.fd < 0) return opened.error;
+Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link) {
+    const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
     struct stat status {};
-    if (::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+#ifdef O_PATH
+    // The name is looked at first, without opening what it names; the file is then
+    // opened through that descriptor's /proc name, which cannot lead anywhere else.
+    const OpenResult looked = OpenRetrying(path, O_PATH | noFollow);
+    if (looked.fd < 0) return looked.error;
+    const int lookedAt = ::fstat(looked.fd, &status);
+#else
+    if (!IsOpenable(path)) return FileError(ENOENT);
+    const std::string bytes = NativeBytes(path);
+    const int lookedAt = noFollow ? ::lstat(bytes.c_str(), &status) : ::stat(bytes.c_str(), &status);
+    if (lookedAt != 0) return FileError(errno);
+#endif
+    const auto refuse = [&](FileError error) -> Opened<SourceFile> {
+#ifdef O_PATH
+        ::close(looked.fd);
+#endif
+        return error;
+    };
+    if (lookedAt != 0) return refuse(FileError(errno));
+    if (S_ISLNK(status.st_mode)) return refuse(FileError(ELOOP));
+    if (S_ISDIR(status.st_mode)) return refuse(FileError(EISDIR));
+    if (!S_ISREG(status.st_mode)) return refuse(FileError::NotRegularFile());
+    OpenResult opened;
+#ifdef O_PATH
+    do {
+        opened.fd = ::open(FdPath(looked.fd).c_str(), O_RDONLY | O_CLOEXEC);
+    } while (opened.fd < 0 && errno == EINTR);
+    // Without /proc the name is opened again, and must still be the same file.
+    if (opened.fd < 0 && errno == ENOENT) opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
+    else if (opened.fd < 0) opened.error = FileError(errno);
+    ::close(looked.fd);
+#else
+    opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
+#endif
+    if (opened.fd < 0) return opened.error;
+    struct stat openedStatus {};
+    if (::fstat(opened.fd, &openedStatus) != 0 || !S_ISREG(openedStatus.st_mode) ||
+        !(IdentityOf(openedStatus) == IdentityOf(status))) {
         ::close(opened.fd);
-        return S_ISDIR(status.st_mode) ? FileError(EISDIR) : FileError::NotRegularFile();
+        return FileError::NotRegularFile();
     }
-    return SourceFile(opened.fd, IdentityOf(status));
+    const SourceStanding standing{static_cast<std::uint32_t>(openedStatus.st_mode & 0777),
+                                  static_cast<std::int64_t>(openedStatus.st_uid),
+                                  static_cast<std::int64_t>(openedStatus.st_gid)};
+    return SourceFile(opened.fd, IdentityOf(openedStatus), standing);
 }
 
 std::int64_t SourceFile::MeasureLength() {

@@ -39,9 +39,9 @@ TargetProblem ProblemCreatingBeside(const FileError& error) {
 
 // The source's bytes, for a source whose length cannot be measured (a file of /proc):
 // read to its end. Throws std::bad_alloc beyond the longest source the job takes.
-FileError ReadUnmeasured(SourceFile& source, std::vector<std::uint8_t>& bytes) {
-    const FileError error = source.ReadToEnd(bytes, static_cast<std::size_t>(kMaxSourceLength));
-    if (!error.failed() && bytes.size() >= static_cast<std::size_t>(kMaxSourceLength)) throw std::bad_alloc();
+FileError ReadUnmeasured(SourceFile& source, std::vector<std::uint8_t>& bytes, StopToken stop) {
+    const FileError error = source.ReadToEnd(bytes, static_cast<std::size_t>(kMaxSourceLength), stop);
+    if (!error.failed() && bytes.size() >= static_cast<std::size_t>(kMaxSourceLength)) throw SourceTooLarge();
     return error;
 }
 
@@ -74,6 +74,10 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
 
 }  // namespace
 
+const char* SourceTooLarge::what() const noexcept {
+    return "the source is too large: a document may be at most 1 GiB less one byte";
+}
+
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts) {
     JobReport report;
     report.sourceLength = document.sourceLength;
@@ -90,7 +94,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
-    Opened<SourceFile> source = SourceFile::Open(request.sourcePath);
+    Opened<SourceFile> source = SourceFile::Open(
+        request.sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse);
     if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, source.error(), report);
 
     if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
@@ -105,7 +110,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     NewTargetName newTarget;
     Opened<TargetFile> target = options.toStandardOutput ? TargetFile::StandardOutput()
                                 : options.replaceTargetWhole
-                                    ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop)
+                                    ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop,
+                                                               source->Standing())
                                     : TargetFile::Open(request.targetPath);
     if (!target) {
         if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(target.error());
@@ -120,19 +126,21 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     std::int64_t length = source->MeasureLength();
     std::vector<std::uint8_t> unmeasured;
     if (length < 0) {
-        const FileError error = ReadUnmeasured(*source, unmeasured);
+        const FileError error = ReadUnmeasured(*source, unmeasured, options.stop);
         if (error.failed()) return FileAlert(messages::kCannotOpenSource, request.sourcePath, error, report);
         length = static_cast<std::int64_t>(unmeasured.size());
     }
     // The output buffer's 4 x dataLength bytes must fit a 32-bit size.
-    if (length < 0 || length >= kMaxSourceLength) throw std::bad_alloc();
+    if (length >= kMaxSourceLength) throw SourceTooLarge();
+    if (length < 0) throw std::bad_alloc();
     report.sourceLength = length;
 
     RescuedDocument document;
     {
         SourceBuffer bytes(length);
         if (unmeasured.empty()) {
-            source->ReadInto(bytes.data().data(), bytes.data().size());
+            const FileError error = source->ReadInto(bytes.data().data(), bytes.data().size(), options.stop);
+            if (error.failed()) return FileAlert(messages::kCannotOpenSource, request.sourcePath, error, report);
         } else {
             std::copy(unmeasured.begin(), unmeasured.end(), bytes.data().begin());
             unmeasured = {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -47,8 +48,12 @@ struct JobOptions {
     // target's name by then. When not, such a file stays, the new one is removed, and
     // the run ends in an Alert with JobReport::targetProblem TargetProblem::Appeared.
     bool replaceExistingTarget = true;
-    // Asks a run with replaceTargetWhole to stop: its writes fail and nothing is renamed.
+    // Asks a run with replaceTargetWhole to stop: its reads and writes fail and nothing
+    // is renamed.
     StopToken stop;
+    // Whether the source's name may be a symbolic link (one the user named) or must not
+    // (one met in a folder walk: it is then refused).
+    bool followSourceLink = true;
     // With replaceTargetWhole: called once the new file is written and closed, just
     // before the rename; where a test puts a file that appears meanwhile.
     std::function<void()> beforeReplace;
@@ -92,10 +97,18 @@ struct JobReport {
 // What the report tells of a rescued document and of how it was written.
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts);
 
+// Thrown for a source of kMaxSourceLength bytes or more: the dialog tells it as out of
+// memory, the command line names the limit (what()).
+class SourceTooLarge : public std::bad_alloc {
+public:
+    const char* what() const noexcept override;
+};
+
 // Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
-// Alert for a missing path or a file that cannot be opened or written, otherwise the
-// success text. Throws std::bad_alloc when a buffer cannot be had (the target then
-// holds the byte-order mark alone and both files are closed).
+// Alert for a missing path or a file that cannot be opened, read whole or written,
+// otherwise the success text. Throws std::bad_alloc when a buffer cannot be had, and
+// SourceTooLarge (the target then holds the byte-order mark alone and both files are
+// closed).
 ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report);
 
 }  // namespace qandor

@@ -67,7 +67,7 @@ TEST_F(BatchSafety, AFailedDocumentLeavesNoTargetAndKeepsAnOldOne) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"d", "d/a.wps", "d/b.txt", "d/b.wps"}));
     // Run again, as one resumes: the failed document is tried again, not skipped.
     run = Run({"--batch", "d"});
-    EXPECT_NE(run.out.find("Failed:\n  d/a.wps: Out of memory.\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Failed:\n  d/a.wps: the source is too large: a document may be at most 1 GiB less one byte\n"), std::string::npos) << run.out;
 
     // With --force, a good target from an earlier run stays as it was.
     WriteBytes(dir / "d/a.txt", {0xFF, 0xFE, 0x41, 0x00});
@@ -165,10 +165,11 @@ TEST_F(BatchSafety, FoldersOnlyForDocumentsWrittenAndTheSystemsReason) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out,
               "Extracted:\n  d/good/c.wps -> o/good/c.txt: format mode (regions: text), 87 units\n"
+              "Skipped:\n"
+              "  d/bad/b.wps -> o/bad/b.txt: a link to a file: not followed (name its file to extract it)\n"
               "Failed:\n"
-              "  d/bad/a.wps: Out of memory.\n"
-              "  d/bad/b.wps: 无法打开源文件 d/bad/b.wps: No such file or directory\n"
-              "1 extracted, 0 skipped, 2 failed\n");
+              "  d/bad/a.wps: the source is too large: a document may be at most 1 GiB less one byte\n"
+              "1 extracted, 1 skipped, 1 failed\n");
     EXPECT_TRUE(fs::exists(dir / "o/good/c.txt"));
     EXPECT_FALSE(fs::exists(dir / "o/bad"));
 }
@@ -322,7 +323,7 @@ TEST_F(BatchSafety, AnotherBatchInTheSameOutFolder) {
     ASSERT_EQ(plan.size(), 1u);
     result = ExtractPlannedFile(plan[0], settings);
     EXPECT_EQ(result.status, FileStatus::Failed);
-    EXPECT_EQ(result.message, u"Out of memory.");
+    EXPECT_EQ(result.message, u"the source is too large: a document may be at most 1 GiB less one byte");
     EXPECT_TRUE(fs::exists(dir / "o/bad/other.txt"));
 }
 

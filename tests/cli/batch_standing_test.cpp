@@ -1,0 +1,271 @@
+// What a batch's targets are given and what it opens: a target's standing only from a
+// regular file reached without a link (never a set-user-ID bit), no more open than
+// its source, an access ACL kept, links met in a walk not followed, FIFOs and devices
+// never opened, a short read told, a file-size limit a failed document.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "batch_file.h"
+#include "batch_plan.h"
+#include "cli_runner.h"
+#include "qandor/lossless_utf8.h"
+#include "sample_document.h"
+#include "temp_dir.h"
+#include "wps_fixture.h"
+
+using namespace qandor;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64";
+constexpr uid_t kOtherUser = 4242;  // no one's: the owner of what a link leads to
+constexpr uid_t kNobody = 65534;
+
+struct stat Status(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path << ": " << std::strerror(errno);
+    return status;
+}
+
+// The hidden new file of `target`'s name, while it stands (empty when none does).
+fs::path NewFileOf(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".qandor-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path())) {
+        if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+    }
+    return {};
+}
+
+class BatchStanding : public testing::Test {
+protected:
+    CliRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--mode=format", "--batch"});
+        return RunCli(QANDOR_EXTRACT_PATH, dir.path(), std::move(arguments));
+    }
+    // A set-user-ID, set-group-ID program of another user, outside the walked folder.
+    fs::path Program() {
+        const fs::path program = dir / "program";
+        WriteBytes(program, {'#', '!'});
+        if (root) EXPECT_EQ(::chown(program.c_str(), kOtherUser, kOtherUser), 0);
+        EXPECT_EQ(::chmod(program.c_str(), 06755), 0);
+        return program;
+    }
+    // A folder of another user (nobody, where the tests run as root) with one document.
+    fs::path OthersFolder() {
+        const fs::path folder = dir / "u";
+        fs::create_directory(folder);
+        WriteBytes(folder / "doc.wps", Fixture(kTextDocument));
+        if (root) {
+            EXPECT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+            EXPECT_EQ(::chown((folder / "doc.wps").c_str(), kNobody, kNobody), 0);
+        }
+        return folder;
+    }
+
+    TempDir dir;
+    const bool root = ::geteuid() == 0;
+};
+
+// The attacker's link at the target's name, there before the batch or planted while it
+// runs: the new file takes nothing of what the link leads to, and that stays as it was.
+TEST_F(BatchStanding, ALinkAtTheTargetGivesNothingOfWhatItLeadsTo) {
+    const fs::path program = Program();
+    const fs::path folder = OthersFolder();
+    fs::create_symlink(program, folder / "doc.txt");
+    CliRun run = Run({"--force", "u"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const struct stat target = Status(folder / "doc.txt");
+    EXPECT_TRUE(S_ISREG(target.st_mode));
+    EXPECT_EQ(target.st_mode & 07000, 0u);
+    EXPECT_EQ(target.st_uid, ::geteuid());
+    const struct stat kept = Status(program);
+    EXPECT_EQ(kept.st_mode & 07777, 06755u);
+    EXPECT_EQ(ReadBytes(program), (std::vector<std::uint8_t>{'#', '!'}));
+
+    // Without --force: the target is free when looked at, the link appears before the
+    // new file is made; that file, seen just before its rename, has nothing of it.
+    fs::remove(folder / "doc.txt");
+    for (const bool force : {false, true}) {
+        fs::remove(folder / "doc.txt");
+        struct stat seen {};
+        BatchSettings settings;
+        settings.force = force;
+        settings.meanwhile = [&](BatchSettings::Moment moment) {
+            if (moment == BatchSettings::Moment::FoldersMade) fs::create_symlink(program, folder / "doc.txt");
+            if (moment == BatchSettings::Moment::BeforeReplace) seen = Status(NewFileOf(folder / "doc.txt"));
+        };
+        const std::vector<PlannedFile> plan = PlanBatch({JobPath(folder / "doc.wps")}, std::nullopt);
+        ASSERT_EQ(plan.size(), 1u);
+        const FileResult result = ExtractPlannedFile(plan[0], settings);
+        EXPECT_EQ(result.status, force ? FileStatus::Extracted : FileStatus::Skipped) << force;
+        EXPECT_TRUE(S_ISREG(seen.st_mode)) << force;
+        EXPECT_EQ(seen.st_mode & 07000, 0u) << force;
+        EXPECT_EQ(seen.st_uid, ::geteuid()) << force;
+        EXPECT_EQ(fs::is_symlink(folder / "doc.txt"), !force) << force;
+        EXPECT_EQ(NewFileOf(folder / "doc.txt"), fs::path()) << force;
+    }
+    EXPECT_EQ(Status(program).st_mode & 07777, 06755u);
+}
+
+// A target is no more open than its source, nor than the target it replaces; an old
+// target's set-user-ID bit is never given on, its owner only where it owns the source.
+TEST_F(BatchStanding, ATargetIsNoMoreOpenThanItsSourceOrTheOldTarget) {
+    fs::create_directory(dir / "d");
+    const fs::path source = dir / "d/doc.wps", target = dir / "d/doc.txt";
+    WriteBytes(source, Fixture(kTextDocument));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct Case {
+        mode_t source;
+        int target;  // -1: none
+        mode_t expected;
+    };
+    for (const Case& c : {Case{0600, -1, 0600 & ~mask}, Case{0644, -1, 0644 & ~mask}, Case{0640, 0644, 0640},
+                          Case{0644, 0600, 0600}, Case{0755, 04755, 0755}, Case{0666, 02664, 0664}}) {
+        fs::remove(target);
+        ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+        if (c.target >= 0) {
+            WriteBytes(target, {1});
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.target)), 0);
+        }
+        const CliRun run = Run({"--force", "d"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(Status(target).st_mode & 07777, c.expected) << std::oct << c.source << " " << c.target;
+    }
+    if (!root) GTEST_SKIP() << "giving a file to another user needs root: run as root for the owner cases";
+    // The old target's owner is kept where the source is that user's too, else not.
+    for (const uid_t sourceOwner : {kNobody, kOtherUser}) {
+        WriteBytes(target, {1});
+        ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(source.c_str(), sourceOwner, sourceOwner), 0);
+        const CliRun run = Run({"--force", "d"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(Status(target).st_uid, sourceOwner == kNobody ? kNobody : 0u) << sourceOwner;
+        EXPECT_EQ(Status(target).st_gid, sourceOwner == kNobody ? kNobody : ::getegid()) << sourceOwner;
+    }
+}
+
+// The access ACL of a replaced target comes with it: a group with no access gets none
+// (the mask is not taken for the group's own bits), a named user keeps theirs.
+TEST_F(BatchStanding, AReplacedTargetKeepsItsAcl) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/doc.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "d/doc.txt", {1});
+    ASSERT_EQ(::chmod((dir / "d/doc.txt").c_str(), 0640), 0);
+    // user::rw- user:nobody:r-- group::--- mask::r-- other::--- (version 2, little-endian)
+    const auto Entry = [](std::vector<std::uint8_t>& acl, int tag, int perm, std::uint32_t id) {
+        for (const int byte : {tag & 0xFF, tag >> 8, perm, 0}) acl.push_back(static_cast<std::uint8_t>(byte));
+        for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<std::uint8_t>(id >> shift));
+    };
+    std::vector<std::uint8_t> acl = {2, 0, 0, 0};
+    Entry(acl, 0x01, 6, 0xFFFFFFFF);
+    Entry(acl, 0x02, 4, kNobody);
+    Entry(acl, 0x04, 0, 0xFFFFFFFF);
+    Entry(acl, 0x10, 4, 0xFFFFFFFF);
+    Entry(acl, 0x20, 0, 0xFFFFFFFF);
+    if (::setxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no POSIX ACL: " << std::strerror(errno);
+    }
+    const CliRun run = Run({"--force", "d"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::vector<std::uint8_t> kept(256);
+    const ssize_t length =
+        ::getxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GT(length, 0) << std::strerror(errno);
+    kept.resize(static_cast<std::size_t>(length));
+    EXPECT_EQ(kept, acl);
+    EXPECT_EQ(Status(dir / "d/doc.txt").st_mode & 0777, 0640u);  // the group bits are the mask's
+}
+
+// Links met in a walk are skipped and said so: the file a link leads to is not read into
+// a target that others can read. Named on the command line, a link is taken.
+TEST_F(BatchStanding, LinksInAWalkAreNotFollowed) {
+    const fs::path folder = OthersFolder();
+    WriteBytes(dir / "secret.wps", Fixture(kTextDocument));
+    ASSERT_EQ(::chmod((dir / "secret.wps").c_str(), 0600), 0);
+    fs::create_symlink(dir / "secret.wps", folder / "letter.wps");
+    CliRun run = Run({"u"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "Extracted:\n  u/doc.wps -> u/doc.txt: format mode (regions: text), 87 units\n"
+              "Skipped:\n  u/letter.wps -> u/letter.txt: a link to a file: not followed (name its file to extract it)\n"
+              "1 extracted, 1 skipped, 0 failed\n");
+    EXPECT_FALSE(fs::exists(folder / "letter.txt"));
+    run = Run({"u/letter.wps"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(Status(folder / "letter.txt").st_mode & 0077, 0u);  // as private as the secret
+
+    // A name that became a link after the walk is refused when it is opened.
+    BatchSettings settings;
+    std::vector<PlannedFile> plan = PlanBatch({JobPath(folder)}, std::nullopt);
+    ASSERT_EQ(plan.size(), 2u);
+    fs::remove(folder / "doc.wps");
+    fs::remove(folder / "doc.txt");
+    fs::create_symlink(dir / "secret.wps", folder / "doc.wps");
+    const FileResult result = ExtractPlannedFile(plan[0], settings);
+    EXPECT_EQ(result.status, FileStatus::Failed);
+    EXPECT_EQ(result.message, u"无法打开源文件 " + JobPath(folder / "doc.wps") + u": Too many levels of symbolic links");
+    EXPECT_FALSE(fs::exists(folder / "doc.txt"));
+}
+
+// A FIFO (as a device would be) is refused before it is opened: no open reaches it,
+// named or met in a walk, through a link or not.
+TEST_F(BatchStanding, AFifoIsRefusedUnopened) {
+    fs::create_directory(dir / "d");
+    ASSERT_EQ(::mkfifo((dir / "d/pipe.wps").c_str(), 0600), 0);
+    fs::create_symlink("d/pipe.wps", dir / "named.wps");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "d/pipe.wps").c_str(), IN_OPEN), 0);
+    const CliRun run = Run({"d", "named.wps"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Failed:\n  d/pipe.wps: 无法打开源文件 d/pipe.wps: Not a regular file\n"
+              "0 extracted, 0 skipped, 1 failed\n");  // named.wps is the same file, planned once
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    ::close(watch);
+}
+
+// A source that holds less than its length says (a file of /sys): the document fails
+// with why, no target is written.
+TEST_F(BatchStanding, ASourceShorterThanItsLengthFails) {
+    const fs::path file = "/sys/devices/system/cpu/online";
+    std::error_code error;
+    if (fs::file_size(file, error) <= 16 || error) GTEST_SKIP() << file << " does not report more than it holds here";
+    const CliRun run = Run({"--out", "o", file.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Failed:\n  " + file.string() + ": 无法打开源文件 " + file.string() +
+                           ": The file ended before its measured length (it shrank while read)\n"
+                           "0 extracted, 0 skipped, 1 failed\n");
+    EXPECT_FALSE(fs::exists(dir / "o/online.txt"));
+}
+
+// ulimit -f: the target too large for it fails with the system's reason and leaves no
+// new file; the batch goes on, and reports.
+TEST_F(BatchStanding, AFileSizeLimitFailsOneDocument) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/a.wps", qandor::samples::MakeSampleDocument(1, 64u << 10).bytes);
+    WriteBytes(dir / "d/b.wps", Fixture(kTextDocument));
+    const CliRun run = RunCli("/bin/sh", dir.path(),
+                              {"-c", std::string("ulimit -f 8 && exec ") + QANDOR_EXTRACT_PATH +
+                                         " --mode=format --batch d"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Extracted:\n  d/b.wps -> d/b.txt: format mode (regions: text), 87 units\n"
+              "Failed:\n  d/a.wps: 无法写入目标文件d/a.txt: File too large\n"
+              "1 extracted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"a.wps", "b.txt", "b.wps"}));
+}
+
+}  // namespace
