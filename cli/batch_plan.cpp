@@ -117,8 +117,11 @@ public:
     }
 
 private:
+    // A file reached again by another spelling of its own path (a link to a folder, the
+    // same path twice) is dropped silently; one reached by another name of its own (a
+    // hard link) is skipped, and said so, as the other name is not extracted.
     void DropRepeatedSources() {
-        std::set<std::pair<std::uint64_t, std::uint64_t>> identities;
+        std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> identities;  // -> index in kept
         std::set<std::u16string> missing;  // keys of sources that do not exist
         std::vector<PlannedFile> kept;
         for (PlannedFile& file : files_) {
@@ -126,7 +129,13 @@ private:
                 file.sourceIdentity = IdentityOfExistingFile(file.source);
                 if (file.sourceIdentity) {
                     const FileIdentity& identity = *file.sourceIdentity;
-                    if (!identities.emplace(identity.device, identity.index).second) continue;
+                    const auto [first, added] = identities.emplace(std::pair{identity.device, identity.index}, kept.size());
+                    if (!added) {
+                        const std::u16string& earlier = kept[first->second].source;
+                        if (CanonicalKey(earlier) == CanonicalKey(file.source)) continue;
+                        file.skipped = std::u16string(texts::kSameFileAs) + earlier + std::u16string(texts::kExtractedOnce);
+                        file.sourceIdentity.reset();
+                    }
                 } else if (!missing.insert(PathKey(file.source)).second) {
                     continue;
                 }
@@ -134,6 +143,13 @@ private:
             kept.push_back(std::move(file));
         }
         files_ = std::move(kept);
+    }
+
+    // The path with every link above and at it resolved: two spellings of one name.
+    static std::u16string CanonicalKey(const std::u16string& text) {
+        std::error_code error;
+        const fs::path canonical = fs::weakly_canonical(NativePath(text), error);
+        return error ? PathKey(text) : PathKey(PathText(canonical));
     }
 
     // `relative` is the folder's path below the folder PATH the walk started from.

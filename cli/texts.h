@@ -19,5 +19,9 @@ inline constexpr std::u16string_view kOutOfMemory = u"Out of memory.";
 // Followed by the earlier source's path and kNotWrittenTwice.
 inline constexpr std::u16string_view kSameTargetAs = u"same target as ";
 inline constexpr std::u16string_view kNotWrittenTwice = u": not written twice";
+// Followed by the path under which the same file (a hard link) is extracted, and
+// kExtractedOnce.
+inline constexpr std::u16string_view kSameFileAs = u"the same file as ";
+inline constexpr std::u16string_view kExtractedOnce = u": extracted once";
 
 }  // namespace texts

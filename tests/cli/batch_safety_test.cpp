@@ -102,7 +102,8 @@ TEST_F(BatchSafety, ForceNeverWritesOverASourceOrWhatIsNoFile) {
     EXPECT_TRUE(fs::is_fifo(dir / "d/b.txt"));
 }
 
-// A link to the folder reaches the same documents: each is extracted once.
+// A link to the folder reaches the same documents: each is extracted once. A hard link
+// is another name of its own: skipped, and said so.
 TEST_F(BatchSafety, TheSameDocumentNamedTwiceIsOne) {
     fs::create_directory(dir / "d");
     WriteBytes(dir / "d/a.wps", Fixture(kTextDocument));
@@ -113,7 +114,11 @@ TEST_F(BatchSafety, TheSameDocumentNamedTwiceIsOne) {
     EXPECT_EQ(run.out,
               R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
               R"("regions":{"textBox":false,"table":false,"text":true},"units":87,"replaced":0,"message":null})"
+              "\n"
+              R"({"source":"hard.wps","target":"hard.txt","status":"skipped","mode":null,"regions":null,"units":0,)"
+              R"("replaced":0,"message":"the same file as d/a.wps: extracted once"})"
               "\n");
+    EXPECT_FALSE(fs::exists(dir / "hard.txt"));
 }
 
 TEST_F(BatchSafety, AReportThatCannotBeWrittenIsAFailure) {

@@ -64,7 +64,7 @@ TEST_F(Cli, OutOfMemoryHasItsOwnExitCode) {
     fs::resize_file(source, std::uintmax_t{1} << 30);
     const CliRun run = RunCli(dir, {source, target});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Out of memory.\n");
+    EXPECT_EQ(run.err, "the source is too large: a document may be at most 1 GiB less one byte\n");
 }
 
 TEST_F(Cli, BadUsageExitsTwoAndHelpExitsZero) {
