@@ -152,8 +152,15 @@ std::optional<ExistingFile> InspectExistingFile(const std::u16string& path);
 enum class Replace { Never, Existing };
 // Renames `from` to `to` in one step and hands the change to the disk. With
 // Replace::Never a file that stands at `to` by then stays, and the rename fails with
-// FileError::Kind::Exists; with Replace::Existing it is replaced.
+// FileError::Kind::Exists; with Replace::Existing it is replaced. Where the file
+// system can rename only by replacing and has no hard links, Replace::Never makes `to`
+// exclusively and copies `from` into it (`to` is then whole only once this returns).
 FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace);
 void RemoveFile(const std::u16string& path);
+
+// Where a test stands for a file system that has neither no-replace renames nor hard
+// links (exFAT through FUSE): ReplaceWith with Replace::Never then takes its third way,
+// a target made exclusively and filled from the new file.
+void PretendNoReplaceRenamesAreMissing(bool missing);
 
 }  // namespace qandor

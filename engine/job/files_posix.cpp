@@ -64,19 +64,70 @@ void SyncFolderOf(const std::u16string& path) {
     }
 }
 
-// rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
-// system or C library without it, a second name for the file and the first one removed
-// (link() refuses an existing name as well).
-int RenameNoReplace(const char* from, const char* to) {
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-    if (::link(from, to) != 0) return errno;
-    ::unlink(from);
-    return 0;
+// Set by a test that stands for a file system without no-replace renames or hard links.
+bool noReplaceRenameMissing = false;
+
+// Where neither a no-replace rename nor a second name can be had (exFAT through FUSE,
+// MTP, many network mounts): the target is made exclusively, so that no file that
+// stands at its name is touched, and filled from the new file; on any failure it is
+// removed again, as this call made it.
+int CopyToNewFile(const char* from, const char* to) {
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat status {};
+    int error = ::fstat(in, &status) != 0 ? errno : 0;
+    int out = -1;
+    if (error == 0) {
+        do {
+            out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
+        } while (out < 0 && errno == EINTR);
+        if (out < 0) error = errno;
+    }
+    if (out >= 0) {
+        (void)::fchown(out, status.st_uid, status.st_gid);
+        (void)::fchmod(out, status.st_mode & 0777);
+        std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+        for (;;) {
+            const file_platform::Transferred got = file_platform::ReadSome(in, piece.data(), piece.size());
+            if (got.error.failed() || got.bytes == 0) {
+                error = static_cast<int>(got.error.code());
+                break;
+            }
+            std::size_t done = 0;
+            while (done < got.bytes && error == 0) {
+                const file_platform::Transferred put =
+                    file_platform::WriteSome(out, piece.data() + done, got.bytes - done);
+                error = put.error.failed() ? static_cast<int>(put.error.code()) : put.bytes == 0 ? ENOSPC : 0;
+                done += put.bytes;
+            }
+            if (error != 0) break;
+        }
+        if (error == 0 && ::fsync(out) != 0) error = errno;
+        if (::close(out) != 0 && error == 0) error = errno;
+        if (error != 0) ::unlink(to);
+    }
+    ::close(in);
+    if (error == 0) ::unlink(from);
+    return error;
 }
 
+// rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
+// system or C library without it, a second name for the file and the first one removed
+// (link() refuses an existing name as well), or else a copy into a new file.
+int RenameNoReplace(const char* from, const char* to) {
+    if (!noReplaceRenameMissing) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+        if (::link(from, to) == 0) {
+            ::unlink(from);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    }
+    return CopyToNewFile(from, to);
+}
 
 // An existing target, as the name itself stands (O_PATH|O_NOFOLLOW): only a regular
 // file gives a new target its standing. fd is -1 otherwise.
@@ -367,5 +418,7 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
 void RemoveFile(const std::u16string& path) {
     if (!path.empty()) ::unlink(NativeBytes(path).c_str());
 }
+
+void PretendNoReplaceRenamesAreMissing(bool missing) { noReplaceRenameMissing = missing; }
 
 }  // namespace qandor

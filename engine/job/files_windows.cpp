@@ -223,4 +223,6 @@ void RemoveFile(const std::u16string& path) {
     if (!path.empty()) DeleteFileW(Wide(path));
 }
 
+void PretendNoReplaceRenamesAreMissing(bool) {}  // MoveFileExW never replaces unasked
+
 }  // namespace qandor

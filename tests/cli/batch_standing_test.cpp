@@ -16,6 +16,7 @@
 #include "batch_file.h"
 #include "batch_plan.h"
 #include "cli_runner.h"
+#include "job/files.h"
 #include "qandor/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"
@@ -266,6 +267,40 @@ TEST_F(BatchStanding, AFileSizeLimitFailsOneDocument) {
               "Failed:\n  d/a.wps: 无法写入目标文件d/a.txt: File too large\n"
               "1 extracted, 0 skipped, 1 failed\n");
     EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"a.wps", "b.txt", "b.wps"}));
+}
+
+// A file system with neither no-replace renames nor hard links (exFAT through FUSE):
+// without --force the target is made exclusively and filled, the same bytes as
+// elsewhere; a file that appears at its name meanwhile is still kept.
+TEST_F(BatchStanding, WithoutNoReplaceRenamesOrHardLinks) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/a.wps", Fixture(kTextDocument));
+    const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "d/a.wps")}, std::nullopt);
+    ASSERT_EQ(plan.size(), 1u);
+    BatchSettings settings;
+    ASSERT_EQ(ExtractPlannedFile(plan[0], settings).status, FileStatus::Extracted);
+    const std::vector<std::uint8_t> expected = ReadBytes(dir / "d/a.txt");
+    ASSERT_EQ(::chmod((dir / "d/a.wps").c_str(), 0640), 0);
+    fs::remove(dir / "d/a.txt");
+
+    PretendNoReplaceRenamesAreMissing(true);
+    const FileResult result = ExtractPlannedFile(plan[0], settings);
+    EXPECT_EQ(result.status, FileStatus::Extracted) << LosslessUtf8FromUtf16(result.message);
+    EXPECT_EQ(ReadBytes(dir / "d/a.txt"), expected);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(Status(dir / "d/a.txt").st_mode & 0777, 0640u & ~mask);  // the new file's, no wider than the source
+    EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"a.txt", "a.wps"}));
+
+    fs::remove(dir / "d/a.txt");
+    settings.meanwhile = [&](BatchSettings::Moment moment) {
+        if (moment == BatchSettings::Moment::BeforeReplace) WriteBytes(dir / "d/a.txt", {'n'});
+    };
+    const FileResult appeared = ExtractPlannedFile(plan[0], settings);
+    PretendNoReplaceRenamesAreMissing(false);
+    EXPECT_EQ(appeared.status, FileStatus::Skipped);
+    EXPECT_EQ(ReadBytes(dir / "d/a.txt"), (std::vector<std::uint8_t>{'n'}));
+    EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"a.txt", "a.wps"}));
 }
 
 }  // namespace
