@@ -46,13 +46,14 @@ int RunBatchCommand(const CommandLine& line) {
 
     std::vector<FileResult> results;
     results.reserve(plan.size());
+    WrittenTargets written;
     std::int64_t bytesDone = 0;
     bool anyFailed = false;
     // JSON lines tell each document as it ends: once they cannot be written, no more
     // documents are extracted unreported.
     for (std::size_t i = 0; i < plan.size() && StopSignal() == 0 && !report.failed(); ++i) {
         progress.Show(i + 1, bytesDone);
-        FileResult result = ExtractPlannedFile(plan[i], settings, sources);
+        FileResult result = ExtractPlannedFile(plan[i], settings, sources, &written);
         if (result.status == FileStatus::Extracted) bytesDone += result.report.sourceLength;
         anyFailed = anyFailed || result.status == FileStatus::Failed;
         if (line.json) {

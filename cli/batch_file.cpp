@@ -64,7 +64,7 @@ std::u16string CannotOpenTarget(const std::u16string& target, const std::error_c
 }  // namespace
 
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
-                              std::span<const FileIdentity> batchSources) {
+                              std::span<const FileIdentity> batchSources, WrittenTargets* written) {
     FileResult result;
     result.source = file.source;
     result.target = file.target;
@@ -78,6 +78,16 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         return result;
     }
 
+    // The file system decides which names are one: a name that differs from one written
+    // already only in letter case is that file where the system folds case.
+    if (written != nullptr && !written->empty()) {
+        if (const std::optional<FileIdentity> target = IdentityOfExistingFile(file.target)) {
+            if (const auto earlier = written->find({target->device, target->index}); earlier != written->end()) {
+                return Failed(result, std::u16string(texts::kSameTargetAs) + earlier->second +
+                                          std::u16string(texts::kNotWrittenTwice));
+            }
+        }
+    }
     // A source that cannot be read fails in the job, before the target is looked at.
     if (const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source)) {
         switch (InspectTarget(*source, file.target, batchSources)) {
@@ -149,5 +159,10 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         return Failed(result, failure);
     }
     result.status = FileStatus::Extracted;
+    if (written != nullptr) {
+        if (const std::optional<FileIdentity> target = IdentityOfExistingFile(file.target)) {
+            written->emplace(std::pair{target->device, target->index}, file.source);
+        }
+    }
     return result;
 }

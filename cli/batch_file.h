@@ -1,8 +1,12 @@
 // Extracts one planned document of a batch: the existing-target policy, then the job.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "batch_plan.h"
 #include "command_line.h"
@@ -31,5 +35,12 @@ struct BatchSettings {
 // `force` never over a file, also not one that appeared while the document was
 // extracted: that document is skipped. Folders are made for the target only when it is
 // written; a mkdir that fails is the document's failure.
+//
+// `written`, where given, holds the targets this batch has written, by identity (device,
+// inode) with the source of each: a target that is, by identity, one of them (another
+// spelling of its name on a file system that folds letter case) fails as written
+// already, and a target written is added.
+using WrittenTargets = std::map<std::pair<std::uint64_t, std::uint64_t>, std::u16string>;
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
-                              std::span<const qandor::FileIdentity> batchSources = {});
+                              std::span<const qandor::FileIdentity> batchSources = {},
+                              WrittenTargets* written = nullptr);

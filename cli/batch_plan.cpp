@@ -37,11 +37,24 @@ std::u16string WithTargetName(std::u16string_view path, std::u16string_view exte
     return target;
 }
 
+// The path made absolute. A ".." after a link to a folder leads out of the folder the
+// link leads to, not back to the link's own: such a path has its existing part
+// resolved as the system resolves it before it is made normal.
+fs::path AbsolutePath(const std::u16string& text) {
+    std::error_code error;
+    fs::path path = fs::absolute(NativePath(text), error);
+    const bool parentStep = std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+    if (parentStep) {
+        fs::path resolved = fs::weakly_canonical(path, error);
+        if (!error) path = std::move(resolved);
+    }
+    return path;
+}
+
 // What two paths are compared by: absolute and lexically normal, and on Windows
 // without regard to letter case.
 std::u16string PathKey(const std::u16string& text) {
-    std::error_code ignored;
-    fs::path path = fs::absolute(NativePath(text), ignored);
+    fs::path path = AbsolutePath(text);
     std::u16string key = PathText(path.lexically_normal());
 #ifdef _WIN32
     std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
@@ -53,8 +66,7 @@ std::u16string PathKey(const std::u16string& text) {
 // that exists and the path below that folder, so that no link to a folder makes one
 // file two; the path key where no folder above it exists.
 std::u16string FileKey(const std::u16string& text) {
-    std::error_code ignored;
-    const fs::path path = fs::absolute(NativePath(text), ignored).lexically_normal();
+    const fs::path path = AbsolutePath(text).lexically_normal();
     fs::path below = path.filename();
     for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
         if (const std::optional<FileIdentity> identity = IdentityOfExistingFile(PathText(folder))) {

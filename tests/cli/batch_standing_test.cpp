@@ -269,6 +269,53 @@ TEST_F(BatchStanding, AFileSizeLimitFailsOneDocument) {
     EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"a.wps", "b.txt", "b.wps"}));
 }
 
+// Two names that the file system takes for one file (letter case on exFAT or Windows;
+// here a second name made between the documents): the second document fails as one
+// whose target the batch wrote already, with --force as without, and the first
+// target stays.
+TEST_F(BatchStanding, ATargetWrittenAlreadyUnderAnotherNameIsNotWrittenTwice) {
+    for (const bool force : {false, true}) {
+        fs::remove_all(dir / "o");
+        fs::create_directories(dir / "d1");
+        fs::create_directories(dir / "d2");
+        WriteBytes(dir / "d1/Отчёт.wps", Fixture(kTextDocument));
+        WriteBytes(dir / "d2/отчёт.wps", Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'Y' 'o' 0 \"PageInfo\" zeros:64"));
+        BatchSettings settings;
+        settings.force = force;
+        settings.makeFolders = true;
+        const std::vector<PlannedFile> plan =
+            PlanBatch({JobPath(dir / "d1/Отчёт.wps"), JobPath(dir / "d2/отчёт.wps")}, JobPath(dir / "o"));
+        ASSERT_EQ(plan.size(), 2u);
+        WrittenTargets written;
+        EXPECT_EQ(ExtractPlannedFile(plan[0], settings, {}, &written).status, FileStatus::Extracted) << force;
+        const std::vector<std::uint8_t> first = ReadBytes(dir / "o/Отчёт.txt");
+        fs::create_hard_link(dir / "o/Отчёт.txt", dir / "o/отчёт.txt");
+        const FileResult second = ExtractPlannedFile(plan[1], settings, {}, &written);
+        EXPECT_EQ(second.status, FileStatus::Failed) << force;
+        EXPECT_EQ(second.message, u"same target as " + JobPath(dir / "d1/Отчёт.wps") + u": not written twice") << force;
+        EXPECT_EQ(ReadBytes(dir / "o/Отчёт.txt"), first) << force;
+    }
+}
+
+// "L/../x" behind a link L to a folder is the x beside the folder L leads to, as the
+// system resolves it: a target there is not the same as the x beside L, and is the same
+// as the x of that other folder.
+TEST_F(BatchStanding, AParentStepAfterAFolderLinkLeadsWhereTheSystemGoes) {
+    fs::create_directories(dir / "A/sub");
+    fs::create_directory_symlink("A/sub", dir / "L");
+    WriteBytes(dir / "x.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "A/x.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "A/x.WPS", Fixture(kTextDocument));
+    const CliRun run = Run({"x.wps", "L/../x.wps", "A/x.WPS"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Extracted:\n  x.wps -> x.txt: format mode (regions: text), 87 units\n"
+              "  L/../x.wps -> L/../x.txt: format mode (regions: text), 87 units\n"
+              "Failed:\n  A/x.WPS: same target as L/../x.wps: not written twice\n"
+              "2 extracted, 0 skipped, 1 failed\n");
+    EXPECT_TRUE(fs::exists(dir / "A/x.txt"));
+}
+
 // A file system with neither no-replace renames nor hard links (exFAT through FUSE):
 // without --force the target is made exclusively and filled, the same bytes as
 // elsewhere; a file that appears at its name meanwhile is still kept.
