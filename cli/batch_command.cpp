@@ -23,7 +23,7 @@ int RunBatchCommand(const CommandLine& line) {
     // as such, not the end of the batch.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to);
+    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to, StopSignalToken());
     std::vector<FileIdentity> sources;
     for (const PlannedFile& file : plan) {
         if (file.sourceIdentity) sources.push_back(*file.sourceIdentity);

@@ -85,10 +85,11 @@ std::u16string FileKey(const std::u16string& text) {
 
 class Planner {
 public:
-    Planner(const std::optional<std::u16string>& outFolder, std::u16string extension)
-        : outFolder_(outFolder), extension_(std::move(extension)) {}
+    Planner(const std::optional<std::u16string>& outFolder, std::u16string extension, StopToken stop)
+        : outFolder_(outFolder), extension_(std::move(extension)), stop_(stop) {}
 
     void AddPath(const std::u16string& path) {
+        if (stop_.requested()) return;
         std::error_code error;
         const fs::path native = NativePath(path);
         if (!path.empty() && fs::is_directory(native, error)) {
@@ -107,13 +108,16 @@ public:
     }
 
     std::vector<PlannedFile> Finish() {
+        if (stop_.requested()) return {};
         DropRepeatedSources();
         std::set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
+            if (stop_.requested()) return {};
             if (!file.target.empty() && file.skipped.empty()) sources.insert(FileKey(file.source));
         }
         std::map<std::u16string, std::u16string> targets;  // key -> first source
         for (PlannedFile& file : files_) {
+            if (stop_.requested()) return {};
             if (!file.problem.empty() || !file.skipped.empty()) continue;
             const std::u16string key = FileKey(file.target);
             if (const auto earlier = targets.find(key); earlier != targets.end()) {
@@ -137,6 +141,7 @@ private:
         std::set<std::u16string> missing;  // keys of sources that do not exist
         std::vector<PlannedFile> kept;
         for (PlannedFile& file : files_) {
+            if (stop_.requested()) return;
             if (!file.target.empty() && file.skipped.empty()) {
                 file.sourceIdentity = IdentityOfExistingFile(file.source);
                 if (file.sourceIdentity) {
@@ -169,6 +174,7 @@ private:
         std::error_code error;
         std::vector<fs::directory_entry> entries;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            if (stop_.requested()) return;
             entries.push_back(*it);
         }
         if (error) {
@@ -179,6 +185,7 @@ private:
             return a.path().filename().native() < b.path().filename().native();
         });
         for (const fs::directory_entry& entry : entries) {
+            if (stop_.requested()) return;
             const fs::path name = entry.path().filename();
             std::error_code ignored;
             // Links to folders are not followed: they could lead round in a circle.
@@ -207,6 +214,7 @@ private:
 
     const std::optional<std::u16string>& outFolder_;
     const std::u16string extension_;  // with its dot
+    const StopToken stop_;
     std::vector<PlannedFile> files_;
 };
 
@@ -229,10 +237,10 @@ bool HasWpsExtension(std::u16string_view fileName) {
 }
 
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
-                                   const std::optional<std::u16string>& outFolder, TargetKind kind) {
+                                   const std::optional<std::u16string>& outFolder, TargetKind kind, StopToken stop) {
     std::u16string extension = u".";
     for (const char letter : TargetExtension(kind)) extension += static_cast<char16_t>(letter);
-    Planner planner(outFolder, std::move(extension));
+    Planner planner(outFolder, std::move(extension), stop);
     for (const std::u16string& path : paths) planner.AddPath(path);
     return planner.Finish();
 }

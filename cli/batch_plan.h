@@ -11,6 +11,7 @@
 
 #include "qandor/document_parts.h"
 #include "qandor/file_identity.h"
+#include "qandor/stop_token.h"
 
 struct PlannedFile {
     std::u16string source;
@@ -37,6 +38,8 @@ bool HasWpsExtension(std::u16string_view fileName);
 // that an earlier file of the batch writes, or that is another source of the batch, is
 // a problem; targets are compared by the identity of their folder and their name, so
 // that a link to a folder does not make one target two.
+// A stop asked for (`stop`) ends the planning between two entries: what was planned
+// by then comes back, and the batch extracts none of it.
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
                                    const std::optional<std::u16string>& outFolder,
-                                   qandor::TargetKind kind = qandor::TargetKind::Text);
+                                   qandor::TargetKind kind = qandor::TargetKind::Text, qandor::StopToken stop = {});

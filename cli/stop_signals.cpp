@@ -3,6 +3,11 @@
 #include <atomic>
 #include <csignal>
 
+#include "qandor/job.h"
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Stored by the handlers below: one lock-free atomic store is async-signal-safe.
@@ -36,16 +41,28 @@ void InstallStopHandlers() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 namespace {
 
-extern "C" void OnStopSignal(int signal) { stopSignal.store(signal, std::memory_order_relaxed); }
+// The first asks for the stop. The second ends the process by the signal's default
+// action, after removing the new file that the job writes at that moment, which
+// nothing would remove otherwise.
+extern "C" void OnStopSignal(int signal) {
+    if (stopSignal.load(std::memory_order_relaxed) == 0) {
+        stopSignal.store(signal, std::memory_order_relaxed);
+        return;
+    }
+    if (const char* newFile = qandor::NewTargetBeingWritten()) ::unlink(newFile);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 }  // namespace
 
 void InstallStopHandlers() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
+    // One handler at a time: the second waits for the first to have stored its stop.
+    // Its raise() is delivered once it returns, by then with the default action.
     sigemptyset(&action.sa_mask);
-    // The second signal finds the default action again and ends the process.
-    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 

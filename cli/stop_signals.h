@@ -1,7 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP (Ctrl+C, Ctrl+Break and the console's close on Windows)
 // during a batch: the first asks the job to stop (the token below), the batch then
 // reports what it has done and exits with 128 + the signal's number; a second ends the
-// process at once.
+// process at once, having removed the new file the job was writing (POSIX).
 #pragma once
 
 #include "qandor/stop_token.h"

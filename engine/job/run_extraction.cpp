@@ -1,6 +1,7 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
 // read the source whole, rescue the document (RescueDocument) and write it.
 #include <algorithm>
+#include <csignal>
 #include <new>
 #include <vector>
 
@@ -45,6 +46,11 @@ FileError ReadUnmeasured(SourceFile& source, std::vector<std::uint8_t>& bytes, S
     return error;
 }
 
+// NewTargetBeingWritten()'s path, and whether it holds one: the flag is cleared before
+// the path changes, so that a signal handler never reads half of one.
+char newTargetNative[8192];
+volatile std::sig_atomic_t newTargetPublished = 0;
+
 // The new file that replaceTargetWhole writes: removed when the run ends without having
 // renamed it over the target (an Alert, out of memory, a stop). Declared before the
 // TargetFile, so that the file is closed before it is removed.
@@ -56,7 +62,24 @@ public:
     NewTargetName(const NewTargetName&) = delete;
     NewTargetName& operator=(const NewTargetName&) = delete;
     ~NewTargetName() {
+        newTargetPublished = 0;
         if (!renamed) RemoveFile(path);
+    }
+    // Tells a signal handler which file to remove (NewTargetBeingWritten).
+    void Publish() {
+        newTargetPublished = 0;
+#ifndef _WIN32
+        const std::string native = LosslessUtf8FromUtf16(path);
+        if (native.empty() || native.size() >= sizeof newTargetNative) return;
+        std::copy(native.begin(), native.end(), newTargetNative);
+        newTargetNative[native.size()] = '\0';
+        newTargetPublished = 1;
+#endif
+    }
+    // Once renamed, the file is the target: nothing for a handler to remove.
+    void Renamed() {
+        newTargetPublished = 0;
+        renamed = true;
     }
 };
 
@@ -73,6 +96,8 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
 }
 
 }  // namespace
+
+const char* NewTargetBeingWritten() { return newTargetPublished != 0 ? newTargetNative : nullptr; }
 
 const char* SourceTooLarge::what() const noexcept {
     return "the source is too large: a document may be at most 1 GiB less one byte";
@@ -117,6 +142,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(target.error());
         return FileAlert(messages::kCannotOpenTarget, request.targetPath, target.error(), report);
     }
+    if (options.replaceTargetWhole) newTarget.Publish();
 
     const bool toDocument = options.target != TargetKind::Text;
     const std::span<const std::uint8_t> byteOrderMark =
@@ -189,7 +215,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
                                 options.replaceExistingTarget ? Replace::Existing : Replace::Never);
         }
         written = !stopped && !error.failed();
-        newTarget.renamed = written;
+        if (written) newTarget.Renamed();
         if (error.kind() == FileError::Kind::Exists) report.targetProblem = TargetProblem::Appeared;
     }
 

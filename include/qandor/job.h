@@ -104,6 +104,11 @@ public:
     const char* what() const noexcept override;
 };
 
+// The new file that a run with replaceTargetWhole writes at this moment, as the native
+// path (NUL-terminated), or nullptr: what a signal handler that ends the process may
+// remove first (unlink is async-signal-safe). For a handler of the job's own thread.
+const char* NewTargetBeingWritten();
+
 // Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
 // Alert for a missing path or a file that cannot be opened, read whole or written,
 // otherwise the success text. Throws std::bad_alloc when a buffer cannot be had, and

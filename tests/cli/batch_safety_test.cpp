@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -406,6 +407,46 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "a.wps", "b.wps", "c.wps"})) << name;
     }
+}
+
+// A second stop signal ends the batch at once, and the new file it was writing goes
+// with it. SIGINT then SIGTERM: two different signals, so that neither is lost.
+TEST_F(BatchSafety, ASecondStopLeavesNoNewFile) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/b.wps", qandor::samples::MakeSampleDocument(3, 48u << 20).bytes);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = SpawnCli({QANDOR_EXTRACT_PATH, "--batch", "d"}, actions);
+    ASSERT_GT(child, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "d")) {
+            seen = seen || entry.path().filename().string().starts_with(".b.txt.qandor-");
+        }
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(seen);
+    ::kill(child, SIGINT);
+    ::kill(child, SIGTERM);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    // Ended by SIGTERM, or, where the batch had stopped before it came, as stopped.
+    EXPECT_TRUE((WIFSIGNALED(wait) && WTERMSIG(wait) == SIGTERM) || (WIFEXITED(wait) && WEXITSTATUS(wait) == 130));
+    EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"b.wps"}));
+}
+
+// A stop asked for while the batch is planned ends the planning: nothing is extracted.
+TEST_F(BatchSafety, AStopWhilePlanningPlansNothing) {
+    fs::create_directories(dir / "d/sub");
+    for (const char* name : {"d/a.wps", "d/sub/b.wps"}) WriteBytes(dir / name, Fixture(kTextDocument));
+    std::atomic<int> flag{0};
+    EXPECT_EQ(PlanBatch({JobPath(dir / "d")}, std::nullopt, TargetKind::Text, StopToken(flag)).size(), 2u);
+    flag = SIGINT;
+    EXPECT_TRUE(PlanBatch({JobPath(dir / "d"), JobPath(dir / "d/a.wps")}, std::nullopt, TargetKind::Text,
+                          StopToken(flag)).empty());
 }
 
 }  // namespace
