@@ -83,6 +83,23 @@ std::u16string FileKey(const std::u16string& text) {
     return PathKey(text);
 }
 
+// The form a folder is read in. On Windows a path that reaches MAX_PATH (260) cannot
+// be read as it is: its "\\?\" form, which has no such limit, is read instead. Shorter
+// paths, and every path elsewhere, are read as given.
+fs::path ReadableFolder(const fs::path& folder) {
+#ifdef _WIN32
+    constexpr std::size_t kLongPath = 248;  // the longest folder that CreateDirectoryW takes
+    if (folder.native().size() < kLongPath && !folder.is_relative()) return folder;
+    std::error_code error;
+    const std::wstring absolute = fs::absolute(folder, error).lexically_normal().make_preferred().native();
+    if (error || absolute.size() < kLongPath || absolute.starts_with(L"\\\\?\\")) return folder;
+    if (absolute.starts_with(L"\\\\")) return fs::path(L"\\\\?\\UNC\\" + absolute.substr(2));
+    return fs::path(L"\\\\?\\" + absolute);
+#else
+    return folder;
+#endif
+}
+
 class Planner {
 public:
     Planner(const std::optional<std::u16string>& outFolder, std::u16string extension, StopToken stop)
@@ -173,7 +190,7 @@ private:
     void Walk(const fs::path& folder, const fs::path& relative) {
         std::error_code error;
         std::vector<fs::directory_entry> entries;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        for (fs::directory_iterator it(ReadableFolder(folder), error), end; !error && it != end; it.increment(error)) {
             if (stop_.requested()) return;
             entries.push_back(*it);
         }
@@ -190,12 +207,13 @@ private:
             std::error_code ignored;
             // Links to folders are not followed: they could lead round in a circle.
             if (entry.is_directory(ignored)) {
-                if (!entry.is_symlink(ignored)) Walk(entry.path(), relative / name);
+                if (!entry.is_symlink(ignored)) Walk(folder / name, relative / name);
                 continue;
             }
             const std::u16string nameText = PathText(name);
             if (!HasWpsExtension(nameText)) continue;
-            const std::u16string source = PathText(entry.path());
+            // Spelled from the folder as given, not from the form it was read in.
+            const std::u16string source = PathText(folder / name);
             std::u16string target;
             if (outFolder_) {
                 target = PathText(NativePath(*outFolder_) / relative / NativePath(TargetName(nameText, extension_)));
