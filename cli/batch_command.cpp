@@ -1,5 +1,6 @@
 #include "batch_command.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -12,6 +13,16 @@
 #include "summary_report.h"
 
 using namespace qandor;
+
+namespace {
+
+// A group ends after this many documents, this much source or this long, whichever
+// comes first: one flush then covers many files, and reports still follow soon.
+constexpr std::size_t kGroupDocuments = kMostPendingFiles;
+constexpr std::int64_t kGroupSourceBytes = std::int64_t{256} << 20;
+constexpr auto kGroupTime = std::chrono::milliseconds(1000);
+
+}  // namespace
 
 int RunBatchCommand(const CommandLine& line) {
     InstallStopHandlers();
@@ -49,20 +60,49 @@ int RunBatchCommand(const CommandLine& line) {
     WrittenTargets written;
     std::int64_t bytesDone = 0;
     bool anyFailed = false;
+    const auto finished = [&](FileResult& result) {
+        if (result.status == FileStatus::Extracted) bytesDone += result.report.sourceLength;
+        anyFailed = anyFailed || result.status == FileStatus::Failed;
+        if (!line.json) {
+            results.push_back(std::move(result));
+            return true;
+        }
+        if (clearForLines) progress.Clear();
+        return report.Print(JsonLine(result));
+    };
+
+    // Documents are extracted in groups whose new files are flushed together, where the
+    // system can (FinishGroup); elsewhere each is flushed and renamed as it ends.
+    const bool grouped = CanFlushNewTargetsTogether();
+    std::vector<FileResult> group;
+    std::vector<PendingTarget> pending;
+    std::int64_t groupBytes = 0;
+    std::chrono::steady_clock::time_point groupStart;
+    const auto finishGroup = [&] {
+        FinishGroup(group, pending, settings, &written, finished);
+        ForgetPendingFiles();
+        group.clear();
+        pending.clear();
+        groupBytes = 0;
+    };
     // JSON lines tell each document as it ends: once they cannot be written, no more
     // documents are extracted unreported.
     for (std::size_t i = 0; i < plan.size() && StopSignal() == 0 && !report.failed(); ++i) {
         progress.Show(i + 1, bytesDone);
-        FileResult result = ExtractPlannedFile(plan[i], settings, sources, &written);
-        if (result.status == FileStatus::Extracted) bytesDone += result.report.sourceLength;
-        anyFailed = anyFailed || result.status == FileStatus::Failed;
-        if (line.json) {
-            if (clearForLines) progress.Clear();
-            report.Print(JsonLine(result));
-        } else {
-            results.push_back(std::move(result));
+        if (group.empty()) groupStart = std::chrono::steady_clock::now();
+        PendingTarget target;
+        group.push_back(ExtractPlannedFile(plan[i], settings, sources, &written, grouped ? &target : nullptr));
+        if (!target.newTarget.empty()) {
+            KeepPendingFile(target.newTarget);
+            groupBytes += group.back().report.sourceLength;
+        }
+        pending.push_back(std::move(target));
+        if (group.size() >= kGroupDocuments || groupBytes >= kGroupSourceBytes ||
+            std::chrono::steady_clock::now() - groupStart >= kGroupTime) {
+            finishGroup();
         }
     }
+    finishGroup();  // after a stop too: its new files are removed
     progress.Clear();
     if (!line.json) report.Print(Summary(results));
     if (const int signal = StopSignal(); signal != 0) {

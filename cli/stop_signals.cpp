@@ -3,7 +3,10 @@
 #include <atomic>
 #include <csignal>
 
+#include <algorithm>
+
 #include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -14,6 +17,30 @@ namespace {
 std::atomic<int> stopSignal{0};
 
 }  // namespace
+
+namespace {
+
+// KeepPendingFile's paths: pendingCount is raised only once a path is whole, and
+// lowered before any changes, so that a handler reads whole paths only.
+char pendingFiles[kMostPendingFiles][4096];
+volatile std::sig_atomic_t pendingCount = 0;
+
+}  // namespace
+
+void KeepPendingFile(const std::u16string& path) {
+#ifndef _WIN32
+    const std::size_t count = static_cast<std::size_t>(pendingCount);
+    const std::string native = qandor::LosslessUtf8FromUtf16(path);
+    if (count >= kMostPendingFiles || native.size() >= sizeof pendingFiles[0]) return;
+    std::copy(native.begin(), native.end(), pendingFiles[count]);
+    pendingFiles[count][native.size()] = '\0';
+    pendingCount = static_cast<std::sig_atomic_t>(count + 1);
+#else
+    (void)path;
+#endif
+}
+
+void ForgetPendingFiles() { pendingCount = 0; }
 
 int StopSignal() { return stopSignal.load(std::memory_order_relaxed); }
 
@@ -50,6 +77,7 @@ extern "C" void OnStopSignal(int signal) {
         return;
     }
     if (const char* newFile = qandor::NewTargetBeingWritten()) ::unlink(newFile);
+    for (std::sig_atomic_t i = 0; i < pendingCount; ++i) ::unlink(pendingFiles[i]);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -127,6 +127,10 @@ public:
     bool Write(const void* bytes, std::size_t length);
     // Hands what was written to the disk itself (fsync, FlushFileBuffers).
     bool Flush();
+    // Begins writing what was written out to the disk, without waiting for it
+    // (sync_file_range; nothing where the system has no such call): a later flush of
+    // the whole file system then waits for less.
+    void StartWriteOut();
     bool Close();
     const FileError& error() const { return error_; }
 
@@ -150,12 +154,23 @@ struct ExistingFile {
 std::optional<ExistingFile> InspectExistingFile(const std::u16string& path);
 
 enum class Replace { Never, Existing };
-// Renames `from` to `to` in one step and hands the change to the disk. With
+// Whether a rename hands its folder's change to the disk at once, or leaves that to a
+// FlushFolders of many renames.
+enum class FolderFlush { Now, Later };
+// Renames `from` to `to` in one step and hands the change to the disk (FolderFlush::Now). With
 // Replace::Never a file that stands at `to` by then stays, and the rename fails with
 // FileError::Kind::Exists; with Replace::Existing it is replaced. Where the file
 // system can rename only by replacing and has no hard links, Replace::Never makes `to`
 // exclusively and copies `from` into it (`to` is then whole only once this returns).
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace);
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace,
+                      FolderFlush folderFlush = FolderFlush::Now);
+// Hands the names of each folder of `paths` to the disk, once per folder.
+void FlushFolders(const std::vector<std::u16string>& paths);
+// Whether one call can write out and wait for every file of a file system (syncfs).
+bool FileSystemsCanBeFlushed();
+// Writes out and waits for every file of each file system that `paths` are on, once
+// per file system; where that cannot be done, each file is flushed (fsync) on its own.
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths);
 void RemoveFile(const std::u16string& path);
 
 // Where a test stands for a file system that has neither no-replace renames nor hard

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,15 @@ OpenResult OpenRetrying(const std::u16string& path, int flags) {
     return {fd, {}};
 }
 
+// The folder a path's name stands in, as the system spells it.
+std::string FolderOf(const std::u16string& path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? "." : NativeBytes(path.substr(0, slash + 1));
+}
+
 // Hands a change of the folder's names to the disk, so that it lasts through a power cut.
 void SyncFolderOf(const std::u16string& path) {
-    const std::size_t slash = path.rfind(u'/');
-    const std::string folder = slash == std::u16string::npos ? "." : NativeBytes(path.substr(0, slash + 1));
+    const std::string folder = FolderOf(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -374,6 +381,12 @@ bool TargetFile::Flush() {
     return Fail(FileError(errno));
 }
 
+void TargetFile::StartWriteOut() {
+#ifdef __linux__
+    if (!error_.failed()) (void)::sync_file_range(Descriptor(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool TargetFile::Close() {
     if (handle_ == kClosedHandle) return !error_.failed();
     const int result = owned_ ? ::close(Descriptor(handle_)) : 0;
@@ -405,13 +418,65 @@ bool NameExists(const std::u16string& path) {
     return IsOpenable(path) && ::lstat(NativeBytes(path).c_str(), &status) == 0;
 }
 
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace) {
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush folderFlush) {
     if (!IsOpenable(to)) return FileError(ENOENT);
     const std::string fromBytes = NativeBytes(from), toBytes = NativeBytes(to);
     const int error = replace == Replace::Existing ? (::rename(fromBytes.c_str(), toBytes.c_str()) == 0 ? 0 : errno)
                                                    : RenameNoReplace(fromBytes.c_str(), toBytes.c_str());
     if (error != 0) return FileError(error);
-    SyncFolderOf(to);
+    if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
+    return {};
+}
+
+void FlushFolders(const std::vector<std::u16string>& paths) {
+    std::set<std::string> folders;
+    for (const std::u16string& path : paths) {
+        if (IsOpenable(path)) folders.insert(FolderOf(path));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+bool FileSystemsCanBeFlushed() {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
+#ifdef __linux__
+    // One folder of each file system: syncfs writes out every file of it and waits.
+    std::map<dev_t, std::string> fileSystems;
+    for (const std::u16string& path : paths) {
+        struct stat status {};
+        if (!IsOpenable(path) || ::stat(NativeBytes(path).c_str(), &status) != 0) return FileError(errno);
+        fileSystems.emplace(status.st_dev, FolderOf(path));
+    }
+    for (const auto& [device, folder] : fileSystems) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return FileError(errno);
+        const int result = ::syncfs(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(error);
+    }
+#else
+    for (const std::u16string& path : paths) {
+        const int fd = IsOpenable(path) ? ::open(NativeBytes(path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd < 0) return FileError(errno);
+        const int result = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(error);
+    }
+#endif
     return {};
 }
 

@@ -161,6 +161,8 @@ bool TargetFile::Flush() {
     return Fail(LastError());
 }
 
+void TargetFile::StartWriteOut() {}
+
 bool TargetFile::Close() {
     if (handle_ == kClosedHandle) return !error_.failed();
     const BOOL closed = owned_ ? CloseHandle(Handle(handle_)) : TRUE;
@@ -207,7 +209,7 @@ bool NameExists(const std::u16string& path) {
     return IsOpenable(path) && GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace) {
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush) {
     if (!IsOpenable(to)) return FileError(ERROR_INVALID_NAME);
     if (replace == Replace::Existing) {
         // ReplaceFileW keeps the replaced file's security, owner and attributes. Where it
@@ -221,6 +223,27 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
 
 void RemoveFile(const std::u16string& path) {
     if (!path.empty()) DeleteFileW(Wide(path));
+}
+
+// A rename is written through (MOVEFILE_WRITE_THROUGH); NTFS has no folder to flush.
+void FlushFolders(const std::vector<std::u16string>&) {}
+
+// Flushing a whole volume (FlushFileBuffers on its handle) needs administrator rights:
+// each file is flushed on its own.
+bool FileSystemsCanBeFlushed() { return false; }
+
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
+    for (const std::u16string& path : paths) {
+        if (!IsOpenable(path)) return FileError(ERROR_INVALID_NAME);
+        HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return LastError();
+        const BOOL flushed = FlushFileBuffers(handle);
+        const FileError error = flushed ? FileError() : LastError();
+        CloseHandle(handle);
+        if (error.failed()) return error;
+    }
+    return {};
 }
 
 void PretendNoReplaceRenamesAreMissing(bool) {}  // MoveFileExW never replaces unasked

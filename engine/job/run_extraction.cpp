@@ -97,6 +97,24 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
 
 }  // namespace
 
+bool CanFlushNewTargetsTogether() { return FileSystemsCanBeFlushed(); }
+
+std::u16string FlushNewTargets(const std::vector<std::u16string>& newTargets) {
+    return FlushFileSystemsOf(newTargets).Reason();
+}
+
+std::u16string RenameNewTarget(const std::u16string& newTarget, const std::u16string& targetPath, bool replaceExisting,
+                               bool& appeared) {
+    const FileError error =
+        ReplaceWith(newTarget, targetPath, replaceExisting ? Replace::Existing : Replace::Never, FolderFlush::Later);
+    appeared = error.kind() == FileError::Kind::Exists;
+    return appeared ? std::u16string() : error.Reason();
+}
+
+void FlushFoldersOf(const std::vector<std::u16string>& targetPaths) { FlushFolders(targetPaths); }
+
+void RemoveNewTarget(const std::u16string& newTarget) { RemoveFile(newTarget); }
+
 const char* NewTargetBeingWritten() { return newTargetPublished != 0 ? newTargetNative : nullptr; }
 
 const char* SourceTooLarge::what() const noexcept {
@@ -204,10 +222,19 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     document = {};
     source->Close();
-    if (options.replaceTargetWhole) written = written && target->Flush();
+    const bool leave = options.replaceTargetWhole && options.leaveNewTarget;
+    if (leave) {
+        target->StartWriteOut();
+    } else if (options.replaceTargetWhole) {
+        written = written && target->Flush();
+    }
     written = target->Close() && written;
     FileError error = target->error();
-    if (written && options.replaceTargetWhole) {
+    if (written && leave && packFailure.empty()) {
+        if (options.stop.requested()) return FileAlert(messages::kCannotWriteTarget, request.targetPath, error, report);
+        report.newTarget = newTarget.path;
+        newTarget.Renamed();
+    } else if (written && options.replaceTargetWhole) {
         if (options.beforeReplace) options.beforeReplace();
         const bool stopped = options.stop.requested();
         if (!stopped) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qandor/document_parts.h"
 #include "qandor/document_writers.h"
@@ -57,6 +58,11 @@ struct JobOptions {
     // With replaceTargetWhole: called once the new file is written and closed, just
     // before the rename; where a test puts a file that appears meanwhile.
     std::function<void()> beforeReplace;
+    // With replaceTargetWhole: the new file is written, its write-out to the disk begun
+    // and closed, but it is neither waited for nor renamed. A Result leaves it standing
+    // (JobReport::newTarget), for the caller to flush with others at once
+    // (FlushNewTargets) and then rename (RenameNewTarget); an Alert removes it as ever.
+    bool leaveNewTarget = false;
     // What the target holds: the text (encoding, convertToUnicode and the byte-order
     // mark as above), or an editable document, .docx or .odt, packed by `packDocument`
     // (document_package.h's PackDocument where the build has it), titled with the
@@ -92,10 +98,24 @@ struct JobReport {
     // Also why a document could not be packed (or that the build cannot pack one).
     std::u16string failureReason;
     TargetProblem targetProblem = TargetProblem::None;
+    std::u16string newTarget;  // the new file a Result left standing (leaveNewTarget)
 };
 
 // What the report tells of a rescued document and of how it was written.
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts);
+
+// The new files of runs with leaveNewTarget, finished as a group: every one written out
+// and waited for with one flush of each file system they are on (syncfs; a flush of
+// each file where the system has none), then each renamed, then each folder flushed
+// once. A file is whole under its target's name only after all three.
+bool CanFlushNewTargetsTogether();  // false where each file is flushed on its own (Windows)
+std::u16string FlushNewTargets(const std::vector<std::u16string>& newTargets);  // the reason it failed, or empty
+// Renames `newTarget` over (replaceExisting) or to `targetPath`; the reason it failed,
+// or empty. Where it would replace and must not, the reason is empty and `appeared` true.
+std::u16string RenameNewTarget(const std::u16string& newTarget, const std::u16string& targetPath, bool replaceExisting,
+                               bool& appeared);
+void FlushFoldersOf(const std::vector<std::u16string>& targetPaths);
+void RemoveNewTarget(const std::u16string& newTarget);
 
 // Thrown for a source of kMaxSourceLength bytes or more: the dialog tells it as out of
 // memory, the command line names the limit (what()).
