@@ -209,11 +209,11 @@ void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending
         if (!reason.empty()) {
             failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + reason;
         } else {
+            if (settings.meanwhile) settings.meanwhile(BatchSettings::Moment::BeforeReplace);
             failure = WrittenAlready(result.target, written);
         }
         bool appeared = false;
         if (!failure) {
-            if (settings.meanwhile) settings.meanwhile(BatchSettings::Moment::BeforeReplace);
             const std::u16string renameFailure =
                 RenameNewTarget(target.newTarget, result.target, settings.force, appeared);
             if (!renameFailure.empty()) {

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path NativePathOf(const std::u16string& path) { return fs::path(LosslessUtf8FromUtf16(path)); }
+
 const char* const kTextDocument = "zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'H' 'i' 0 \"PageInfo\" zeros:64";
 constexpr uid_t kOtherUser = 4242;  // no one's: the owner of what a link leads to
 constexpr uid_t kNobody = 65534;
@@ -314,6 +316,51 @@ TEST_F(BatchStanding, AParentStepAfterAFolderLinkLeadsWhereTheSystemGoes) {
               "Failed:\n  A/x.WPS: same target as L/../x.wps: not written twice\n"
               "2 extracted, 0 skipped, 1 failed\n");
     EXPECT_TRUE(fs::exists(dir / "A/x.txt"));
+}
+
+// A group of documents finished at once: each renamed after the one flush and told
+// just after its rename, in order; a file that appears at one's name meanwhile is kept
+// (that one skipped), a name that became another of a written target fails, and no
+// new file stays.
+TEST_F(BatchStanding, AGroupIsRenamedAfterOneFlushAndToldInOrder) {
+    fs::create_directory(dir / "d");
+    for (const char* name : {"a.wps", "b.wps", "c.wps", "d.wps"}) WriteBytes(dir / "d" / name, Fixture(kTextDocument));
+    const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "d")}, std::nullopt);
+    ASSERT_EQ(plan.size(), 4u);
+    BatchSettings settings;
+    int renames = 0;
+    settings.meanwhile = [&](BatchSettings::Moment moment) {
+        if (moment != BatchSettings::Moment::BeforeReplace) return;
+        ++renames;
+        if (renames == 2) WriteBytes(dir / "d/b.txt", {'n'});                    // b: someone else's
+        if (renames == 3) fs::create_hard_link(dir / "d/a.txt", dir / "d/c.txt");  // c: a's, by another name
+    };
+    WrittenTargets written;
+    std::vector<FileResult> results;
+    std::vector<PendingTarget> pending(plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        results.push_back(ExtractPlannedFile(plan[i], settings, {}, &written, &pending[i]));
+        EXPECT_FALSE(pending[i].newTarget.empty()) << i;
+    }
+    EXPECT_EQ(renames, 0);  // nothing renamed before the group is finished
+    EXPECT_FALSE(fs::exists(dir / "d/a.txt"));
+    std::vector<std::string> told;
+    FinishGroup(results, pending, settings, &written, [&](FileResult& result) {
+        told.push_back(LosslessUtf8FromUtf16(result.source.substr(result.source.size() - 5)) + " " +
+                       (result.status == FileStatus::Extracted ? "extracted"
+                        : result.status == FileStatus::Skipped ? "skipped"
+                                                               : "failed: " + LosslessUtf8FromUtf16(result.message)));
+        if (result.status == FileStatus::Extracted) EXPECT_TRUE(fs::exists(NativePathOf(result.target)));
+        return true;
+    });
+    EXPECT_EQ(told, (std::vector<std::string>{"a.wps extracted", "b.wps skipped",
+                                              "c.wps failed: same target as " +
+                                                  LosslessUtf8FromUtf16(JobPath(dir / "d/a.wps")) +
+                                                  ": not written twice",
+                                              "d.wps extracted"}));
+    EXPECT_EQ(ReadBytes(dir / "d/b.txt"), (std::vector<std::uint8_t>{'n'}));
+    EXPECT_EQ(FileNames(dir / "d"),
+              (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps", "c.txt", "c.wps", "d.txt", "d.wps"}));
 }
 
 // A file system with neither no-replace renames nor hard links (exFAT through FUSE):
