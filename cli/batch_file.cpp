@@ -69,9 +69,11 @@ std::optional<std::u16string> WrittenAlready(const std::u16string& target, const
     return std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
 }
 
-void AddWritten(const std::u16string& target, const std::u16string& source, WrittenTargets* written) {
+void AddWritten(const std::u16string& target, const std::u16string& source, WrittenTargets* written,
+                std::optional<FileIdentity> identity = std::nullopt) {
     if (written == nullptr) return;
-    if (const std::optional<FileIdentity> identity = IdentityOfExistingFile(target)) {
+    if (!identity) identity = IdentityOfExistingFile(target);
+    if (identity) {
         written->emplace(std::pair{identity->device, identity->index}, source);
     }
 }
@@ -98,9 +100,14 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         return result;
     }
 
-    if (std::optional<std::u16string> same = WrittenAlready(file.target, written)) return Failed(result, *same);
+    // A group's targets are compared when they are renamed (FinishGroup).
+    if (pending == nullptr) {
+        if (std::optional<std::u16string> same = WrittenAlready(file.target, written)) return Failed(result, *same);
+    }
     // A source that cannot be read fails in the job, before the target is looked at.
-    if (const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source)) {
+    const std::optional<FileIdentity> source =
+        file.sourceIdentity ? file.sourceIdentity : IdentityOfExistingFile(file.source);
+    if (source) {
         switch (InspectTarget(*source, file.target, batchSources)) {
             case TargetStanding::SourceItself: return Failed(result, messages::kSameFile);
             case TargetStanding::AnotherSource: return Failed(result, texts::kTargetIsAnotherSource);
@@ -173,7 +180,9 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     result.status = FileStatus::Extracted;
     if (pending != nullptr) {
         pending->newTarget = std::move(result.report.newTarget);
+        pending->identity = result.report.newTargetIdentity;
         result.report.newTarget.clear();
+        result.report.newTargetIdentity.reset();
         pending->madeFolders = std::move(madeFolders);
     } else {
         AddWritten(file.target, file.source, written);
@@ -210,7 +219,9 @@ void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending
             failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + reason;
         } else {
             if (settings.meanwhile) settings.meanwhile(BatchSettings::Moment::BeforeReplace);
-            failure = WrittenAlready(result.target, written);
+            // A rename that replaces must first be told whether the name is one of a target
+            // written already; one that never replaces finds out when it is refused.
+            if (settings.force) failure = WrittenAlready(result.target, written);
         }
         bool appeared = false;
         if (!failure) {
@@ -218,11 +229,14 @@ void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending
                 RenameNewTarget(target.newTarget, result.target, settings.force, appeared);
             if (!renameFailure.empty()) {
                 failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + renameFailure;
+            } else if (appeared) {
+                failure = WrittenAlready(result.target, written);
+                appeared = !failure;
             }
         }
         if (!failure && !appeared) {
             renamed.push_back(result.target);
-            AddWritten(result.target, result.source, written);
+            AddWritten(result.target, result.source, written, target.identity);
         } else {
             RemoveNewTarget(target.newTarget);
             RemoveFolders(target.madeFolders);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -48,6 +49,7 @@ struct BatchSettings {
 using WrittenTargets = std::map<std::pair<std::uint64_t, std::uint64_t>, std::u16string>;
 struct PendingTarget {
     std::u16string newTarget;                          // empty: nothing to finish
+    std::optional<qandor::FileIdentity> identity;      // the new file's, where known
     std::vector<std::filesystem::path> madeFolders;  // removed again when it is not written
 };
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,

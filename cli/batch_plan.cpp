@@ -37,12 +37,33 @@ std::u16string WithTargetName(std::u16string_view path, std::u16string_view exte
     return target;
 }
 
+// What the planning of one batch looks up once: the current folder, and the identity
+// of each folder a key is made from (a folder of a thousand documents is looked at once).
+struct PlanCache {
+    fs::path currentFolder = [] {
+        std::error_code error;
+        return fs::current_path(error);
+    }();
+    std::map<fs::path::string_type, std::optional<FileIdentity>> folders;
+
+    std::optional<FileIdentity> FolderIdentity(const fs::path& folder) {
+        const auto [at, added] = folders.try_emplace(folder.native());
+        if (added) at->second = IdentityOfExistingFile(PathText(folder));
+        return at->second;
+    }
+};
+
 // The path made absolute. A ".." after a link to a folder leads out of the folder the
 // link leads to, not back to the link's own: such a path has its existing part
 // resolved as the system resolves it before it is made normal.
-fs::path AbsolutePath(const std::u16string& text) {
+fs::path AbsolutePath(const std::u16string& text, const PlanCache& cache) {
     std::error_code error;
+#ifdef _WIN32
     fs::path path = fs::absolute(NativePath(text), error);
+#else
+    fs::path path = NativePath(text);
+    if (path.is_relative()) path = cache.currentFolder / path;
+#endif
     const bool parentStep = std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
     if (parentStep) {
         fs::path resolved = fs::weakly_canonical(path, error);
@@ -53,8 +74,8 @@ fs::path AbsolutePath(const std::u16string& text) {
 
 // What two paths are compared by: absolute and lexically normal, and on Windows
 // without regard to letter case.
-std::u16string PathKey(const std::u16string& text) {
-    fs::path path = AbsolutePath(text);
+std::u16string PathKey(const std::u16string& text, const PlanCache& cache) {
+    fs::path path = AbsolutePath(text, cache);
     std::u16string key = PathText(path.lexically_normal());
 #ifdef _WIN32
     std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
@@ -65,11 +86,11 @@ std::u16string PathKey(const std::u16string& text) {
 // What a target or a source is compared by: the identity of the deepest folder above it
 // that exists and the path below that folder, so that no link to a folder makes one
 // file two; the path key where no folder above it exists.
-std::u16string FileKey(const std::u16string& text) {
-    const fs::path path = AbsolutePath(text).lexically_normal();
+std::u16string FileKey(const std::u16string& text, PlanCache& cache) {
+    const fs::path path = AbsolutePath(text, cache).lexically_normal();
     fs::path below = path.filename();
     for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        if (const std::optional<FileIdentity> identity = IdentityOfExistingFile(PathText(folder))) {
+        if (const std::optional<FileIdentity> identity = cache.FolderIdentity(folder)) {
             std::u16string key = PathText(below);
 #ifdef _WIN32
             std::transform(key.begin(), key.end(), key.begin(), LowerAscii);
@@ -80,7 +101,7 @@ std::u16string FileKey(const std::u16string& text) {
         if (folder == folder.parent_path()) break;
         below = folder.filename() / below;
     }
-    return PathKey(text);
+    return PathKey(text, cache);
 }
 
 // The form a folder is read in. On Windows a path that reaches MAX_PATH (260) cannot
@@ -130,17 +151,17 @@ public:
         std::set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
             if (stop_.requested()) return {};
-            if (!file.target.empty() && file.skipped.empty()) sources.insert(FileKey(file.source));
+            if (!file.target.empty() && file.skipped.empty()) sources.insert(FileKey(file.source, cache_));
         }
         std::map<std::u16string, std::u16string> targets;  // key -> first source
         for (PlannedFile& file : files_) {
             if (stop_.requested()) return {};
             if (!file.problem.empty() || !file.skipped.empty()) continue;
-            const std::u16string key = FileKey(file.target);
+            const std::u16string key = FileKey(file.target, cache_);
             if (const auto earlier = targets.find(key); earlier != targets.end()) {
                 file.problem =
                     std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
-            } else if (sources.contains(key) && key != FileKey(file.source)) {
+            } else if (sources.contains(key) && key != FileKey(file.source, cache_)) {
                 file.problem = u"the target is another source of this batch: not overwritten";
             } else {
                 targets.emplace(key, file.source);
@@ -170,7 +191,7 @@ private:
                         file.skipped = std::u16string(texts::kSameFileAs) + earlier + std::u16string(texts::kExtractedOnce);
                         file.sourceIdentity.reset();
                     }
-                } else if (!missing.insert(PathKey(file.source)).second) {
+                } else if (!missing.insert(PathKey(file.source, cache_)).second) {
                     continue;
                 }
             }
@@ -180,10 +201,10 @@ private:
     }
 
     // The path with every link above and at it resolved: two spellings of one name.
-    static std::u16string CanonicalKey(const std::u16string& text) {
+    std::u16string CanonicalKey(const std::u16string& text) const {
         std::error_code error;
         const fs::path canonical = fs::weakly_canonical(NativePath(text), error);
-        return error ? PathKey(text) : PathKey(PathText(canonical));
+        return error ? PathKey(text, cache_) : PathKey(PathText(canonical), cache_);
     }
 
     // `relative` is the folder's path below the folder PATH the walk started from.
@@ -233,6 +254,7 @@ private:
     const std::optional<std::u16string>& outFolder_;
     const std::u16string extension_;  // with its dot
     const StopToken stop_;
+    PlanCache cache_;
     std::vector<PlannedFile> files_;
 };
 

@@ -80,7 +80,8 @@ public:
     ~SourceFile();
 
     // Seeks to the end, takes the position there and seeks back to the start; -1 when
-    // the file cannot seek (as files of /proc cannot).
+    // the file cannot seek (as files of /proc cannot). A length the system told when
+    // the file was opened is taken as it is (no file of /proc tells one).
     std::int64_t MeasureLength();
     // Reads `length` bytes; fails with the system's reason, with EndedEarly() where the
     // file ends before them, or as a stop where `stop` asks for one between pieces.
@@ -94,11 +95,12 @@ public:
     void Close();
 
 private:
-    SourceFile(std::intptr_t handle, FileIdentity identity, SourceStanding standing)
-        : handle_(handle), identity_(identity), standing_(standing) {}
+    SourceFile(std::intptr_t handle, FileIdentity identity, SourceStanding standing, std::int64_t openedLength = 0)
+        : handle_(handle), identity_(identity), standing_(standing), openedLength_(openedLength) {}
     std::intptr_t handle_;
     FileIdentity identity_;
     SourceStanding standing_;
+    std::int64_t openedLength_;  // the length the system told when it was opened; 0: measured by seeking
 };
 
 class TargetFile {
@@ -113,8 +115,10 @@ public:
     // source's; set-user-ID, set-group-ID and sticky bits are never given.
     // It keeps that file's owner and group where they are the source's, as far as the
     // process may set them. Its writes stop, failing, once `stop` asks for it.
+    // Where `replacesTarget` is false (the rename will never replace a file), nothing is
+    // taken of a file at `target`.
     static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {},
-                                           const SourceStanding& source = {});
+                                           const SourceStanding& source = {}, bool replacesTarget = true);
     // The process's standard output, as it stands; closing it leaves it open.
     static TargetFile StandardOutput();
 
@@ -133,6 +137,8 @@ public:
     void StartWriteOut();
     bool Close();
     const FileError& error() const { return error_; }
+    // A file made by CreateBeside: its identity, where the system told it on the way.
+    const std::optional<FileIdentity>& Identity() const { return identity_; }
 
 private:
     TargetFile(std::intptr_t handle, bool owned, StopToken stop = {}) : handle_(handle), owned_(owned), stop_(stop) {}
@@ -141,6 +147,8 @@ private:
     bool owned_;
     StopToken stop_;
     FileError error_;
+    std::optional<FileIdentity> identity_;
+    std::uint64_t written_ = 0;  // bytes
 };
 
 // The identity of the file that standard output writes to, when that is a regular file.

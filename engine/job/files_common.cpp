@@ -29,7 +29,8 @@ std::mt19937& NameRandom() {
 }  // namespace
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
-    : handle_(other.handle_), identity_(other.identity_), standing_(other.standing_) {
+    : handle_(other.handle_), identity_(other.identity_), standing_(other.standing_),
+      openedLength_(other.openedLength_) {
     other.handle_ = kClosedHandle;
 }
 
@@ -63,7 +64,7 @@ FileError SourceFile::ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t li
 }
 
 Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop,
-                                            const SourceStanding& source) {
+                                            const SourceStanding& source, bool replacesTarget) {
     path.clear();
     const std::size_t nameStart = file_platform::NameStart(target);
     const std::u16string folder = target.substr(0, nameStart);
@@ -82,8 +83,9 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
         path = folder + (shortName ? u".qandor-" : longName) + std::u16string(tag, tag + 8);
         const file_platform::Created created = file_platform::CreateNew(path);
         if (!created.error.failed()) {
-            file_platform::TakeOverStanding(created.handle, target, source);
-            return TargetFile(created.handle, true, stop);
+            TargetFile file(created.handle, true, stop);
+            file.identity_ = file_platform::TakeOverStanding(created.handle, replacesTarget ? target : u"", source);
+            return file;
         }
         error = created.error;
         // A file system whose names are shorter still refuses the long form as too long.
@@ -98,7 +100,8 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
 }
 
 TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_), stop_(other.stop_), error_(other.error_) {
+    : handle_(other.handle_), owned_(other.owned_), stop_(other.stop_), error_(other.error_), identity_(other.identity_),
+      written_(other.written_) {
     other.handle_ = kClosedHandle;
 }
 
@@ -119,6 +122,7 @@ bool TargetFile::Write(const void* bytes, std::size_t length) {
         if (put.bytes == 0) return Fail(file_platform::DiskFull());
         next += put.bytes;
         length -= put.bytes;
+        written_ += put.bytes;
     }
     return true;
 }

@@ -175,7 +175,7 @@ std::vector<std::uint8_t> AccessAcl(int fd) {
 StandingFile OpenStanding(const std::u16string& target) {
     StandingFile file;
 #ifdef O_PATH
-    if (!IsOpenable(target)) return file;
+    if (target.empty() || !IsOpenable(target)) return file;
     const int fd = ::open(NativeBytes(target).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
@@ -274,10 +274,11 @@ std::size_t NameStart(const std::u16string& path) { return path.rfind(u'/') + 1;
 
 bool NameFits(const std::u16string& name) { return NativeBytes(name).size() <= 255; }
 
-void TakeOverStanding(std::intptr_t handle, const std::u16string& target, const SourceStanding& source) {
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u16string& target,
+                                             const SourceStanding& source) {
     const int fd = Descriptor(handle);
     struct stat created {};
-    if (::fstat(fd, &created) != 0) return;
+    if (::fstat(fd, &created) != 0) return std::nullopt;
     // What stands at the name, the name itself: a link to another file gives nothing.
     const StandingFile existing = OpenStanding(target);
     const bool replaces = existing.fd >= 0;
@@ -293,7 +294,7 @@ void TakeOverStanding(std::intptr_t handle, const std::u16string& target, const 
             if (::fchown(fd, owner, group) != 0 && sameGroup) (void)::fchown(fd, static_cast<uid_t>(-1), group);
         }
     }
-    (void)::fchmod(fd, mode);
+    if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
     if (replaces && !CopyAccessAcl(existing.fd, fd, mode)) {
         // The ACL could not be copied: the stricter standing is kept, whose group bits
         // are what the file's own group had, not the mask.
@@ -301,50 +302,63 @@ void TakeOverStanding(std::intptr_t handle, const std::u16string& target, const 
         if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
     }
     if (replaces) ::close(existing.fd);
+    return IdentityOf(created);
 }
 
 }  // namespace file_platform
 
 Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link) {
-    const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
-    struct stat status {};
-#ifdef O_PATH
-    // The name is looked at first, without opening what it names; the file is then
-    // opened through that descriptor's /proc name, which cannot lead anywhere else.
-    const OpenResult looked = OpenRetrying(path, O_PATH | noFollow);
-    if (looked.fd < 0) return looked.error;
-    const int lookedAt = ::fstat(looked.fd, &status);
-#else
     if (!IsOpenable(path)) return FileError(ENOENT);
-    const std::string bytes = NativeBytes(path);
-    const int lookedAt = noFollow ? ::lstat(bytes.c_str(), &status) : ::stat(bytes.c_str(), &status);
-    if (lookedAt != 0) return FileError(errno);
-#endif
-    const auto refuse = [&](FileError error) -> Opened<SourceFile> {
+    const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
+    // What the name stands for is looked at before anything is opened. A name that may
+    // be a link is looked at through an O_PATH descriptor (which opens nothing) and the
+    // file opened through its /proc name, which leads nowhere else. A name that must
+    // not be a link is looked at with lstat and opened with O_NOFOLLOW: no link can
+    // then lead elsewhere, and what else may be put in its place meanwhile (a FIFO)
+    // opens without blocking and is refused below as not the same file.
+    struct stat status {};
+    int looked = -1;
 #ifdef O_PATH
-        ::close(looked.fd);
+    if (link == SourceLink::Follow) {
+        const OpenResult opened = OpenRetrying(path, O_PATH);
+        if (opened.fd < 0) return opened.error;
+        looked = opened.fd;
+        if (::fstat(looked, &status) != 0) {
+            const int error = errno;
+            ::close(looked);
+            return FileError(error);
+        }
+    }
 #endif
-        return error;
-    };
-    if (lookedAt != 0) return refuse(FileError(errno));
-    if (S_ISLNK(status.st_mode)) return refuse(FileError(ELOOP));
-    if (S_ISDIR(status.st_mode)) return refuse(FileError(EISDIR));
-    if (!S_ISREG(status.st_mode)) return refuse(FileError::NotRegularFile());
+    if (looked < 0) {
+        const std::string bytes = NativeBytes(path);
+        if ((noFollow ? ::lstat(bytes.c_str(), &status) : ::stat(bytes.c_str(), &status)) != 0) {
+            return FileError(errno);
+        }
+    }
+    FileError refused;
+    if (S_ISLNK(status.st_mode)) refused = FileError(ELOOP);
+    else if (S_ISDIR(status.st_mode)) refused = FileError(EISDIR);
+    else if (!S_ISREG(status.st_mode)) refused = FileError::NotRegularFile();
+    if (refused.failed()) {
+        if (looked >= 0) ::close(looked);
+        return refused;
+    }
     OpenResult opened;
-#ifdef O_PATH
-    do {
-        opened.fd = ::open(FdPath(looked.fd).c_str(), O_RDONLY | O_CLOEXEC);
-    } while (opened.fd < 0 && errno == EINTR);
-    // Without /proc the name is opened again, and must still be the same file.
-    if (opened.fd < 0 && errno == ENOENT) opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
-    else if (opened.fd < 0) opened.error = FileError(errno);
-    ::close(looked.fd);
-#else
-    opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
-#endif
+    bool byName = looked < 0;
+    if (looked >= 0) {
+        do {
+            opened.fd = ::open(FdPath(looked).c_str(), O_RDONLY | O_CLOEXEC);
+        } while (opened.fd < 0 && errno == EINTR);
+        // Without /proc the name is opened again, and must still be the same file.
+        byName = opened.fd < 0 && errno == ENOENT;
+        if (opened.fd < 0 && !byName) opened.error = FileError(errno);
+        ::close(looked);
+    }
+    if (byName) opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
     if (opened.fd < 0) return opened.error;
-    struct stat openedStatus {};
-    if (::fstat(opened.fd, &openedStatus) != 0 || !S_ISREG(openedStatus.st_mode) ||
+    struct stat openedStatus = status;
+    if ((byName && ::fstat(opened.fd, &openedStatus) != 0) || !S_ISREG(openedStatus.st_mode) ||
         !(IdentityOf(openedStatus) == IdentityOf(status))) {
         ::close(opened.fd);
         return FileError::NotRegularFile();
@@ -352,10 +366,11 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link)
     const SourceStanding standing{static_cast<std::uint32_t>(openedStatus.st_mode & 0777),
                                   static_cast<std::int64_t>(openedStatus.st_uid),
                                   static_cast<std::int64_t>(openedStatus.st_gid)};
-    return SourceFile(opened.fd, IdentityOf(openedStatus), standing);
+    return SourceFile(opened.fd, IdentityOf(openedStatus), standing, static_cast<std::int64_t>(openedStatus.st_size));
 }
 
 std::int64_t SourceFile::MeasureLength() {
+    if (openedLength_ > 0) return openedLength_;
     const off_t end = ::lseek(Descriptor(handle_), 0, SEEK_END);
     if (end < 0) return -1;
     ::lseek(Descriptor(handle_), 0, SEEK_SET);
@@ -383,7 +398,11 @@ bool TargetFile::Flush() {
 
 void TargetFile::StartWriteOut() {
 #ifdef __linux__
-    if (!error_.failed()) (void)::sync_file_range(Descriptor(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    // A small file is written out by the group's flush as soon as it would be by this.
+    constexpr std::uint64_t kWorthStarting = std::uint64_t{256} << 10;
+    if (!error_.failed() && written_ >= kWorthStarting) {
+        (void)::sync_file_range(Descriptor(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
 #endif
 }
 

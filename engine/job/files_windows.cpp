@@ -108,7 +108,9 @@ bool NameFits(const std::u16string& name) { return name.size() <= 255; }
 
 // A file that replaces another keeps the other's security and attributes through
 // ReplaceFileW (ReplaceWith), not here.
-void TakeOverStanding(std::intptr_t, const std::u16string&, const SourceStanding&) {}
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t, const std::u16string&, const SourceStanding&) {
+    return std::nullopt;
+}
 
 }  // namespace file_platform
 

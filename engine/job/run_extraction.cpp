@@ -145,16 +145,18 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     // Opening the target truncates it: a target that is the source itself (by any
     // spelling or link) would destroy the source before it is read.
-    const bool sameFile = options.toStandardOutput
-                              ? IdentityOfStandardOutput() == source->Identity()
-                              : InspectTarget(source->Identity(), request.targetPath) == TargetStanding::SourceItself;
+    const bool sameFile =
+        options.toStandardOutput ? IdentityOfStandardOutput() == source->Identity()
+        : options.replaceTargetWhole && options.leaveNewTarget
+            ? false
+            : InspectTarget(source->Identity(), request.targetPath) == TargetStanding::SourceItself;
     if (sameFile) return Alert(messages::kSameFile);
 
     NewTargetName newTarget;
     Opened<TargetFile> target = options.toStandardOutput ? TargetFile::StandardOutput()
                                 : options.replaceTargetWhole
                                     ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop,
-                                                               source->Standing())
+                                                               source->Standing(), options.replaceExistingTarget)
                                     : TargetFile::Open(request.targetPath);
     if (!target) {
         if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(target.error());
@@ -233,6 +235,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (written && leave && packFailure.empty()) {
         if (options.stop.requested()) return FileAlert(messages::kCannotWriteTarget, request.targetPath, error, report);
         report.newTarget = newTarget.path;
+        report.newTargetIdentity = target->Identity();
         newTarget.Renamed();
     } else if (written && options.replaceTargetWhole) {
         if (options.beforeReplace) options.beforeReplace();

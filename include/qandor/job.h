@@ -13,6 +13,7 @@
 #include "qandor/document_parts.h"
 #include "qandor/document_writers.h"
 #include "qandor/extraction_mode.h"
+#include "qandor/file_identity.h"
 #include "qandor/format_regions.h"
 #include "qandor/rescue_counts.h"
 #include "qandor/stop_token.h"
@@ -62,6 +63,8 @@ struct JobOptions {
     // and closed, but it is neither waited for nor renamed. A Result leaves it standing
     // (JobReport::newTarget), for the caller to flush with others at once
     // (FlushNewTargets) and then rename (RenameNewTarget); an Alert removes it as ever.
+    // Such a caller judges the target itself (the batch: InspectTarget), and a rename
+    // replaces a name, never the file behind it: the run does not look at the target.
     bool leaveNewTarget = false;
     // What the target holds: the text (encoding, convertToUnicode and the byte-order
     // mark as above), or an editable document, .docx or .odt, packed by `packDocument`
@@ -99,6 +102,7 @@ struct JobReport {
     std::u16string failureReason;
     TargetProblem targetProblem = TargetProblem::None;
     std::u16string newTarget;  // the new file a Result left standing (leaveNewTarget)
+    std::optional<FileIdentity> newTargetIdentity;  // its identity, where known
 };
 
 // What the report tells of a rescued document and of how it was written.
