@@ -64,7 +64,16 @@ fs::path AbsolutePath(const std::u16string& text, const PlanCache& cache) {
     fs::path path = NativePath(text);
     if (path.is_relative()) path = cache.currentFolder / path;
 #endif
-    const bool parentStep = std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+    // A ".." component, found in the text (walking the components would allocate).
+    const fs::path::string_type& spelled = path.native();
+    const auto separator = [&](std::size_t at) {
+        return spelled[at] == fs::path::value_type('/') || spelled[at] == fs::path::preferred_separator;
+    };
+    bool parentStep = false;
+    for (std::size_t at = 0; at + 1 < spelled.size() && !parentStep; ++at) {
+        parentStep = spelled[at] == fs::path::value_type('.') && spelled[at + 1] == fs::path::value_type('.') &&
+                     (at == 0 || separator(at - 1)) && (at + 2 == spelled.size() || separator(at + 2));
+    }
     if (parentStep) {
         fs::path resolved = fs::weakly_canonical(path, error);
         if (!error) path = std::move(resolved);

@@ -471,12 +471,18 @@ bool FileSystemsCanBeFlushed() {
 
 FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
 #ifdef __linux__
-    // One folder of each file system: syncfs writes out every file of it and waits.
-    std::map<dev_t, std::string> fileSystems;
+    // One folder of each file system: syncfs writes out every file of it and waits. A
+    // new file stands in its target's folder: each folder is looked at once.
+    std::set<std::string> folders;
     for (const std::u16string& path : paths) {
+        if (!IsOpenable(path)) return FileError(ENOENT);
+        folders.insert(FolderOf(path));
+    }
+    std::map<dev_t, std::string> fileSystems;
+    for (const std::string& folder : folders) {
         struct stat status {};
-        if (!IsOpenable(path) || ::stat(NativeBytes(path).c_str(), &status) != 0) return FileError(errno);
-        fileSystems.emplace(status.st_dev, FolderOf(path));
+        if (::stat(folder.c_str(), &status) != 0) return FileError(errno);
+        fileSystems.emplace(status.st_dev, folder);
     }
     for (const auto& [device, folder] : fileSystems) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
