@@ -48,8 +48,8 @@ struct BatchSettings {
 // left standing (JobOptions::leaveNewTarget) and told in `pending`, for FinishGroup.
 using WrittenTargets = std::map<std::pair<std::uint64_t, std::uint64_t>, std::u16string>;
 struct PendingTarget {
-    std::u16string newTarget;                          // empty: nothing to finish
-    std::optional<qandor::FileIdentity> identity;      // the new file's, where known
+    std::u16string newTarget;                        // empty: nothing to finish
+    std::optional<qandor::FileIdentity> identity;    // the new file's, where known
     std::vector<std::filesystem::path> madeFolders;  // removed again when it is not written
 };
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,

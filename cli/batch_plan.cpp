@@ -185,7 +185,7 @@ private:
     // hard link) is skipped, and said so, as the other name is not extracted.
     void DropRepeatedSources() {
         std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> identities;  // -> index in kept
-        std::set<std::u16string> missing;  // keys of sources that do not exist
+        std::set<std::u16string> missing;                                           // keys of sources that do not exist
         std::vector<PlannedFile> kept;
         for (PlannedFile& file : files_) {
             if (stop_.requested()) return;
@@ -193,11 +193,13 @@ private:
                 file.sourceIdentity = IdentityOfExistingFile(file.source);
                 if (file.sourceIdentity) {
                     const FileIdentity& identity = *file.sourceIdentity;
-                    const auto [first, added] = identities.emplace(std::pair{identity.device, identity.index}, kept.size());
+                    const auto [first, added] =
+                        identities.emplace(std::pair{identity.device, identity.index}, kept.size());
                     if (!added) {
                         const std::u16string& earlier = kept[first->second].source;
                         if (CanonicalKey(earlier) == CanonicalKey(file.source)) continue;
-                        file.skipped = std::u16string(texts::kSameFileAs) + earlier + std::u16string(texts::kExtractedOnce);
+                        file.skipped =
+                            std::u16string(texts::kSameFileAs) + earlier + std::u16string(texts::kExtractedOnce);
                         file.sourceIdentity.reset();
                     }
                 } else if (!missing.insert(PathKey(file.source, cache_)).second) {

@@ -29,7 +29,9 @@ std::mt19937& NameRandom() {
 }  // namespace
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
-    : handle_(other.handle_), identity_(other.identity_), standing_(other.standing_),
+    : handle_(other.handle_),
+      identity_(other.identity_),
+      standing_(other.standing_),
       openedLength_(other.openedLength_) {
     other.handle_ = kClosedHandle;
 }
@@ -100,7 +102,11 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
 }
 
 TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_), stop_(other.stop_), error_(other.error_), identity_(other.identity_),
+    : handle_(other.handle_),
+      owned_(other.owned_),
+      stop_(other.stop_),
+      error_(other.error_),
+      identity_(other.identity_),
       written_(other.written_) {
     other.handle_ = kClosedHandle;
 }

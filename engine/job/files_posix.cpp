@@ -337,9 +337,12 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link)
         }
     }
     FileError refused;
-    if (S_ISLNK(status.st_mode)) refused = FileError(ELOOP);
-    else if (S_ISDIR(status.st_mode)) refused = FileError(EISDIR);
-    else if (!S_ISREG(status.st_mode)) refused = FileError::NotRegularFile();
+    if (S_ISLNK(status.st_mode))
+        refused = FileError(ELOOP);
+    else if (S_ISDIR(status.st_mode))
+        refused = FileError(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        refused = FileError::NotRegularFile();
     if (refused.failed()) {
         if (looked >= 0) ::close(looked);
         return refused;

@@ -137,19 +137,18 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
-    Opened<SourceFile> source = SourceFile::Open(
-        request.sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse);
+    Opened<SourceFile> source =
+        SourceFile::Open(request.sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse);
     if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, source.error(), report);
 
     if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
 
     // Opening the target truncates it: a target that is the source itself (by any
     // spelling or link) would destroy the source before it is read.
-    const bool sameFile =
-        options.toStandardOutput ? IdentityOfStandardOutput() == source->Identity()
-        : options.replaceTargetWhole && options.leaveNewTarget
-            ? false
-            : InspectTarget(source->Identity(), request.targetPath) == TargetStanding::SourceItself;
+    const bool sameFile = options.toStandardOutput ? IdentityOfStandardOutput() == source->Identity()
+                          : options.replaceTargetWhole && options.leaveNewTarget
+                              ? false
+                              : InspectTarget(source->Identity(), request.targetPath) == TargetStanding::SourceItself;
     if (sameFile) return Alert(messages::kSameFile);
 
     NewTargetName newTarget;

@@ -101,7 +101,7 @@ struct JobReport {
     // Also why a document could not be packed (or that the build cannot pack one).
     std::u16string failureReason;
     TargetProblem targetProblem = TargetProblem::None;
-    std::u16string newTarget;  // the new file a Result left standing (leaveNewTarget)
+    std::u16string newTarget;                       // the new file a Result left standing (leaveNewTarget)
     std::optional<FileIdentity> newTargetIdentity;  // its identity, where known
 };
 

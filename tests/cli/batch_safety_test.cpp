@@ -68,7 +68,10 @@ TEST_F(BatchSafety, AFailedDocumentLeavesNoTargetAndKeepsAnOldOne) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"d", "d/a.wps", "d/b.txt", "d/b.wps"}));
     // Run again, as one resumes: the failed document is tried again, not skipped.
     run = Run({"--batch", "d"});
-    EXPECT_NE(run.out.find("Failed:\n  d/a.wps: the source is too large: a document may be at most 1 GiB less one byte\n"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("Failed:\n  d/a.wps: the source is too large: a document may be at most 1 GiB less one byte\n"),
+        std::string::npos)
+        << run.out;
 
     // With --force, a good target from an earlier run stays as it was.
     WriteBytes(dir / "d/a.txt", {0xFF, 0xFE, 0x41, 0x00});
@@ -445,8 +448,9 @@ TEST_F(BatchSafety, AStopWhilePlanningPlansNothing) {
     std::atomic<int> flag{0};
     EXPECT_EQ(PlanBatch({JobPath(dir / "d")}, std::nullopt, TargetKind::Text, StopToken(flag)).size(), 2u);
     flag = SIGINT;
-    EXPECT_TRUE(PlanBatch({JobPath(dir / "d"), JobPath(dir / "d/a.wps")}, std::nullopt, TargetKind::Text,
-                          StopToken(flag)).empty());
+    EXPECT_TRUE(
+        PlanBatch({JobPath(dir / "d"), JobPath(dir / "d/a.wps")}, std::nullopt, TargetKind::Text, StopToken(flag))
+            .empty());
 }
 
 }  // namespace

@@ -182,8 +182,7 @@ TEST_F(BatchStanding, AReplacedTargetKeepsItsAcl) {
     const CliRun run = Run({"--force", "d"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     std::vector<std::uint8_t> kept(256);
-    const ssize_t length =
-        ::getxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    const ssize_t length = ::getxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", kept.data(), kept.size());
     ASSERT_GT(length, 0) << std::strerror(errno);
     kept.resize(static_cast<std::size_t>(length));
     EXPECT_EQ(kept, acl);
@@ -217,7 +216,8 @@ TEST_F(BatchStanding, LinksInAWalkAreNotFollowed) {
     fs::create_symlink(dir / "secret.wps", folder / "doc.wps");
     const FileResult result = ExtractPlannedFile(plan[0], settings);
     EXPECT_EQ(result.status, FileStatus::Failed);
-    EXPECT_EQ(result.message, u"无法打开源文件 " + JobPath(folder / "doc.wps") + u": Too many levels of symbolic links");
+    EXPECT_EQ(result.message,
+              u"无法打开源文件 " + JobPath(folder / "doc.wps") + u": Too many levels of symbolic links");
     EXPECT_FALSE(fs::exists(folder / "doc.txt"));
 }
 
@@ -260,9 +260,9 @@ TEST_F(BatchStanding, AFileSizeLimitFailsOneDocument) {
     fs::create_directory(dir / "d");
     WriteBytes(dir / "d/a.wps", qandor::samples::MakeSampleDocument(1, 64u << 10).bytes);
     WriteBytes(dir / "d/b.wps", Fixture(kTextDocument));
-    const CliRun run = RunCli("/bin/sh", dir.path(),
-                              {"-c", std::string("ulimit -f 8 && exec ") + QANDOR_EXTRACT_PATH +
-                                         " --mode=format --batch d"});
+    const CliRun run =
+        RunCli("/bin/sh", dir.path(),
+               {"-c", std::string("ulimit -f 8 && exec ") + QANDOR_EXTRACT_PATH + " --mode=format --batch d"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out,
               "Extracted:\n  d/b.wps -> d/b.txt: format mode (regions: text), 87 units\n"
@@ -281,7 +281,8 @@ TEST_F(BatchStanding, ATargetWrittenAlreadyUnderAnotherNameIsNotWrittenTwice) {
         fs::create_directories(dir / "d1");
         fs::create_directories(dir / "d2");
         WriteBytes(dir / "d1/Отчёт.wps", Fixture(kTextDocument));
-        WriteBytes(dir / "d2/отчёт.wps", Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'Y' 'o' 0 \"PageInfo\" zeros:64"));
+        WriteBytes(dir / "d2/отчёт.wps",
+                   Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'Y' 'o' 0 \"PageInfo\" zeros:64"));
         BatchSettings settings;
         settings.force = force;
         settings.makeFolders = true;
@@ -332,7 +333,7 @@ TEST_F(BatchStanding, AGroupIsRenamedAfterOneFlushAndToldInOrder) {
     settings.meanwhile = [&](BatchSettings::Moment moment) {
         if (moment != BatchSettings::Moment::BeforeReplace) return;
         ++renames;
-        if (renames == 2) WriteBytes(dir / "d/b.txt", {'n'});                    // b: someone else's
+        if (renames == 2) WriteBytes(dir / "d/b.txt", {'n'});                      // b: someone else's
         if (renames == 3) fs::create_hard_link(dir / "d/a.txt", dir / "d/c.txt");  // c: a's, by another name
     };
     WrittenTargets written;
@@ -353,11 +354,11 @@ TEST_F(BatchStanding, AGroupIsRenamedAfterOneFlushAndToldInOrder) {
         if (result.status == FileStatus::Extracted) EXPECT_TRUE(fs::exists(NativePathOf(result.target)));
         return true;
     });
-    EXPECT_EQ(told, (std::vector<std::string>{"a.wps extracted", "b.wps skipped",
-                                              "c.wps failed: same target as " +
-                                                  LosslessUtf8FromUtf16(JobPath(dir / "d/a.wps")) +
-                                                  ": not written twice",
-                                              "d.wps extracted"}));
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"a.wps extracted", "b.wps skipped",
+                                        "c.wps failed: same target as " +
+                                            LosslessUtf8FromUtf16(JobPath(dir / "d/a.wps")) + ": not written twice",
+                                        "d.wps extracted"}));
     EXPECT_EQ(ReadBytes(dir / "d/b.txt"), (std::vector<std::uint8_t>{'n'}));
     EXPECT_EQ(FileNames(dir / "d"),
               (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps", "c.txt", "c.wps", "d.txt", "d.wps"}));

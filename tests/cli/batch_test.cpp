@@ -108,7 +108,7 @@ TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
     fs::create_directory(dir / "d");
     { std::ofstream(dir / "d/a-huge.wps"); }
     fs::resize_file(dir / "d/a-huge.wps", std::uintmax_t{1} << 30);  // past the longest a document may be
-    fs::create_symlink("nowhere", dir / "d/b-gone.wps");              // a link: not followed
+    fs::create_symlink("nowhere", dir / "d/b-gone.wps");             // a link: not followed
     WriteBytes(dir / "d/c-good.wps", TextDocument("Hi"));
     WriteBytes(dir / "d/c-good.txt", {});  // skipped: no failure
 
