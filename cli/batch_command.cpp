@@ -97,12 +97,12 @@ int RunBatchCommand(const CommandLine& line) {
             groupBytes += group.back().report.sourceLength;
         }
         pending.push_back(std::move(target));
-        if (group.size() >= kGroupDocuments || groupBytes >= kGroupSourceBytes ||
+        if (!grouped || group.size() >= kGroupDocuments || groupBytes >= kGroupSourceBytes ||
             std::chrono::steady_clock::now() - groupStart >= kGroupTime) {
             finishGroup();
         }
     }
-    finishGroup();  // after a stop too: its new files are removed
+    finishGroup();  // the last group, also after a stop: those complete by then are written
     progress.Clear();
     if (!line.json) report.Print(Summary(results));
     if (const int signal = StopSignal(); signal != 0) {
