@@ -10,6 +10,13 @@
 #include "qandor/lossless_utf8.h"
 #include "texts.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 using namespace qandor;
 
 namespace fs = std::filesystem;
@@ -130,6 +137,54 @@ fs::path ReadableFolder(const fs::path& folder) {
 #endif
 }
 
+// One entry of a folder, as it is itself (a link not followed), or why it could not be
+// looked at.
+struct FolderEntry {
+    fs::path name;
+    fs::file_status status;
+    bool linkToFolder = false;
+    std::error_code error;
+};
+
+// The entries of a folder, in no order. On Windows a folder whose path reaches MAX_PATH
+// is read in its "\\?\" form with FindFirstFileExW, which std::filesystem does not
+// read rightly.
+std::vector<FolderEntry> ReadFolder(const fs::path& folder, StopToken stop, std::error_code& error) {
+    std::vector<FolderEntry> entries;
+#ifdef _WIN32
+    const fs::path readable = ReadableFolder(folder);
+    if (readable.native() != folder.native()) {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileExW((readable.native() + L"\\*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) {
+            error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+            return entries;
+        }
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            const bool directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const fs::file_type type = link        ? fs::file_type::symlink
+                                       : directory ? fs::file_type::directory
+                                                   : fs::file_type::regular;
+            entries.push_back({fs::path(name), fs::file_status(type), link && directory, {}});
+        } while (!stop.requested() && FindNextFileW(search, &found));
+        FindClose(search);
+        return entries;
+    }
+#endif
+    for (fs::directory_iterator it(folder, error), end; !error && it != end && !stop.requested(); it.increment(error)) {
+        FolderEntry entry{it->path().filename(), {}, false, {}};
+        entry.status = it->symlink_status(entry.error);
+        std::error_code ignored;
+        entry.linkToFolder = fs::is_symlink(entry.status) && it->is_directory(ignored);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 class Planner {
 public:
     Planner(const std::optional<std::u16string>& outFolder, std::u16string extension, StopToken stop)
@@ -221,25 +276,26 @@ private:
     // `relative` is the folder's path below the folder PATH the walk started from.
     void Walk(const fs::path& folder, const fs::path& relative) {
         std::error_code error;
-        std::vector<fs::directory_entry> entries;
-        for (fs::directory_iterator it(ReadableFolder(folder), error), end; !error && it != end; it.increment(error)) {
-            if (stop_.requested()) return;
-            entries.push_back(*it);
-        }
+        std::vector<FolderEntry> entries = ReadFolder(folder, stop_, error);
+        if (stop_.requested()) return;
         if (error) {
             files_.push_back({PathText(folder), {}, u"cannot read the folder: " + Message(error), {}, {}, false});
             return;
         }
-        std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-            return a.path().filename().native() < b.path().filename().native();
-        });
-        for (const fs::directory_entry& entry : entries) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name.native() < b.name.native(); });
+        for (const FolderEntry& entry : entries) {
             if (stop_.requested()) return;
-            const fs::path name = entry.path().filename();
-            std::error_code ignored;
+            const fs::path& name = entry.name;
+            const fs::file_status& status = entry.status;
+            if (entry.error) {
+                // Told, not passed over without a word.
+                files_.push_back({PathText(folder / name), {}, u"cannot read: " + Message(entry.error), {}, {}, false});
+                continue;
+            }
             // Links to folders are not followed: they could lead round in a circle.
-            if (entry.is_directory(ignored)) {
-                if (!entry.is_symlink(ignored)) Walk(folder / name, relative / name);
+            if (fs::is_directory(status) || entry.linkToFolder) {
+                if (!entry.linkToFolder) Walk(folder / name, relative / name);
                 continue;
             }
             const std::u16string nameText = PathText(name);
@@ -254,7 +310,7 @@ private:
             }
             // A link may lead to any file the batch's user can read, into a target that
             // others of the walked folder read: it is not followed.
-            const bool link = entry.is_symlink(ignored);
+            const bool link = fs::is_symlink(status);
             files_.push_back(
                 {source, std::move(target), {}, link ? std::u16string(texts::kLinkNotFollowed) : u"", {}, true});
         }
