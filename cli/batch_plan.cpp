@@ -137,8 +137,8 @@ fs::path ReadableFolder(const fs::path& folder) {
 #endif
 }
 
-// One entry of a folder, as it is itself (a link not followed), or why it could not be
-// looked at.
+// One entry of a folder, as it is itself (a link not followed): a link, a folder, or a
+// file of any other kind (regular); or why it could not be looked at.
 struct FolderEntry {
     fs::path name;
     fs::file_status status;
@@ -176,10 +176,15 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder, StopToken stop, std:
     }
 #endif
     for (fs::directory_iterator it(folder, error), end; !error && it != end && !stop.requested(); it.increment(error)) {
+        // The type the folder told (d_type) where it told one: no look at each entry.
         FolderEntry entry{it->path().filename(), {}, false, {}};
-        entry.status = it->symlink_status(entry.error);
+        const bool link = it->is_symlink(entry.error);
         std::error_code ignored;
-        entry.linkToFolder = fs::is_symlink(entry.status) && it->is_directory(ignored);
+        const bool folderOrLinkToOne = !entry.error && it->is_directory(ignored);
+        entry.status = fs::file_status(link                ? fs::file_type::symlink
+                                       : folderOrLinkToOne ? fs::file_type::directory
+                                                           : fs::file_type::regular);
+        entry.linkToFolder = link && folderOrLinkToOne;
         entries.push_back(std::move(entry));
     }
     return entries;
