@@ -52,6 +52,7 @@ struct PlanCache {
         return fs::current_path(error);
     }();
     std::map<fs::path::string_type, std::optional<FileIdentity>> folders;
+    std::map<std::u16string, std::u16string> keyPrefixes;  // FileKey's, by folder as spelled
 
     std::optional<FileIdentity> FolderIdentity(const fs::path& folder) {
         const auto [at, added] = folders.try_emplace(folder.native());
@@ -102,7 +103,7 @@ std::u16string PathKey(const std::u16string& text, const PlanCache& cache) {
 // What a target or a source is compared by: the identity of the deepest folder above it
 // that exists and the path below that folder, so that no link to a folder makes one
 // file two; the path key where no folder above it exists.
-std::u16string FileKey(const std::u16string& text, PlanCache& cache) {
+std::u16string FullFileKey(const std::u16string& text, PlanCache& cache) {
     const fs::path path = AbsolutePath(text, cache).lexically_normal();
     fs::path below = path.filename();
     for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
@@ -118,6 +119,27 @@ std::u16string FileKey(const std::u16string& text, PlanCache& cache) {
         below = folder.filename() / below;
     }
     return PathKey(text, cache);
+}
+
+// FullFileKey, made once for each folder as spelled: the files of one folder share all
+// of their key but their name.
+std::u16string FileKey(const std::u16string& text, PlanCache& cache) {
+#ifdef _WIN32
+    const std::size_t cut = text.find_last_of(u"/\\:");
+#else
+    const std::size_t cut = text.rfind(u'/');
+#endif
+    std::u16string name = cut == std::u16string::npos ? text : text.substr(cut + 1);
+    if (name.empty() || name == u"." || name == u"..") return FullFileKey(text, cache);
+#ifdef _WIN32
+    std::transform(name.begin(), name.end(), name.begin(), LowerAscii);
+#endif
+    const std::u16string folder = cut == std::u16string::npos ? std::u16string() : text.substr(0, cut + 1);
+    if (const auto known = cache.keyPrefixes.find(folder); known != cache.keyPrefixes.end())
+        return known->second + name;
+    std::u16string key = FullFileKey(text, cache);
+    if (key.ends_with(name)) cache.keyPrefixes.emplace(folder, key.substr(0, key.size() - name.size()));
+    return key;
 }
 
 // The form a folder is read in. On Windows a path that reaches MAX_PATH (260) cannot
