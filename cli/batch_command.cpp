@@ -1,5 +1,6 @@
 #include "batch_command.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,12 @@ std::vector<std::int64_t> PlannedSizes(const std::vector<PlannedFile>& plan) {
     return sizes;
 }
 
+// A group ends after this many documents, this much source or this long, whichever
+// comes first: one flush then covers many files, and reports still follow soon.
+constexpr std::size_t kGroupDocuments = kMostPendingFiles;
+constexpr std::int64_t kGroupSourceBytes = std::int64_t{256} << 20;
+constexpr auto kGroupTime = std::chrono::milliseconds(1000);
+
 }  // namespace
 
 int RunBatchCommand(const CommandLine& line) {
@@ -48,8 +55,11 @@ int RunBatchCommand(const CommandLine& line) {
     // A reader that goes away (`| head`) is a report that cannot be written (EPIPE),
     // told as such, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) is a document that cannot be written (EFBIG), told
+    // as such, not the end of the batch.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to);
+    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to, StopSignalToken());
     std::vector<FileIdentity> sources;
     for (const PlannedFile& file : plan) {
         if (file.sourceIdentity) sources.push_back(*file.sourceIdentity);
@@ -76,24 +86,54 @@ int RunBatchCommand(const CommandLine& line) {
 
     std::vector<FileResult> results;
     results.reserve(plan.size());
+    WrittenTargets written;
     std::int64_t bytesDone = 0;
     bool anyFailed = false;
     bool anyNoText = false;
+    const auto finished = [&](FileResult& result) {
+        anyFailed = anyFailed || result.status == FileStatus::Failed;
+        anyNoText = anyNoText || result.status == FileStatus::NoText;
+        if (!line.json) {
+            results.push_back(std::move(result));
+            return true;
+        }
+        if (clearForLines) progress.Clear();
+        return report.Print(JsonLine(result));
+    };
+
+    // Documents are extracted in groups whose new files are flushed together, where the
+    // system can (FinishGroup); elsewhere each is flushed and renamed as it ends.
+    const bool grouped = CanFlushNewTargetsTogether();
+    std::vector<FileResult> group;
+    std::vector<PendingTarget> pending;
+    std::int64_t groupBytes = 0;
+    std::chrono::steady_clock::time_point groupStart;
+    const auto finishGroup = [&] {
+        FinishGroup(group, pending, settings, &written, finished);
+        ForgetPendingFiles();
+        group.clear();
+        pending.clear();
+        groupBytes = 0;
+    };
     // JSON lines tell each document as it ends: once they cannot be written, no more
     // documents are extracted unreported.
     for (std::size_t i = 0; i < plan.size() && StopSignal() == 0 && !report.failed(); ++i) {
         progress.Show(i + 1, bytesDone);
-        FileResult result = ExtractPlannedFile(plan[i], settings, sources);
+        if (group.empty()) groupStart = std::chrono::steady_clock::now();
+        PendingTarget target;
+        group.push_back(ExtractPlannedFile(plan[i], settings, sources, &written, grouped ? &target : nullptr));
         if (showProgress) bytesDone += sizes[i];
-        anyFailed = anyFailed || result.status == FileStatus::Failed;
-        anyNoText = anyNoText || result.status == FileStatus::NoText;
-        if (line.json) {
-            if (clearForLines) progress.Clear();
-            report.Print(JsonLine(result));
-        } else {
-            results.push_back(std::move(result));
+        if (!target.newTarget.empty()) {
+            KeepPendingFile(target.newTarget);
+            groupBytes += group.back().report.sourceLength;
+        }
+        pending.push_back(std::move(target));
+        if (!grouped || group.size() >= kGroupDocuments || groupBytes >= kGroupSourceBytes ||
+            std::chrono::steady_clock::now() - groupStart >= kGroupTime) {
+            finishGroup();
         }
     }
+    finishGroup();  // the last group, also after a stop: those complete by then are written
     progress.Clear();
     if (!line.json) report.Print(Summary(results));
     if (const int signal = StopSignal(); signal != 0) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -57,6 +58,26 @@ void RemoveFolders(const std::vector<fs::path>& made) {
     for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored);
 }
 
+// The file system decides which names are one: a name that differs from one written
+// already only in letter case is that file where the system folds case.
+std::optional<std::u16string> WrittenAlready(const std::u16string& target, const WrittenTargets* written) {
+    if (written == nullptr || written->empty()) return std::nullopt;
+    const std::optional<FileIdentity> identity = IdentityOfExistingFile(target);
+    if (!identity) return std::nullopt;
+    const auto earlier = written->find({identity->device, identity->index});
+    if (earlier == written->end()) return std::nullopt;
+    return std::u16string(texts::kSameTargetAs) + earlier->second + std::u16string(texts::kNotWrittenTwice);
+}
+
+void AddWritten(const std::u16string& target, const std::u16string& source, WrittenTargets* written,
+                std::optional<FileIdentity> identity = std::nullopt) {
+    if (written == nullptr) return;
+    if (!identity) identity = IdentityOfExistingFile(target);
+    if (identity) {
+        written->emplace(std::pair{identity->device, identity->index}, source);
+    }
+}
+
 std::u16string CannotOpenTarget(const std::u16string& target, const std::error_code& error) {
     return std::u16string(messages::kCannotOpenTarget) + target + u": " + Utf16FromLosslessUtf8(error.message());
 }
@@ -64,7 +85,8 @@ std::u16string CannotOpenTarget(const std::u16string& target, const std::error_c
 }  // namespace
 
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
-                              std::span<const FileIdentity> batchSources) {
+                              std::span<const FileIdentity> batchSources, WrittenTargets* written,
+                              PendingTarget* pending) {
     FileResult result;
     result.source = file.source;
     result.target = file.target;
@@ -72,9 +94,20 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     // A document always holds Unicode Mongolian: its conversions are counted.
     result.countConverted = settings.unicode || settings.to != TargetKind::Text;
     if (!file.problem.empty()) return Failed(result, file.problem);
+    if (!file.skipped.empty()) {
+        result.status = FileStatus::Skipped;
+        result.message = file.skipped;
+        return result;
+    }
 
+    // A group's targets are compared when they are renamed (FinishGroup).
+    if (pending == nullptr) {
+        if (std::optional<std::u16string> same = WrittenAlready(file.target, written)) return Failed(result, *same);
+    }
     // A source that cannot be read fails in the job, before the target is looked at.
-    if (const std::optional<FileIdentity> source = IdentityOfExistingFile(file.source)) {
+    const std::optional<FileIdentity> source =
+        file.sourceIdentity ? file.sourceIdentity : IdentityOfExistingFile(file.source);
+    if (source) {
         switch (InspectTarget(*source, file.target, batchSources)) {
             case TargetStanding::SourceItself: return Failed(result, messages::kSameFile);
             case TargetStanding::AnotherSource: return Failed(result, texts::kTargetIsAnotherSource);
@@ -91,10 +124,12 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
     options.headingLanguage = settings.headingLanguage;
     options.replaceTargetWhole = true;
+    options.followSourceLink = !file.walked;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;
     options.stop = settings.stop;
     if (settings.meanwhile) options.beforeReplace = [&] { settings.meanwhile(BatchSettings::Moment::BeforeReplace); };
+    options.leaveNewTarget = pending != nullptr;
 
     std::vector<fs::path> madeFolders;
     std::u16string failure;
@@ -117,6 +152,8 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
                 failure = outcome.text;
                 if (!result.report.failureReason.empty()) failure += u": " + result.report.failureReason;
             }
+        } catch (const SourceTooLarge& tooLarge) {
+            failure = Utf16FromLosslessUtf8(tooLarge.what());
         } catch (const std::bad_alloc&) {
             failure = texts::kOutOfMemory;
         } catch (const std::exception& error) {
@@ -151,5 +188,77 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         return result;
     }
     result.status = FileStatus::Extracted;
+    if (pending != nullptr) {
+        pending->newTarget = std::move(result.report.newTarget);
+        pending->identity = result.report.newTargetIdentity;
+        result.report.newTarget.clear();
+        result.report.newTargetIdentity.reset();
+        pending->madeFolders = std::move(madeFolders);
+    } else {
+        AddWritten(file.target, file.source, written);
+    }
     return result;
+}
+
+void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending, const BatchSettings& settings,
+                 WrittenTargets* written, const std::function<bool(FileResult&)>& finished) {
+    std::vector<std::u16string> newTargets;
+    for (const PendingTarget& target : pending) {
+        if (!target.newTarget.empty()) newTargets.push_back(target.newTarget);
+    }
+    // A flush that fails before any rename: no target of the group is written. A stop
+    // asked for meanwhile leaves the documents that were complete to be written.
+    std::u16string reason;
+    if (!newTargets.empty()) reason = FlushNewTargets(newTargets);
+    std::vector<std::u16string> renamed;
+    bool reporting = true;
+    for (std::size_t i = 0; i < results.size() && i < pending.size(); ++i) {
+        PendingTarget& target = pending[i];
+        FileResult& result = results[i];
+        if (target.newTarget.empty()) {
+            reporting = reporting && finished(result);
+            continue;
+        }
+        if (!reporting) {  // what cannot be told is not written
+            RemoveNewTarget(target.newTarget);
+            RemoveFolders(target.madeFolders);
+            continue;
+        }
+        std::optional<std::u16string> failure;
+        if (!reason.empty()) {
+            failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + reason;
+        } else {
+            if (settings.meanwhile) settings.meanwhile(BatchSettings::Moment::BeforeReplace);
+            // A rename that replaces must first be told whether the name is one of a target
+            // written already; one that never replaces finds out when it is refused.
+            if (settings.force) failure = WrittenAlready(result.target, written);
+        }
+        bool appeared = false;
+        if (!failure) {
+            const std::u16string renameFailure =
+                RenameNewTarget(target.newTarget, result.target, settings.force, appeared);
+            if (!renameFailure.empty()) {
+                failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + renameFailure;
+            } else if (appeared) {
+                failure = WrittenAlready(result.target, written);
+                appeared = !failure;
+            }
+        }
+        if (!failure && !appeared) {
+            renamed.push_back(result.target);
+            AddWritten(result.target, result.source, written, target.identity);
+        } else {
+            RemoveNewTarget(target.newTarget);
+            RemoveFolders(target.madeFolders);
+            if (appeared) {
+                result.status = FileStatus::Skipped;
+                result.report = {};
+                result.message = texts::kTargetExists;
+            } else {
+                result = Failed(std::move(result), *failure);
+            }
+        }
+        reporting = finished(result);
+    }
+    FlushFoldersOf(renamed);
 }

@@ -1,8 +1,15 @@
 // Extracts one planned document of a batch: the existing-target policy, then the job.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "batch_plan.h"
 #include "command_line.h"
@@ -34,5 +41,32 @@ struct BatchSettings {
 // extracted: that document is skipped. A source in which rescue mode finds no text
 // leaves no target and comes back as FileStatus::NoText. Folders are made for the target only when it is
 // written; a mkdir that fails is the document's failure.
+//
+// `written`, where given, holds the targets this batch has written, by identity (device,
+// inode) with the source of each: a target that is, by identity, one of them (another
+// spelling of its name on a file system that folds letter case) fails as written
+// already, and a target written is added.
+//
+// With `pending`, an extracted document's target is not yet written: its new file is
+// left standing (JobOptions::leaveNewTarget) and told in `pending`, for FinishGroup.
+using WrittenTargets = std::map<std::pair<std::uint64_t, std::uint64_t>, std::u16string>;
+struct PendingTarget {
+    std::u16string newTarget;                        // empty: nothing to finish
+    std::optional<qandor::FileIdentity> identity;    // the new file's, where known
+    std::vector<std::filesystem::path> madeFolders;  // removed again when it is not written
+};
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
-                              std::span<const qandor::FileIdentity> batchSources = {});
+                              std::span<const qandor::FileIdentity> batchSources = {},
+                              WrittenTargets* written = nullptr, PendingTarget* pending = nullptr);
+
+// Writes the targets of a group of documents extracted with `pending` (results[i] with
+// pending[i]): one flush of the new files' file systems (FlushNewTargets), then each
+// renamed (a file that appeared at its name meanwhile is kept without --force: that
+// document is skipped), then each folder flushed once. A document is extracted only
+// once renamed; a failed flush fails the group's documents and removes their new
+// files. A stop fails only the document it interrupted (in ExtractPlannedFile): those
+// complete by then are written. `finished` is told each result in order, a renamed one just
+// after its rename; once it returns false (its report could not be written) the rest
+// are neither renamed nor told.
+void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending, const BatchSettings& settings,
+                 WrittenTargets* written, const std::function<bool(FileResult&)>& finished);

@@ -1,6 +1,7 @@
 // Which documents a batch extracts and where each target goes: files named on the
 // command line are taken whatever their name; folders are walked recursively for
-// names ending in ".wps" in any letter case.
+// names ending in ".wps" in any letter case. A link to a file met in a walk is not
+// followed: it is skipped, and said so.
 #pragma once
 
 #include <optional>
@@ -10,12 +11,15 @@
 
 #include "qandor/document_parts.h"
 #include "qandor/file_identity.h"
+#include "qandor/stop_token.h"
 
 struct PlannedFile {
     std::u16string source;
     std::u16string target;                               // empty for a folder that could not be read
     std::u16string problem;                              // not empty: the file fails with this message, unread
+    std::u16string skipped;                              // not empty: the file is skipped with this message, unread
     std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
+    bool walked = false;  // met in a folder walk: its name must not be a link when it is opened
 };
 
 // The file name with its last extension replaced by `extension` (".txt", ".docx",
@@ -34,6 +38,8 @@ bool HasWpsExtension(std::u16string_view fileName);
 // that an earlier file of the batch writes, or that is another source of the batch, is
 // a problem; targets are compared by the identity of their folder and their name, so
 // that a link to a folder does not make one target two.
+// A stop asked for (`stop`) ends the planning between two entries: what was planned
+// by then comes back, and the batch extracts none of it.
 std::vector<PlannedFile> PlanBatch(const std::vector<std::u16string>& paths,
                                    const std::optional<std::u16string>& outFolder,
-                                   qandor::TargetKind kind = qandor::TargetKind::Text);
+                                   qandor::TargetKind kind = qandor::TargetKind::Text, qandor::StopToken stop = {});

@@ -2,6 +2,7 @@
 // button runs it, or a batch of them (batch_command.h). Texts are printed in UTF-8 as
 // they are, CR LF pairs included.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include "qandor/lossless_utf8.h"
 #include "qandor/messages.h"
 #include "report_output.h"
+#include "stop_signals.h"
 #include "texts.h"
 
 #include <fcntl.h>
@@ -67,6 +69,19 @@ int RunOneFile(const CommandLine& line) {
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
     options.headingLanguage = line.headingLanguage;
     options.toStandardOutput = line.target == kStandardOutput;
+#ifndef _WIN32
+    // A reader that goes away (`| head`) is a target that cannot be written (EPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    // A document is written whole or not at all: beside the old one, renamed over it
+    // once complete, and removed on a stop. Text targets are opened and emptied first,
+    // as the dialog does.
+    const bool wholeDocument = options.target != TargetKind::Text && !options.toStandardOutput;
+    if (wholeDocument) {
+        InstallStopHandlers();
+        options.replaceTargetWhole = true;
+        options.stop = StopSignalToken();
+    }
     // A document is a ZIP file: on a terminal it is only noise.
     if (options.toStandardOutput && options.target != TargetKind::Text && IsTerminal(stdout)) {
         Print(stderr, "qandor-extract: a ." + std::string(TargetExtension(options.target)) +
@@ -88,7 +103,11 @@ int RunOneFile(const CommandLine& line) {
             text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
         }
         if (!PrintReport(toStderr ? stderr : stdout, text)) return kRefused;
+        if (const int signal = StopSignal(); wholeDocument && signal != 0) return StopExitStatus(signal);
         return refused ? kRefused : kExtracted;
+    } catch (const SourceTooLarge& tooLarge) {
+        Print(stderr, std::string(tooLarge.what()) + "\n");
+        return kOutOfMemory;
     } catch (const std::bad_alloc&) {
         Print(stderr, LosslessUtf8FromUtf16(texts::kOutOfMemory) + "\n");
         return kOutOfMemory;

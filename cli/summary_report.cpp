@@ -10,10 +10,18 @@ namespace {
 
 // A path or a message as the terminal shows it: a control character in a file name
 // (an escape, a line end) is shown as an escape of its own ("\x1b", "\n"), never
-// sent to the terminal.
+// sent to the terminal. A backslash, which a POSIX file name may hold, is doubled, so
+// that a name spelled "\x1b" is not taken for the escape; on Windows it only parts
+// folders and stays as it is.
 std::string Text(const std::u16string& text) {
     std::u16string shown;
     for (const char16_t unit : text) {
+#ifndef _WIN32
+        if (unit == u'\\') {
+            shown += u"\\\\";
+            continue;
+        }
+#endif
         if (unit >= 0x20 && (unit < 0x7F || unit > 0x9F)) {
             shown += unit;
             continue;

@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Compares the speed of qandor-extract --batch with the one-file form run once per
-# document, over the same folder of generated documents, per byte of source.
-#   tools/bench-batch.sh [DOCUMENTS] [KIB_PER_DOCUMENT]    (default 1000 and 64)
+# document, over the same folder of generated documents, per byte of source; then,
+# on a disk (under build/) and on /dev/shm, with a per-file durable program
+# (bench/durable_writes.cpp: write, fsync, rename, fsync the folder, file by file)
+# writing the same targets, in the same run, as ratios, with each one's peak memory.
+#   tools/bench-batch.sh [DOCUMENTS] [KIB_PER_DOCUMENT] [ROUNDS]   (default 1000, 64, 3)
 # Builds build/ (Release) when its qandor-extract is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
+ensure_packages "${NATIVE_BUILD_PACKAGES[@]}" time
 
 documents=${1:-1000}
 kib=${2:-64}
+rounds=${3:-3}
 program=build/cli/qandor-extract
 if [ ! -x "$program" ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j2 --target qandor-extract >/dev/null
 fi
+durable=build/qandor-durable-writes
+if [ ! -x "$durable" ] || [ bench/durable_writes.cpp -nt "$durable" ]; then
+    c++ -O2 -std=c++20 bench/durable_writes.cpp -o "$durable"
+fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+disk=build/bench-batch-disk
+trap 'rm -rf "$work" "$disk" /dev/shm/qandor-bench-batch.$$' EXIT
 
 # One document: a body-text region of runs of 20 Menksoft character cells, each run
 # behind its length and followed by a paragraph mark.
@@ -67,3 +78,37 @@ batch=$(awk -v a="$start" -v b="$(seconds)" 'BEGIN { print b - a }')
 printf '%d documents, %.1f MiB in all\n' "$documents" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
 printf 'one-file form, once per document: %s\n' "$(rate "$one")"
 printf -- '--batch:                          %s\n' "$(rate "$batch")"
+
+# The batch (grouped flushes) against the per-file durable program, writing the same
+# targets on the same file system: the least time of each over the rounds, and the
+# peak resident memory of each.
+compare_durable() {
+    local label=$1 root=$2
+    rm -rf "$root" && mkdir -p "$root"
+    cp -r "$work/archive" "$root/archive"
+    local best_batch="" best_durable="" memory_batch=0 memory_durable=0 round start elapsed
+    for round in $(seq 1 "$rounds"); do
+        find "$root/archive" -name '*.txt*' -delete
+        sync
+        start=$(seconds)
+        /usr/bin/time -f %M -o "$root/memory" "$program" --batch "$root/archive" >/dev/null
+        elapsed=$(awk -v a="$start" -v b="$(seconds)" 'BEGIN { print b - a }')
+        best_batch=$(awk -v a="${best_batch:-$elapsed}" -v b="$elapsed" 'BEGIN { print (b < a ? b : a) }')
+        memory_batch=$(cat "$root/memory")
+        find "$root/archive" -name '*.txt' > "$root/list"
+        sync
+        start=$(seconds)
+        /usr/bin/time -f %M -o "$root/memory" "$durable" "$root/list"
+        elapsed=$(awk -v a="$start" -v b="$(seconds)" 'BEGIN { print b - a }')
+        best_durable=$(awk -v a="${best_durable:-$elapsed}" -v b="$elapsed" 'BEGIN { print (b < a ? b : a) }')
+        memory_durable=$(cat "$root/memory")
+        cmp -s "$root/archive/1/1.txt" "$root/archive/1/1.txt.durable" || { echo "durable copy differs" >&2; exit 1; }
+        [ "$(md5sum < "$root/archive/1/1.txt")" = "$expected" ] || { echo "targets differ" >&2; exit 1; }
+    done
+    printf '%-9s --batch %.3f s (%d KiB peak), per-file durable program %.3f s (%d KiB peak): %.2f x\n' \
+        "$label" "$best_batch" "$memory_batch" "$best_durable" "$memory_durable" \
+        "$(awk -v a="$best_batch" -v b="$best_durable" 'BEGIN { print a / b }')"
+    rm -rf "$root"
+}
+compare_durable "disk:" "$disk"
+compare_durable "/dev/shm:" "/dev/shm/qandor-bench-batch.$$"

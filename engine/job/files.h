@@ -26,6 +26,8 @@ public:
     explicit FileError(std::int64_t code) : code_(code) {}
     // An object that opened but is no regular file (a pipe, a device).
     static FileError NotRegularFile();
+    // A source that ended before the length it was measured at (it shrank while read).
+    static FileError EndedEarly();
 
     bool failed() const { return code_ != 0; }
     std::int64_t code() const { return code_; }
@@ -54,30 +56,51 @@ private:
     FileError error_;
 };
 
+// Whether a source's own name may be a symbolic link: a name the user typed may, one
+// met in a folder walk may not (its link may lead anywhere the batch's user can read).
+enum class SourceLink { Follow, Refuse };
+
+// What a target made from a source may take of it: no more open than its permission
+// bits, and an existing target's owner or group kept only where they are the source's.
+struct SourceStanding {
+    std::uint32_t permissions = 0777;  // 0777 where the system has none (Windows)
+    std::int64_t owner = -1;           // -1: none known
+    std::int64_t group = -1;
+};
+
 class SourceFile {
 public:
-    // Fails when the path cannot be opened for reading or names no regular file.
-    static Opened<SourceFile> Open(const std::u16string& path);
+    // Fails when the path cannot be opened for reading or names no regular file. What
+    // the name stands for is looked at before it is opened (O_PATH), so that no device
+    // or FIFO is ever opened: opening one may act (a watchdog arms, a tape rewinds).
+    static Opened<SourceFile> Open(const std::u16string& path, SourceLink link = SourceLink::Follow);
 
     SourceFile(SourceFile&& other) noexcept;
     SourceFile& operator=(SourceFile&&) = delete;
     ~SourceFile();
 
     // Seeks to the end, takes the position there and seeks back to the start; -1 when
-    // the file cannot seek (as files of /proc cannot).
+    // the file cannot seek (as files of /proc cannot). A length the system told when
+    // the file was opened is taken as it is (no file of /proc tells one).
     std::int64_t MeasureLength();
-    // Reads up to `length` bytes; how many arrived is not needed by the job.
-    void ReadInto(std::uint8_t* buffer, std::size_t length);
+    // Reads `length` bytes; fails with the system's reason, with EndedEarly() where the
+    // file ends before them, or as a stop where `stop` asks for one between pieces.
+    FileError ReadInto(std::uint8_t* buffer, std::size_t length, StopToken stop = {});
     // Reads from where the file stands to its end, for a file whose length cannot be
-    // measured. Stops once more than `limit` bytes arrived (the caller refuses those).
-    FileError ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit);
+    // measured. Stops once more than `limit` bytes arrived (the caller refuses those),
+    // or as a stop where `stop` asks for one between pieces.
+    FileError ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit, StopToken stop = {});
     FileIdentity Identity() const { return identity_; }
+    const SourceStanding& Standing() const { return standing_; }
     void Close();
 
 private:
-    SourceFile(std::intptr_t handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+    SourceFile(std::intptr_t handle, FileIdentity identity, SourceStanding standing, std::int64_t openedLength = 0)
+        : handle_(handle), identity_(identity), standing_(standing), openedLength_(openedLength) {}
     std::intptr_t handle_;
     FileIdentity identity_;
+    SourceStanding standing_;
+    std::int64_t openedLength_;  // the length the system told when it was opened; 0: measured by seeking
 };
 
 class TargetFile {
@@ -86,10 +109,16 @@ public:
     static Opened<TargetFile> Open(const std::u16string& path);
     // Creates a new file, exclusively, under a name of its own in the folder of
     // `target` (".NAME.qandor-XXXXXXXX" for a target NAME, ".qandor-XXXXXXXX" where that
-    // name would be too long) and sets `path` to it. Where `target` is an existing file,
-    // the new one takes its permission bits, and its owner and group as far as the
+    // name would be too long) and sets `path` to it. Its permission bits are those of
+    // the regular file that stands at `target`, reached without a link (its access ACL
+    // copied with them), or the usual ones of a new file, and never more open than the
+    // source's; set-user-ID, set-group-ID and sticky bits are never given.
+    // It keeps that file's owner and group where they are the source's, as far as the
     // process may set them. Its writes stop, failing, once `stop` asks for it.
-    static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {});
+    // Where `replacesTarget` is false (the rename will never replace a file), nothing is
+    // taken of a file at `target`.
+    static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {},
+                                           const SourceStanding& source = {}, bool replacesTarget = true);
     // The process's standard output, as it stands; closing it leaves it open.
     static TargetFile StandardOutput();
 
@@ -102,8 +131,14 @@ public:
     bool Write(const void* bytes, std::size_t length);
     // Hands what was written to the disk itself (fsync, FlushFileBuffers).
     bool Flush();
+    // Begins writing what was written out to the disk, without waiting for it
+    // (sync_file_range; nothing where the system has no such call): a later flush of
+    // the whole file system then waits for less.
+    void StartWriteOut();
     bool Close();
     const FileError& error() const { return error_; }
+    // A file made by CreateBeside: its identity, where the system told it on the way.
+    const std::optional<FileIdentity>& Identity() const { return identity_; }
 
 private:
     TargetFile(std::intptr_t handle, bool owned, StopToken stop = {}) : handle_(handle), owned_(owned), stop_(stop) {}
@@ -112,6 +147,8 @@ private:
     bool owned_;
     StopToken stop_;
     FileError error_;
+    std::optional<FileIdentity> identity_;
+    std::uint64_t written_ = 0;  // bytes
 };
 
 // The identity of the file that standard output writes to, when that is a regular file.
@@ -125,10 +162,28 @@ struct ExistingFile {
 std::optional<ExistingFile> InspectExistingFile(const std::u16string& path);
 
 enum class Replace { Never, Existing };
-// Renames `from` to `to` in one step and hands the change to the disk. With
+// Whether a rename hands its folder's change to the disk at once, or leaves that to a
+// FlushFolders of many renames.
+enum class FolderFlush { Now, Later };
+// Renames `from` to `to` in one step and hands the change to the disk (FolderFlush::Now). With
 // Replace::Never a file that stands at `to` by then stays, and the rename fails with
-// FileError::Kind::Exists; with Replace::Existing it is replaced.
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace);
+// FileError::Kind::Exists; with Replace::Existing it is replaced. Where the file
+// system can rename only by replacing and has no hard links, Replace::Never makes `to`
+// exclusively and copies `from` into it (`to` is then whole only once this returns).
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace,
+                      FolderFlush folderFlush = FolderFlush::Now);
+// Hands the names of each folder of `paths` to the disk, once per folder.
+void FlushFolders(const std::vector<std::u16string>& paths);
+// Whether one call can write out and wait for every file of a file system (syncfs).
+bool FileSystemsCanBeFlushed();
+// Writes out and waits for every file of each file system that `paths` are on, once
+// per file system; where that cannot be done, each file is flushed (fsync) on its own.
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths);
 void RemoveFile(const std::u16string& path);
+
+// Where a test stands for a file system that has neither no-replace renames nor hard
+// links (exFAT through FUSE): ReplaceWith with Replace::Never then takes its third way,
+// a target made exclusively and filled from the new file.
+void PretendNoReplaceRenamesAreMissing(bool missing);
 
 }  // namespace qandor

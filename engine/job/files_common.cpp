@@ -19,27 +19,42 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 // How often another name is tried for a new file whose name was taken.
 constexpr int kNameAttempts = 100;
 
+// The new files' name tags: seeded once per thread, as a random_device may take tens of
+// microseconds to make, as much as a small target takes to write.
+std::mt19937& NameRandom() {
+    thread_local std::mt19937 random{std::random_device{}()};
+    return random;
+}
+
 }  // namespace
 
-SourceFile::SourceFile(SourceFile&& other) noexcept : handle_(other.handle_), identity_(other.identity_) {
+SourceFile::SourceFile(SourceFile&& other) noexcept
+    : handle_(other.handle_),
+      identity_(other.identity_),
+      standing_(other.standing_),
+      openedLength_(other.openedLength_) {
     other.handle_ = kClosedHandle;
 }
 
 SourceFile::~SourceFile() { Close(); }
 
-void SourceFile::ReadInto(std::uint8_t* buffer, std::size_t length) {
+FileError SourceFile::ReadInto(std::uint8_t* buffer, std::size_t length, StopToken stop) {
     std::size_t done = 0;
     while (done < length) {
+        if (stop.requested()) return file_platform::Stopped();
         const file_platform::Transferred got =
             file_platform::ReadSome(handle_, buffer + done, std::min(length - done, kPiece));
-        if (got.bytes == 0) return;  // a short read leaves the rest of the buffer zero
+        if (got.error.failed()) return got.error;
+        if (got.bytes == 0) return FileError::EndedEarly();
         done += got.bytes;
     }
+    return {};
 }
 
-FileError SourceFile::ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+FileError SourceFile::ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t limit, StopToken stop) {
     bytes.clear();
     while (bytes.size() <= limit) {
+        if (stop.requested()) return file_platform::Stopped();
         const std::size_t done = bytes.size();
         bytes.resize(done + kPiece);
         const file_platform::Transferred got = file_platform::ReadSome(handle_, bytes.data() + done, kPiece);
@@ -50,15 +65,15 @@ FileError SourceFile::ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t li
     return {};
 }
 
-Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop) {
+Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop,
+                                            const SourceStanding& source, bool replacesTarget) {
     path.clear();
     const std::size_t nameStart = file_platform::NameStart(target);
     const std::u16string folder = target.substr(0, nameStart);
     std::u16string longName(1, u'.');
     longName.append(target, nameStart);
     longName += u".qandor-";
-    std::random_device entropy;
-    std::mt19937 random(entropy());
+    std::mt19937& random = NameRandom();
     // A target name near the longest a file name may be leaves no room for the longer
     // form; the short one is taken then, also where the system only says the file was
     // not found (Wine).
@@ -70,8 +85,9 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
         path = folder + (shortName ? u".qandor-" : longName) + std::u16string(tag, tag + 8);
         const file_platform::Created created = file_platform::CreateNew(path);
         if (!created.error.failed()) {
-            file_platform::TakeOverStanding(created.handle, target);
-            return TargetFile(created.handle, true, stop);
+            TargetFile file(created.handle, true, stop);
+            file.identity_ = file_platform::TakeOverStanding(created.handle, replacesTarget ? target : u"", source);
+            return file;
         }
         error = created.error;
         // A file system whose names are shorter still refuses the long form as too long.
@@ -86,7 +102,12 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
 }
 
 TargetFile::TargetFile(TargetFile&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_), stop_(other.stop_), error_(other.error_) {
+    : handle_(other.handle_),
+      owned_(other.owned_),
+      stop_(other.stop_),
+      error_(other.error_),
+      identity_(other.identity_),
+      written_(other.written_) {
     other.handle_ = kClosedHandle;
 }
 
@@ -107,6 +128,7 @@ bool TargetFile::Write(const void* bytes, std::size_t length) {
         if (put.bytes == 0) return Fail(file_platform::DiskFull());
         next += put.bytes;
         length -= put.bytes;
+        written_ += put.bytes;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "job/files.h"
@@ -36,8 +37,10 @@ std::size_t NameStart(const std::u16string& path);
 // Whether a file name this long may be made: at most 255 bytes (POSIX, as UTF-8) or 255
 // UTF-16 units (Windows). A file system with a shorter limit refuses it as too long.
 bool NameFits(const std::u16string& name);
-// Gives the new file what it must keep of an existing `target` (POSIX: its permission
-// bits, owner and group).
-void TakeOverStanding(std::intptr_t handle, const std::u16string& target);
+// Gives the new file what it may keep of an existing `target` and of its source
+// (TargetFile::CreateBeside; POSIX: permission bits, ACL, owner and group). Returns the
+// new file's identity where it was had on the way (POSIX).
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u16string& target,
+                                             const SourceStanding& source);
 
 }  // namespace qandor::file_platform

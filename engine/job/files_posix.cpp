@@ -2,9 +2,16 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "job/files.h"
 #include "job/files_platform.h"
@@ -16,8 +23,10 @@ namespace {
 
 using file_platform::kClosedHandle;
 
-// The error of an object that opened but is no regular file; no errno is negative.
+// The errors of an object that opened but is no regular file, and of a source that
+// ended early; no errno is negative.
 constexpr int kNotRegularFile = -1;
+constexpr int kEndedEarly = -2;
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -46,10 +55,15 @@ OpenResult OpenRetrying(const std::u16string& path, int flags) {
     return {fd, {}};
 }
 
+// The folder a path's name stands in, as the system spells it.
+std::string FolderOf(const std::u16string& path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? "." : NativeBytes(path.substr(0, slash + 1));
+}
+
 // Hands a change of the folder's names to the disk, so that it lasts through a power cut.
 void SyncFolderOf(const std::u16string& path) {
-    const std::size_t slash = path.rfind(u'/');
-    const std::string folder = slash == std::u16string::npos ? "." : NativeBytes(path.substr(0, slash + 1));
+    const std::string folder = FolderOf(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -57,22 +71,159 @@ void SyncFolderOf(const std::u16string& path) {
     }
 }
 
+// Set by a test that stands for a file system without no-replace renames or hard links.
+bool noReplaceRenameMissing = false;
+
+// Where neither a no-replace rename nor a second name can be had (exFAT through FUSE,
+// MTP, many network mounts): the target is made exclusively, so that no file that
+// stands at its name is touched, and filled from the new file; on any failure it is
+// removed again, as this call made it.
+int CopyToNewFile(const char* from, const char* to) {
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat status {};
+    int error = ::fstat(in, &status) != 0 ? errno : 0;
+    int out = -1;
+    if (error == 0) {
+        do {
+            out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
+        } while (out < 0 && errno == EINTR);
+        if (out < 0) error = errno;
+    }
+    if (out >= 0) {
+        (void)::fchown(out, status.st_uid, status.st_gid);
+        (void)::fchmod(out, status.st_mode & 0777);
+        std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+        for (;;) {
+            const file_platform::Transferred got = file_platform::ReadSome(in, piece.data(), piece.size());
+            if (got.error.failed() || got.bytes == 0) {
+                error = static_cast<int>(got.error.code());
+                break;
+            }
+            std::size_t done = 0;
+            while (done < got.bytes && error == 0) {
+                const file_platform::Transferred put =
+                    file_platform::WriteSome(out, piece.data() + done, got.bytes - done);
+                error = put.error.failed() ? static_cast<int>(put.error.code()) : put.bytes == 0 ? ENOSPC : 0;
+                done += put.bytes;
+            }
+            if (error != 0) break;
+        }
+        if (error == 0 && ::fsync(out) != 0) error = errno;
+        if (::close(out) != 0 && error == 0) error = errno;
+        if (error != 0) ::unlink(to);
+    }
+    ::close(in);
+    if (error == 0) ::unlink(from);
+    return error;
+}
+
 // rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
 // system or C library without it, a second name for the file and the first one removed
-// (link() refuses an existing name as well).
+// (link() refuses an existing name as well), or else a copy into a new file.
 int RenameNoReplace(const char* from, const char* to) {
+    if (!noReplaceRenameMissing) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
 #endif
-    if (::link(from, to) != 0) return errno;
-    ::unlink(from);
-    return 0;
+        if (::link(from, to) == 0) {
+            ::unlink(from);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    }
+    return CopyToNewFile(from, to);
+}
+
+// An existing target, as the name itself stands (O_PATH|O_NOFOLLOW): only a regular
+// file gives a new target its standing. fd is -1 otherwise.
+struct StandingFile {
+    int fd = -1;
+    struct stat status {};
+    int aclGroupBits = -1;  // the owning group's own bits where an access ACL has them
+};
+
+// The access ACL as Linux stores it (system.posix_acl_access): a 4-byte version, then
+// entries of a 2-byte tag, 2-byte permissions and 4-byte id, little-endian.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::uint16_t kAclUserObject = 0x01, kAclGroupObject = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::vector<std::uint8_t> AccessAcl(int fd) {
+#ifdef __linux__
+    std::vector<std::uint8_t> acl(1024);
+    for (;;) {
+        // An O_PATH descriptor is read through its /proc name, which reaches that file.
+        const ssize_t got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
+            return acl;
+        }
+        if (errno != ERANGE || acl.size() > (1u << 20)) return {};
+        acl.resize(acl.size() * 4);
+    }
+#else
+    (void)fd;
+    return {};
+#endif
+}
+
+StandingFile OpenStanding(const std::u16string& target) {
+    StandingFile file;
+#ifdef O_PATH
+    if (target.empty() || !IsOpenable(target)) return file;
+    const int fd = ::open(NativeBytes(target).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return file;
+    if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    const std::vector<std::uint8_t> acl = AccessAcl(fd);
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        if ((acl[at] | acl[at + 1] << 8) == kAclGroupObject) file.aclGroupBits = (acl[at + 2] | acl[at + 3] << 8) & 7;
+    }
+#else
+    (void)target;
+#endif
+    return file;
+}
+
+// Gives the new file `to` the access ACL of `from`, each of its classes no more open
+// than `mode` (the owner's, the mask's or the group's without one, the others'). True
+// when there was none to copy or it was copied.
+bool CopyAccessAcl(int from, int to, mode_t mode) {
+#ifdef __linux__
+    std::vector<std::uint8_t> acl = AccessAcl(from);
+    if (acl.empty()) return true;
+    bool hasMask = false;
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        hasMask = hasMask || (acl[at] | acl[at + 1] << 8) == kAclMask;
+    }
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        const int tag = acl[at] | acl[at + 1] << 8;
+        int allowed = 7;
+        if (tag == kAclUserObject) allowed = (mode >> 6) & 7;
+        if (tag == kAclMask || (tag == kAclGroupObject && !hasMask)) allowed = (mode >> 3) & 7;
+        if (tag == kAclOther) allowed = mode & 7;
+        acl[at + 2] &= static_cast<std::uint8_t>(allowed);
+        acl[at + 3] = 0;
+    }
+    return ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0;
+#else
+    (void)from, (void)to, (void)mode;
+    return true;
+#endif
 }
 
 }  // namespace
 
 FileError FileError::NotRegularFile() { return FileError(kNotRegularFile); }
+FileError FileError::EndedEarly() { return FileError(kEndedEarly); }
 
 FileError::Kind FileError::kind() const {
     switch (code_) {
@@ -89,6 +240,7 @@ FileError::Kind FileError::kind() const {
 std::u16string FileError::Reason() const {
     if (code_ == 0) return {};
     if (code_ == kNotRegularFile) return u"Not a regular file";
+    if (code_ == kEndedEarly) return u"The file ended before its measured length (it shrank while read)";
     return Utf16FromLosslessUtf8(std::strerror(static_cast<int>(code_)));
 }
 
@@ -122,33 +274,106 @@ std::size_t NameStart(const std::u16string& path) { return path.rfind(u'/') + 1;
 
 bool NameFits(const std::u16string& name) { return NativeBytes(name).size() <= 255; }
 
-void TakeOverStanding(std::intptr_t handle, const std::u16string& target) {
-    struct stat status {};
-    if (!IsOpenable(target) || ::stat(NativeBytes(target).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-    // The owner first: a change of owner may clear the set-user-ID and set-group-ID bits.
-    // Only a privileged process may give a file away; any process may keep the group
-    // where it is one of its own.
-    if (::fchown(Descriptor(handle), status.st_uid, status.st_gid) != 0) {
-        (void)::fchown(Descriptor(handle), static_cast<uid_t>(-1), status.st_gid);
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u16string& target,
+                                             const SourceStanding& source) {
+    const int fd = Descriptor(handle);
+    struct stat created {};
+    if (::fstat(fd, &created) != 0) return std::nullopt;
+    // What stands at the name, the name itself: a link to another file gives nothing.
+    const StandingFile existing = OpenStanding(target);
+    const bool replaces = existing.fd >= 0;
+    mode_t mode = (replaces ? existing.status.st_mode : created.st_mode) & 0777 & source.permissions;
+    if (replaces) {
+        // The owner first: a change of owner may clear permission bits. Only a privileged
+        // process may give a file away, and it gives it only to whom the source belongs.
+        const bool sameOwner = source.owner == static_cast<std::int64_t>(existing.status.st_uid);
+        const bool sameGroup = source.group == static_cast<std::int64_t>(existing.status.st_gid);
+        if (sameOwner || sameGroup) {
+            const uid_t owner = sameOwner ? existing.status.st_uid : static_cast<uid_t>(-1);
+            const gid_t group = sameGroup ? existing.status.st_gid : static_cast<gid_t>(-1);
+            if (::fchown(fd, owner, group) != 0 && sameGroup) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+        }
     }
-    (void)::fchmod(Descriptor(handle), status.st_mode & 07777);
+    if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
+    if (replaces && !CopyAccessAcl(existing.fd, fd, mode)) {
+        // The ACL could not be copied: the stricter standing is kept, whose group bits
+        // are what the file's own group had, not the mask.
+        const int groupBits = existing.aclGroupBits;
+        if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
+    }
+    if (replaces) ::close(existing.fd);
+    return IdentityOf(created);
 }
 
 }  // namespace file_platform
 
-Opened<SourceFile> SourceFile::Open(const std::u16string& path) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-    const OpenResult opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (opened.fd < 0) return opened.error;
+Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link) {
+    if (!IsOpenable(path)) return FileError(ENOENT);
+    const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
+    // What the name stands for is looked at before anything is opened. A name that may
+    // be a link is looked at through an O_PATH descriptor (which opens nothing) and the
+    // file opened through its /proc name, which leads nowhere else. A name that must
+    // not be a link is looked at with lstat and opened with O_NOFOLLOW: no link can
+    // then lead elsewhere, and what else may be put in its place meanwhile (a FIFO)
+    // opens without blocking and is refused below as not the same file.
     struct stat status {};
-    if (::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(opened.fd);
-        return S_ISDIR(status.st_mode) ? FileError(EISDIR) : FileError::NotRegularFile();
+    int looked = -1;
+#ifdef O_PATH
+    if (link == SourceLink::Follow) {
+        const OpenResult opened = OpenRetrying(path, O_PATH);
+        if (opened.fd < 0) return opened.error;
+        looked = opened.fd;
+        if (::fstat(looked, &status) != 0) {
+            const int error = errno;
+            ::close(looked);
+            return FileError(error);
+        }
     }
-    return SourceFile(opened.fd, IdentityOf(status));
+#endif
+    if (looked < 0) {
+        const std::string bytes = NativeBytes(path);
+        if ((noFollow ? ::lstat(bytes.c_str(), &status) : ::stat(bytes.c_str(), &status)) != 0) {
+            return FileError(errno);
+        }
+    }
+    FileError refused;
+    if (S_ISLNK(status.st_mode))
+        refused = FileError(ELOOP);
+    else if (S_ISDIR(status.st_mode))
+        refused = FileError(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        refused = FileError::NotRegularFile();
+    if (refused.failed()) {
+        if (looked >= 0) ::close(looked);
+        return refused;
+    }
+    OpenResult opened;
+    bool byName = looked < 0;
+    if (looked >= 0) {
+        do {
+            opened.fd = ::open(FdPath(looked).c_str(), O_RDONLY | O_CLOEXEC);
+        } while (opened.fd < 0 && errno == EINTR);
+        // Without /proc the name is opened again, and must still be the same file.
+        byName = opened.fd < 0 && errno == ENOENT;
+        if (opened.fd < 0 && !byName) opened.error = FileError(errno);
+        ::close(looked);
+    }
+    if (byName) opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
+    if (opened.fd < 0) return opened.error;
+    struct stat openedStatus = status;
+    if ((byName && ::fstat(opened.fd, &openedStatus) != 0) || !S_ISREG(openedStatus.st_mode) ||
+        !(IdentityOf(openedStatus) == IdentityOf(status))) {
+        ::close(opened.fd);
+        return FileError::NotRegularFile();
+    }
+    const SourceStanding standing{static_cast<std::uint32_t>(openedStatus.st_mode & 0777),
+                                  static_cast<std::int64_t>(openedStatus.st_uid),
+                                  static_cast<std::int64_t>(openedStatus.st_gid)};
+    return SourceFile(opened.fd, IdentityOf(openedStatus), standing, static_cast<std::int64_t>(openedStatus.st_size));
 }
 
 std::int64_t SourceFile::MeasureLength() {
+    if (openedLength_ > 0) return openedLength_;
     const off_t end = ::lseek(Descriptor(handle_), 0, SEEK_END);
     if (end < 0) return -1;
     ::lseek(Descriptor(handle_), 0, SEEK_SET);
@@ -172,6 +397,16 @@ bool TargetFile::Flush() {
     if (error_.failed()) return false;
     if (::fsync(Descriptor(handle_)) == 0) return true;
     return Fail(FileError(errno));
+}
+
+void TargetFile::StartWriteOut() {
+#ifdef __linux__
+    // A small file is written out by the group's flush as soon as it would be by this.
+    constexpr std::uint64_t kWorthStarting = std::uint64_t{256} << 10;
+    if (!error_.failed() && written_ >= kWorthStarting) {
+        (void)::sync_file_range(Descriptor(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
 }
 
 bool TargetFile::Close() {
@@ -205,18 +440,78 @@ bool NameExists(const std::u16string& path) {
     return IsOpenable(path) && ::lstat(NativeBytes(path).c_str(), &status) == 0;
 }
 
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace) {
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush folderFlush) {
     if (!IsOpenable(to)) return FileError(ENOENT);
     const std::string fromBytes = NativeBytes(from), toBytes = NativeBytes(to);
     const int error = replace == Replace::Existing ? (::rename(fromBytes.c_str(), toBytes.c_str()) == 0 ? 0 : errno)
                                                    : RenameNoReplace(fromBytes.c_str(), toBytes.c_str());
     if (error != 0) return FileError(error);
-    SyncFolderOf(to);
+    if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
+    return {};
+}
+
+void FlushFolders(const std::vector<std::u16string>& paths) {
+    std::set<std::string> folders;
+    for (const std::u16string& path : paths) {
+        if (IsOpenable(path)) folders.insert(FolderOf(path));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+bool FileSystemsCanBeFlushed() {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
+#ifdef __linux__
+    // One folder of each file system: syncfs writes out every file of it and waits. A
+    // new file stands in its target's folder: each folder is looked at once.
+    std::set<std::string> folders;
+    for (const std::u16string& path : paths) {
+        if (!IsOpenable(path)) return FileError(ENOENT);
+        folders.insert(FolderOf(path));
+    }
+    std::map<dev_t, std::string> fileSystems;
+    for (const std::string& folder : folders) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0) return FileError(errno);
+        fileSystems.emplace(status.st_dev, folder);
+    }
+    for (const auto& [device, folder] : fileSystems) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return FileError(errno);
+        const int result = ::syncfs(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(error);
+    }
+#else
+    for (const std::u16string& path : paths) {
+        const int fd = IsOpenable(path) ? ::open(NativeBytes(path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd < 0) return FileError(errno);
+        const int result = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(error);
+    }
+#endif
     return {};
 }
 
 void RemoveFile(const std::u16string& path) {
     if (!path.empty()) ::unlink(NativeBytes(path).c_str());
 }
+
+void PretendNoReplaceRenamesAreMissing(bool missing) { noReplaceRenameMissing = missing; }
 
 }  // namespace qandor

@@ -33,6 +33,7 @@ std::optional<FileIdentity> IdentityOf(HANDLE handle) {
 }  // namespace
 
 FileError FileError::NotRegularFile() { return FileError(ERROR_INVALID_FUNCTION); }
+FileError FileError::EndedEarly() { return FileError(ERROR_HANDLE_EOF); }
 
 FileError::Kind FileError::kind() const {
     switch (code_) {
@@ -107,22 +108,29 @@ bool NameFits(const std::u16string& name) { return name.size() <= 255; }
 
 // A file that replaces another keeps the other's security and attributes through
 // ReplaceFileW (ReplaceWith), not here.
-void TakeOverStanding(std::intptr_t, const std::u16string&) {}
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t, const std::u16string&, const SourceStanding&) {
+    return std::nullopt;
+}
 
 }  // namespace file_platform
 
-Opened<SourceFile> SourceFile::Open(const std::u16string& path) {
+Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link) {
     if (!IsOpenable(path)) return FileError(ERROR_INVALID_NAME);
-    // Sharing as the C run time's "rb" does. A folder cannot be opened this way.
+    // Sharing as the C run time's "rb" does. A folder cannot be opened this way. A
+    // name that must not be a link is opened as the link itself, and refused as one.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (link == SourceLink::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     HANDLE handle = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION info{};
     const std::optional<FileIdentity> identity = IdentityOf(handle);
-    if (GetFileType(handle) != FILE_TYPE_DISK || !identity) {
+    const bool reparsePoint = link == SourceLink::Refuse && GetFileInformationByHandle(handle, &info) &&
+                              (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !identity || reparsePoint) {
         CloseHandle(handle);
         return FileError::NotRegularFile();
     }
-    return SourceFile(reinterpret_cast<std::intptr_t>(handle), *identity);
+    return SourceFile(reinterpret_cast<std::intptr_t>(handle), *identity, SourceStanding{});
 }
 
 std::int64_t SourceFile::MeasureLength() {
@@ -154,6 +162,8 @@ bool TargetFile::Flush() {
     if (FlushFileBuffers(Handle(handle_))) return true;
     return Fail(LastError());
 }
+
+void TargetFile::StartWriteOut() {}
 
 bool TargetFile::Close() {
     if (handle_ == kClosedHandle) return !error_.failed();
@@ -201,7 +211,7 @@ bool NameExists(const std::u16string& path) {
     return IsOpenable(path) && GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace) {
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush) {
     if (!IsOpenable(to)) return FileError(ERROR_INVALID_NAME);
     if (replace == Replace::Existing) {
         // ReplaceFileW keeps the replaced file's security, owner and attributes. Where it
@@ -216,5 +226,28 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
 void RemoveFile(const std::u16string& path) {
     if (!path.empty()) DeleteFileW(Wide(path));
 }
+
+// A rename is written through (MOVEFILE_WRITE_THROUGH); NTFS has no folder to flush.
+void FlushFolders(const std::vector<std::u16string>&) {}
+
+// Flushing a whole volume (FlushFileBuffers on its handle) needs administrator rights:
+// each file is flushed on its own.
+bool FileSystemsCanBeFlushed() { return false; }
+
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
+    for (const std::u16string& path : paths) {
+        if (!IsOpenable(path)) return FileError(ERROR_INVALID_NAME);
+        HANDLE handle = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return LastError();
+        const BOOL flushed = FlushFileBuffers(handle);
+        const FileError error = flushed ? FileError() : LastError();
+        CloseHandle(handle);
+        if (error.failed()) return error;
+    }
+    return {};
+}
+
+void PretendNoReplaceRenamesAreMissing(bool) {}  // MoveFileExW never replaces unasked
 
 }  // namespace qandor

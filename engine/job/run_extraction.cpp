@@ -1,6 +1,7 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
 // read the source whole, rescue the document (RescueDocument) and write it.
 #include <algorithm>
+#include <csignal>
 #include <new>
 #include <vector>
 
@@ -39,11 +40,16 @@ TargetProblem ProblemCreatingBeside(const FileError& error) {
 
 // The source's bytes, for a source whose length cannot be measured (a file of /proc):
 // read to its end. Throws std::bad_alloc beyond the longest source the job takes.
-FileError ReadUnmeasured(SourceFile& source, std::vector<std::uint8_t>& bytes) {
-    const FileError error = source.ReadToEnd(bytes, static_cast<std::size_t>(kMaxSourceLength));
-    if (!error.failed() && bytes.size() >= static_cast<std::size_t>(kMaxSourceLength)) throw std::bad_alloc();
+FileError ReadUnmeasured(SourceFile& source, std::vector<std::uint8_t>& bytes, StopToken stop) {
+    const FileError error = source.ReadToEnd(bytes, static_cast<std::size_t>(kMaxSourceLength), stop);
+    if (!error.failed() && bytes.size() >= static_cast<std::size_t>(kMaxSourceLength)) throw SourceTooLarge();
     return error;
 }
+
+// NewTargetBeingWritten()'s path, and whether it holds one: the flag is cleared before
+// the path changes, so that a signal handler never reads half of one.
+char newTargetNative[8192];
+volatile std::sig_atomic_t newTargetPublished = 0;
 
 // The new file that replaceTargetWhole writes: removed when the run ends without having
 // renamed it over the target (an Alert, out of memory, a stop). Declared before the
@@ -56,7 +62,24 @@ public:
     NewTargetName(const NewTargetName&) = delete;
     NewTargetName& operator=(const NewTargetName&) = delete;
     ~NewTargetName() {
+        newTargetPublished = 0;
         if (!renamed) RemoveFile(path);
+    }
+    // Tells a signal handler which file to remove (NewTargetBeingWritten).
+    void Publish() {
+        newTargetPublished = 0;
+#ifndef _WIN32
+        const std::string native = LosslessUtf8FromUtf16(path);
+        if (native.empty() || native.size() >= sizeof newTargetNative) return;
+        std::copy(native.begin(), native.end(), newTargetNative);
+        newTargetNative[native.size()] = '\0';
+        newTargetPublished = 1;
+#endif
+    }
+    // Once renamed, the file is the target: nothing for a handler to remove.
+    void Renamed() {
+        newTargetPublished = 0;
+        renamed = true;
     }
 };
 
@@ -79,6 +102,30 @@ bool FoundNoText(const JobReport& report) {
            report.rescue->recoveredUnits == 0;
 }
 
+bool CanFlushNewTargetsTogether() { return FileSystemsCanBeFlushed(); }
+
+std::u16string FlushNewTargets(const std::vector<std::u16string>& newTargets) {
+    return FlushFileSystemsOf(newTargets).Reason();
+}
+
+std::u16string RenameNewTarget(const std::u16string& newTarget, const std::u16string& targetPath, bool replaceExisting,
+                               bool& appeared) {
+    const FileError error =
+        ReplaceWith(newTarget, targetPath, replaceExisting ? Replace::Existing : Replace::Never, FolderFlush::Later);
+    appeared = error.kind() == FileError::Kind::Exists;
+    return appeared ? std::u16string() : error.Reason();
+}
+
+void FlushFoldersOf(const std::vector<std::u16string>& targetPaths) { FlushFolders(targetPaths); }
+
+void RemoveNewTarget(const std::u16string& newTarget) { RemoveFile(newTarget); }
+
+const char* NewTargetBeingWritten() { return newTargetPublished != 0 ? newTargetNative : nullptr; }
+
+const char* SourceTooLarge::what() const noexcept {
+    return "the source is too large: a document may be at most 1 GiB less one byte";
+}
+
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts) {
     JobReport report;
     report.sourceLength = document.sourceLength;
@@ -95,15 +142,17 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
-    Opened<SourceFile> source = SourceFile::Open(request.sourcePath);
+    Opened<SourceFile> source =
+        SourceFile::Open(request.sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse);
     if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, source.error(), report);
 
     if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
 
     // Opening the target truncates it: a target that is the source itself (by any
     // spelling or link) would destroy the source before it is read.
-    const bool sameFile = options.toStandardOutput
-                              ? IdentityOfStandardOutput() == source->Identity()
+    const bool sameFile = options.toStandardOutput ? IdentityOfStandardOutput() == source->Identity()
+                          : options.replaceTargetWhole && options.leaveNewTarget
+                              ? false
                               : InspectTarget(source->Identity(), request.targetPath) == TargetStanding::SourceItself;
     if (sameFile) return Alert(messages::kSameFile);
 
@@ -115,12 +164,14 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     const auto openTarget = [&]() -> std::optional<ExtractionOutcome> {
         opened.emplace(options.toStandardOutput ? TargetFile::StandardOutput()
                        : options.replaceTargetWhole
-                           ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop)
+                           ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop,
+                                                      source->Standing(), options.replaceExistingTarget)
                            : TargetFile::Open(request.targetPath));
         if (!*opened) {
             if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(opened->error());
             return FileAlert(messages::kCannotOpenTarget, request.targetPath, opened->error(), report);
         }
+        if (options.replaceTargetWhole) newTarget.Publish();
         const std::span<const std::uint8_t> byteOrderMark =
             toDocument ? std::span<const std::uint8_t>() : ByteOrderMark(options.encoding);
         written = (*opened)->Write(byteOrderMark.data(), byteOrderMark.size());
@@ -133,19 +184,21 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     std::int64_t length = source->MeasureLength();
     std::vector<std::uint8_t> unmeasured;
     if (length < 0) {
-        const FileError error = ReadUnmeasured(*source, unmeasured);
+        const FileError error = ReadUnmeasured(*source, unmeasured, options.stop);
         if (error.failed()) return FileAlert(messages::kCannotOpenSource, request.sourcePath, error, report);
         length = static_cast<std::int64_t>(unmeasured.size());
     }
     // The output buffer's 4 x dataLength bytes must fit a 32-bit size.
-    if (length < 0 || length >= kMaxSourceLength) throw std::bad_alloc();
+    if (length >= kMaxSourceLength) throw SourceTooLarge();
+    if (length < 0) throw std::bad_alloc();
     report.sourceLength = length;
 
     RescuedDocument document;
     {
         SourceBuffer bytes(length);
         if (unmeasured.empty()) {
-            source->ReadInto(bytes.data().data(), bytes.data().size());
+            const FileError error = source->ReadInto(bytes.data().data(), bytes.data().size(), options.stop);
+            if (error.failed()) return FileAlert(messages::kCannotOpenSource, request.sourcePath, error, report);
         } else {
             std::copy(unmeasured.begin(), unmeasured.end(), bytes.data().begin());
             unmeasured = {};
@@ -188,10 +241,20 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     document = {};
     source->Close();
-    if (options.replaceTargetWhole) written = written && target->Flush();
+    const bool leave = options.replaceTargetWhole && options.leaveNewTarget;
+    if (leave) {
+        target->StartWriteOut();
+    } else if (options.replaceTargetWhole) {
+        written = written && target->Flush();
+    }
     written = target->Close() && written;
     FileError error = target->error();
-    if (written && options.replaceTargetWhole) {
+    if (written && leave && packFailure.empty()) {
+        if (options.stop.requested()) return FileAlert(messages::kCannotWriteTarget, request.targetPath, error, report);
+        report.newTarget = newTarget.path;
+        report.newTargetIdentity = target->Identity();
+        newTarget.Renamed();
+    } else if (written && options.replaceTargetWhole) {
         if (options.beforeReplace) options.beforeReplace();
         const bool stopped = options.stop.requested();
         if (!stopped) {
@@ -199,7 +262,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
                                 options.replaceExistingTarget ? Replace::Existing : Replace::Never);
         }
         written = !stopped && !error.failed();
-        newTarget.renamed = written;
+        if (written) newTarget.Renamed();
         if (error.kind() == FileError::Kind::Exists) report.targetProblem = TargetProblem::Appeared;
     }
 

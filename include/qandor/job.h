@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qandor/document_parts.h"
 #include "qandor/document_writers.h"
 #include "qandor/extraction_mode.h"
+#include "qandor/file_identity.h"
 #include "qandor/format_regions.h"
 #include "qandor/rescue_counts.h"
 #include "qandor/stop_token.h"
@@ -49,11 +52,22 @@ struct JobOptions {
     // target's name by then. When not, such a file stays, the new one is removed, and
     // the run ends in an Alert with JobReport::targetProblem TargetProblem::Appeared.
     bool replaceExistingTarget = true;
-    // Asks a run with replaceTargetWhole to stop: its writes fail and nothing is renamed.
+    // Asks a run with replaceTargetWhole to stop: its reads and writes fail and nothing
+    // is renamed.
     StopToken stop;
+    // Whether the source's name may be a symbolic link (one the user named) or must not
+    // (one met in a folder walk: it is then refused).
+    bool followSourceLink = true;
     // With replaceTargetWhole: called once the new file is written and closed, just
     // before the rename; where a test puts a file that appears meanwhile.
     std::function<void()> beforeReplace;
+    // With replaceTargetWhole: the new file is written, its write-out to the disk begun
+    // and closed, but it is neither waited for nor renamed. A Result leaves it standing
+    // (JobReport::newTarget), for the caller to flush with others at once
+    // (FlushNewTargets) and then rename (RenameNewTarget); an Alert removes it as ever.
+    // Such a caller judges the target itself (the batch: InspectTarget), and a rename
+    // replaces a name, never the file behind it: the run does not look at the target.
+    bool leaveNewTarget = false;
     // What the target holds: the text (encoding, convertToUnicode and the byte-order
     // mark as above), or an editable document, .docx or .odt, packed by `packDocument`
     // (document_package.h's PackDocument where the build has it), titled with the
@@ -96,6 +110,8 @@ struct JobReport {
     // Also why a document could not be packed (or that the build cannot pack one).
     std::u16string failureReason;
     TargetProblem targetProblem = TargetProblem::None;
+    std::u16string newTarget;                       // the new file a Result left standing (leaveNewTarget)
+    std::optional<FileIdentity> newTargetIdentity;  // its identity, where known
 };
 
 // Rescue mode found no region and recovered no unit: the source holds no text cell, so
@@ -106,11 +122,36 @@ bool FoundNoText(const JobReport& report);
 // What the report tells of a rescued document and of how it was written.
 JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& counts);
 
+// The new files of runs with leaveNewTarget, finished as a group: every one written out
+// and waited for with one flush of each file system they are on (syncfs; a flush of
+// each file where the system has none), then each renamed, then each folder flushed
+// once. A file is whole under its target's name only after all three.
+bool CanFlushNewTargetsTogether();  // false where each file is flushed on its own (Windows)
+std::u16string FlushNewTargets(const std::vector<std::u16string>& newTargets);  // the reason it failed, or empty
+// Renames `newTarget` over (replaceExisting) or to `targetPath`; the reason it failed,
+// or empty. Where it would replace and must not, the reason is empty and `appeared` true.
+std::u16string RenameNewTarget(const std::u16string& newTarget, const std::u16string& targetPath, bool replaceExisting,
+                               bool& appeared);
+void FlushFoldersOf(const std::vector<std::u16string>& targetPaths);
+void RemoveNewTarget(const std::u16string& newTarget);
+
+// Thrown for a source of kMaxSourceLength bytes or more: the dialog tells it as out of
+// memory, the command line names the limit (what()).
+class SourceTooLarge : public std::bad_alloc {
+public:
+    const char* what() const noexcept override;
+};
+
+// The new file that a run with replaceTargetWhole writes at this moment, as the native
+// path (NUL-terminated), or nullptr: what a signal handler that ends the process may
+// remove first (unlink is async-signal-safe). For a handler of the job's own thread.
+const char* NewTargetBeingWritten();
+
 // Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
-// Alert for a missing path or a file that cannot be opened or written, otherwise the
-// success text. Throws std::bad_alloc when a buffer cannot be had (the target then
-// holds the byte-order mark alone, or with refuseNoText is not touched, and both files
-// are closed).
+// Alert for a missing path or a file that cannot be opened, read whole or written,
+// otherwise the success text. Throws std::bad_alloc when a buffer cannot be had, and
+// SourceTooLarge (the target then holds the byte-order mark alone, or with refuseNoText
+// is not touched, and both files are closed).
 ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report);
 
 }  // namespace qandor

@@ -39,11 +39,11 @@ protected:
             WriteBytes(file, {0x41, 0x00});
         }
         fs::create_directory_symlink("..", "d/sub/up");  // not followed
-        fs::create_symlink("nowhere", "d/gone.wps");     // taken, fails when opened
+        fs::create_symlink("nowhere", "d/gone.wps");     // a link to a file: skipped, not followed
     }
     void TearDown() override { fs::current_path(startFolder); }
 
-    // "source -> target" a line, or "source: problem".
+    // "source -> target" a line, "source: problem", or "source: skipped: why".
     static std::string Describe(const std::vector<std::string>& paths, const char* out = nullptr) {
         std::vector<std::u16string> wide;
         for (const std::string& path : paths) wide.push_back(Text(path));
@@ -52,8 +52,9 @@ protected:
         std::string text;
         for (const PlannedFile& file : PlanBatch(wide, outFolder)) {
             text += LosslessUtf8FromUtf16(file.source);
-            text += file.problem.empty() ? " -> " + LosslessUtf8FromUtf16(file.target)
-                                         : ": " + LosslessUtf8FromUtf16(file.problem);
+            text += !file.skipped.empty()  ? ": skipped: " + LosslessUtf8FromUtf16(file.skipped)
+                    : file.problem.empty() ? " -> " + LosslessUtf8FromUtf16(file.target)
+                                           : ": " + LosslessUtf8FromUtf16(file.problem);
             text += "\n";
         }
         return text;
@@ -67,7 +68,7 @@ TEST_F(Plan, FoldersAreWalkedInNameOrderAndFilesTakenWhateverTheirName) {
     EXPECT_EQ(Describe({"d", "other/doc.bin", "missing"}),
               "d/A.WPS -> d/A.txt\n"
               "d/b.wps -> d/b.txt\n"
-              "d/gone.wps -> d/gone.txt\n"
+              "d/gone.wps: skipped: a link to a file: not followed (name its file to extract it)\n"
               "d/sub/c.Wps -> d/sub/c.txt\n"
               "d/sub/deeper/e.wps -> d/sub/deeper/e.txt\n"
               "d/x.wps/f.wps -> d/x.wps/f.txt\n"

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -67,7 +68,10 @@ TEST_F(BatchSafety, AFailedDocumentLeavesNoTargetAndKeepsAnOldOne) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"d", "d/a.wps", "d/b.txt", "d/b.wps"}));
     // Run again, as one resumes: the failed document is tried again, not skipped.
     run = Run({"--batch", "d"});
-    EXPECT_NE(run.out.find("Failed:\n  d/a.wps: Out of memory.\n"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("Failed:\n  d/a.wps: the source is too large: a document may be at most 1 GiB less one byte\n"),
+        std::string::npos)
+        << run.out;
 
     // With --force, a good target from an earlier run stays as it was.
     WriteBytes(dir / "d/a.txt", {0xFF, 0xFE, 0x41, 0x00});
@@ -102,7 +106,8 @@ TEST_F(BatchSafety, ForceNeverWritesOverASourceOrWhatIsNoFile) {
     EXPECT_TRUE(fs::is_fifo(dir / "d/b.txt"));
 }
 
-// A link to the folder reaches the same documents: each is extracted once.
+// A link to the folder reaches the same documents: each is extracted once. A hard link
+// is another name of its own: skipped, and said so.
 TEST_F(BatchSafety, TheSameDocumentNamedTwiceIsOne) {
     fs::create_directory(dir / "d");
     WriteBytes(dir / "d/a.wps", Fixture(kTextDocument));
@@ -113,7 +118,11 @@ TEST_F(BatchSafety, TheSameDocumentNamedTwiceIsOne) {
     EXPECT_EQ(run.out,
               R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"format",)"
               R"("regions":{"textBox":false,"table":false,"text":true},"units":87,"replaced":0,"message":null})"
+              "\n"
+              R"({"source":"hard.wps","target":"hard.txt","status":"skipped","mode":null,"regions":null,"units":0,)"
+              R"("replaced":0,"message":"the same file as d/a.wps: extracted once"})"
               "\n");
+    EXPECT_FALSE(fs::exists(dir / "hard.txt"));
 }
 
 TEST_F(BatchSafety, AReportThatCannotBeWrittenIsAFailure) {
@@ -165,10 +174,11 @@ TEST_F(BatchSafety, FoldersOnlyForDocumentsWrittenAndTheSystemsReason) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out,
               "Extracted:\n  d/good/c.wps -> o/good/c.txt: format mode (regions: text), 87 units\n"
+              "Skipped:\n"
+              "  d/bad/b.wps -> o/bad/b.txt: a link to a file: not followed (name its file to extract it)\n"
               "Failed:\n"
-              "  d/bad/a.wps: Out of memory.\n"
-              "  d/bad/b.wps: 无法打开源文件 d/bad/b.wps: No such file or directory\n"
-              "1 extracted, 0 skipped, 2 failed\n");
+              "  d/bad/a.wps: the source is too large: a document may be at most 1 GiB less one byte\n"
+              "1 extracted, 1 skipped, 1 failed\n");
     EXPECT_TRUE(fs::exists(dir / "o/good/c.txt"));
     EXPECT_FALSE(fs::exists(dir / "o/bad"));
 }
@@ -322,7 +332,7 @@ TEST_F(BatchSafety, AnotherBatchInTheSameOutFolder) {
     ASSERT_EQ(plan.size(), 1u);
     result = ExtractPlannedFile(plan[0], settings);
     EXPECT_EQ(result.status, FileStatus::Failed);
-    EXPECT_EQ(result.message, u"Out of memory.");
+    EXPECT_EQ(result.message, u"the source is too large: a document may be at most 1 GiB less one byte");
     EXPECT_TRUE(fs::exists(dir / "o/bad/other.txt"));
 }
 
@@ -400,6 +410,47 @@ TEST_F(BatchSafety, SigintAndSigtermStopWithoutATarget) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "a.wps", "b.wps", "c.wps"})) << name;
     }
+}
+
+// A second stop signal ends the batch at once, and the new file it was writing goes
+// with it. SIGINT then SIGTERM: two different signals, so that neither is lost.
+TEST_F(BatchSafety, ASecondStopLeavesNoNewFile) {
+    fs::create_directory(dir / "d");
+    WriteBytes(dir / "d/b.wps", qandor::samples::MakeSampleDocument(3, 48u << 20).bytes);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = SpawnCli({QANDOR_EXTRACT_PATH, "--batch", "d"}, actions);
+    ASSERT_GT(child, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "d")) {
+            seen = seen || entry.path().filename().string().starts_with(".b.txt.qandor-");
+        }
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(seen);
+    ::kill(child, SIGINT);
+    ::kill(child, SIGTERM);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    // Ended by SIGTERM, or, where the batch had stopped before it came, as stopped.
+    EXPECT_TRUE((WIFSIGNALED(wait) && WTERMSIG(wait) == SIGTERM) || (WIFEXITED(wait) && WEXITSTATUS(wait) == 130));
+    EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"b.wps"}));
+}
+
+// A stop asked for while the batch is planned ends the planning: nothing is extracted.
+TEST_F(BatchSafety, AStopWhilePlanningPlansNothing) {
+    fs::create_directories(dir / "d/sub");
+    for (const char* name : {"d/a.wps", "d/sub/b.wps"}) WriteBytes(dir / name, Fixture(kTextDocument));
+    std::atomic<int> flag{0};
+    EXPECT_EQ(PlanBatch({JobPath(dir / "d")}, std::nullopt, TargetKind::Text, StopToken(flag)).size(), 2u);
+    flag = SIGINT;
+    EXPECT_TRUE(
+        PlanBatch({JobPath(dir / "d"), JobPath(dir / "d/a.wps")}, std::nullopt, TargetKind::Text, StopToken(flag))
+            .empty());
 }
 
 }  // namespace

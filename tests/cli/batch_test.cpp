@@ -1,6 +1,8 @@
 // qandor-extract --batch as a user runs it, over folders of generated documents.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "cli_runner.h"
 #include "dialog_job.h"
 #include "qandor/job.h"
@@ -65,7 +67,7 @@ TEST_F(Batch, AThousandDocuments) {
         WriteBytes(folder / (std::to_string(i) + (i % 3 == 0 ? ".WPS" : ".wps")),
                    i % 10 == 5 ? DamagedDocument(text) : TextDocument(text));
     }
-    fs::create_symlink("nowhere", dir / "archive/3/unreadable.wps");
+    ASSERT_EQ(::mkfifo((dir / "archive/3/unreadable.wps").c_str(), 0600), 0);
     WriteBytes(dir / "archive/7/kept.wps", TextDocument("Kept"));
     WriteBytes(dir / "archive/7/kept.txt", {'o', 'l', 'd'});
 
@@ -78,7 +80,7 @@ TEST_F(Batch, AThousandDocuments) {
     EXPECT_EQ(Line(run.out, "archive/3/unreadable.wps"),
               R"({"source":"archive/3/unreadable.wps","target":"archive/3/unreadable.txt",)"
               R"("status":"failed","mode":null,"regions":null,"units":0,"replaced":0,)"
-              R"("message":"无法打开源文件 archive/3/unreadable.wps: No such file or directory"})");
+              R"("message":"无法打开源文件 archive/3/unreadable.wps: Not a regular file"})");
     EXPECT_EQ(Line(run.out, "archive/7/kept.wps"),
               R"({"source":"archive/7/kept.wps","target":"archive/7/kept.txt","status":"skipped",)"
               R"("mode":null,"regions":null,"units":0,"replaced":0,)"
@@ -105,8 +107,8 @@ TEST_F(Batch, AThousandDocuments) {
 TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
     fs::create_directory(dir / "d");
     { std::ofstream(dir / "d/a-huge.wps"); }
-    fs::resize_file(dir / "d/a-huge.wps", std::uintmax_t{1} << 30);  // out of memory
-    fs::create_symlink("nowhere", dir / "d/b-gone.wps");
+    fs::resize_file(dir / "d/a-huge.wps", std::uintmax_t{1} << 30);  // past the longest a document may be
+    fs::create_symlink("nowhere", dir / "d/b-gone.wps");             // a link: not followed
     WriteBytes(dir / "d/c-good.wps", TextDocument("Hi"));
     WriteBytes(dir / "d/c-good.txt", {});  // skipped: no failure
 
@@ -114,11 +116,11 @@ TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out,
               "Skipped:\n"
+              "  d/b-gone.wps -> d/b-gone.txt: a link to a file: not followed (name its file to extract it)\n"
               "  d/c-good.wps -> d/c-good.txt: the target exists (--force overwrites it)\n"
               "Failed:\n"
-              "  d/a-huge.wps: Out of memory.\n"
-              "  d/b-gone.wps: 无法打开源文件 d/b-gone.wps: No such file or directory\n"
-              "0 extracted, 1 skipped, 2 failed\n");
+              "  d/a-huge.wps: the source is too large: a document may be at most 1 GiB less one byte\n"
+              "0 extracted, 2 skipped, 1 failed\n");
 
     run = Run({"d/c-good.wps"});
     EXPECT_EQ(run.exitCode, 0);
@@ -129,7 +131,7 @@ TEST_F(Batch, FailuresNeverStopTheOthersAndAreListedLast) {
     run = Run({"--force", "d"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("Extracted:\n  d/c-good.wps -> d/c-good.txt: format mode (regions: text), 87 units\n"
-                           "Failed:\n"),
+                           "Skipped:\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(ReadBytes(dir / "d/c-good.txt"), OneFileTarget(dir / "d/c-good.wps", true));

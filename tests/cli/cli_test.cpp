@@ -87,14 +87,14 @@ TEST_F(Cli, OutOfMemoryHasItsOwnExitCode) {
     fs::resize_file(source, std::uintmax_t{1} << 30);
     CliRun run = RunCli(dir, {"--mode=format", source, target});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Out of memory.\n");
+    EXPECT_EQ(run.err, "the source is too large: a document may be at most 1 GiB less one byte\n");
     // Format mode opened the target first, as the dialog does; rescue mode opens it only
     // once the source is rescued, so it is never made.
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE>"));
     fs::remove(target);
     run = RunCli(dir, {source, target});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Out of memory.\n");
+    EXPECT_EQ(run.err, "the source is too large: a document may be at most 1 GiB less one byte\n");
     EXPECT_FALSE(fs::exists(target));
 }
 

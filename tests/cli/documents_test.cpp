@@ -131,6 +131,28 @@ TEST_F(Documents, HeadingInTheLanguageAskedFor) {
     EXPECT_NE(ExpectedEntries(sourceBytes, ExtractionMode::Rescue, TargetKind::Docx, u"x.wps"), *entries);
 }
 
+// A document of the one-file form is written whole or not at all: a run that fails
+// leaves the old file as it was and no new file beside it; one that succeeds replaces it.
+TEST_F(Documents, OneDocumentReplacesTheOldOneWholeOrNotAtAll) {
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    WriteBytes(dir / "old.docx", old);
+    WriteBytes(dir / "huge.wps", {});
+    fs::resize_file(dir / "huge.wps", std::uintmax_t{1} << 30);
+    const CliRun failed = RunCli(dir, {(dir / "huge.wps").string(), "old.docx"});
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(failed.err, "the source is too large: a document may be at most 1 GiB less one byte\n");
+    EXPECT_EQ(ReadBytes(dir / "old.docx"), old);
+    fs::remove(dir / "huge.wps");
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"doc.wps", "old.docx"}));
+
+    const CliRun run = RunCli(dir, {source, "old.docx"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::optional<std::vector<ZipEntry>> entries = ReadZip(ReadBytes(dir / "old.docx"));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*entries, ExpectedEntries(sourceBytes, ExtractionMode::Rescue, TargetKind::Docx, u"doc.wps"));
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"doc.wps", "old.docx"}));
+}
+
 TEST_F(Documents, ToStandardOutputTheFileItself) {
     const fs::path out = dir / "out.docx";
     WriteBytes(out, {});  // stdout is appended to it

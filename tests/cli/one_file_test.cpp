@@ -191,4 +191,32 @@ TEST_F(OneFile, ClosedStdoutIsAWriteFailureNotTheSameFile) {
 #endif
 }
 
+// A reader that goes away (`| head`): one line on stderr and exit 1, not a silent end
+// by SIGPIPE.
+TEST_F(OneFile, AClosedPipeIsAWriteFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX pipes";
+#else
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);  // no reader
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = SpawnCli({QANDOR_EXTRACT_PATH, "--mode=format", "doc.wps", "-"}, actions);
+    ASSERT_GT(child, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait)) << "ended by signal " << WTERMSIG(wait);
+    EXPECT_EQ(WEXITSTATUS(wait), 1);
+    std::ifstream in(dir / "err");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "无法写入目标文件-\nqandor-extract: standard output: Broken pipe\n");
+#endif
+}
+
 }  // namespace

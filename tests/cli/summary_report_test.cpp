@@ -117,6 +117,11 @@ TEST(SummaryReport, ControlCharactersAreEscaped) {
               "Extracted:\n  d/\\x1b[2Ja.wps -> d/\\x1b[2Ja.txt: charset mode, 0 units\n"
               "Failed:\n  d/line\\nbreak\\r\\t\\x7f\\x9b.wps: 无法打开源文件 d/line\\nbreak\\r\\t\\x7f\\x9b.wps\n"
               "1 extracted, 0 skipped, 1 failed\n");
+#ifndef _WIN32
+    // A name that holds a backslash and "x1b" is not shown as the escape of ESC.
+    EXPECT_EQ(Summary({Result(u"d/\\x1b.wps", FileStatus::Failed, u"gone")}),
+              "Failed:\n  d/\\\\x1b.wps: gone\n0 extracted, 0 skipped, 1 failed\n");
+#endif
 }
 
 }  // namespace

@@ -161,6 +161,50 @@ TEST_F(WindowsCli, OneTargetReachedThroughAnotherNameOfItsFolderIsWrittenOnce) {
 
 namespace {
 
+// Two targets that differ only in the case of letters beyond A-Z are one file on
+// Windows: the second document fails as one whose target the batch wrote already, with
+// --force as without, and the first target stays.
+TEST(WindowsBatch, TargetsThatDifferInLetterCaseAreOne) {
+    TempDir dir;
+    fs::create_directories(dir / "d1");
+    fs::create_directories(dir / "d2");
+    WriteBytes(dir.path() / L"d1/\u041E\u0442\u0447\u0451\u0442.wps", Fixture(kTextDocument));  // Отчёт
+    WriteBytes(dir.path() / L"d2/\u043E\u0442\u0447\u0451\u0442.wps",
+               Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'Y' 'o' 0 \"PageInfo\" zeros:64"));  // отчёт
+    for (const char* force : {"--mode=format", "--force"}) {
+        fs::remove_all(dir / "o");
+        const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(),
+                                  {force, "--out", "o", "--batch", "d1/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.wps",
+                                   "d2/\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.wps"});
+        EXPECT_EQ(run.exitCode, 1) << force << run.out;
+        EXPECT_NE(run.out.find(": same target as d1/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.wps: not written twice\n"),
+                  std::string::npos)
+            << force << run.out;
+        EXPECT_NE(run.out.find("1 extracted, 0 skipped, 1 failed\n"), std::string::npos) << force << run.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "o"), fs::directory_iterator()), 1) << force;
+    }
+}
+
+// A folder whose path reaches MAX_PATH is walked too: its document is named in the
+// summary (extracted, or failed with the system's reason), never passed over.
+TEST(WindowsBatch, AFolderPastMaxPathIsWalked) {
+    TempDir dir;
+    const std::wstring part(60, L'f');
+    fs::path deep = L"top";
+    for (int i = 0; i < 4; ++i) deep /= part;
+    const fs::path absolute = fs::absolute(dir.path() / deep);
+    ASSERT_GE(absolute.native().size(), 260u);
+    std::error_code error;
+    fs::create_directories(fs::path(L"\\\\?\\" + absolute.native()), error);
+    if (error) GTEST_SKIP() << "the long folder cannot be made here: " << error.message();
+    WriteBytes(fs::path(L"\\\\?\\" + (absolute / L"deep.wps").native()), Fixture(kTextDocument));
+    WriteBytes(dir / "top/near.wps", Fixture(kTextDocument));
+    const CliRun run = RunCli(QANDOR_EXTRACT_PATH, dir.path(), {"--mode=format", "--batch", "top"});
+    EXPECT_NE(run.out.find("deep.wps"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("near.wps -> "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("cannot read the folder"), std::string::npos) << run.out;
+}
+
 // One document named with other letter case and other separators is one document.
 TEST(WindowsBatch, OtherSpellingsOfOneDocumentAreOne) {
     TempDir dir;
