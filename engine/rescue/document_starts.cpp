@@ -1,0 +1,108 @@
+// Documents told apart by their region markers: each document writes the start marker of
+// each region it has once, the text box's before the table's before the text's.
+#include "rescue/document_starts.h"
+
+#include <algorithm>
+#include <array>
+
+#include "format/format_mode.h"
+
+namespace qandor {
+
+namespace {
+
+constexpr std::size_t kRegions = std::size(kFormatRegions);
+
+// The first offset of each region's start marker in [from, dataLength), dataLength where
+// there is none. A marker that stood nowhere from an earlier offset on is not looked
+// for again.
+class StartMarkers {
+public:
+    StartMarkers(const BoundedInput& input, std::int32_t dataLength) : input_(input), dataLength_(dataLength) {
+        for (std::size_t r = 0; r < kRegions; ++r) markers_[r] = RegionStartMarker(kFormatRegions[r]);
+    }
+
+    std::array<std::int64_t, kRegions> From(std::int64_t from) {
+        std::array<std::int64_t, kRegions> firsts{};
+        CellPattern<2> sought[kRegions];
+        std::size_t which[kRegions];
+        std::size_t count = 0;
+        for (std::size_t r = 0; r < kRegions; ++r) {
+            firsts[r] = dataLength_;
+            if (absent_[r]) continue;
+            sought[count] = markers_[r];
+            which[count++] = r;
+        }
+        if (count == 0) return firsts;
+        std::int64_t found[kRegions];
+        input_.FindEachMarker(from, dataLength_ - 1, std::span(sought, count), found);
+        for (std::size_t i = 0; i < count; ++i) {
+            firsts[which[i]] = std::min<std::int64_t>(found[i], dataLength_);
+            if (found[i] >= dataLength_) absent_[which[i]] = true;
+        }
+        return firsts;
+    }
+
+    // The first offset of region r's start marker in [from, before), or `before`.
+    std::int64_t Next(std::size_t r, std::int64_t from, std::int64_t before) const {
+        if (absent_[r] || from >= before) return before;
+        std::int64_t found = 0;
+        input_.FindEachMarker(from, before - 1, std::span(&markers_[r], 1), &found);
+        return std::min(found, before);
+    }
+
+    // Whether region r's end marker stands in [from, before).
+    bool EndsIn(std::size_t r, std::int64_t from, std::int64_t before) const {
+        if (from >= before) return false;
+        std::int64_t found = 0;
+        input_.FindEachMarker(from, before - 1, std::span(&RegionEndMarker(kFormatRegions[r]), 1), &found);
+        return found < before;
+    }
+
+private:
+    const BoundedInput& input_;
+    std::int32_t dataLength_;
+    CellPattern<2> markers_[kRegions];
+    bool absent_[kRegions] = {};
+};
+
+}  // namespace
+
+std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t dataLength) {
+    std::vector<std::int32_t> starts{0};
+    if (dataLength <= 0) return starts;
+    StartMarkers markers(input, dataLength);
+    std::int64_t begin = 0;
+    while (starts.size() < kMostDocuments) {
+        const std::array<std::int64_t, kRegions> firsts = markers.From(begin);
+        std::array<std::size_t, kRegions> order{0, 1, 2};
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return firsts[a] < firsts[b]; });
+        // The document's regions, taken in file order up to the first start marker that
+        // belongs to the next document.
+        std::int64_t next = dataLength;
+        std::size_t latest = 0;  // 1 + the format's place of the latest region taken
+        std::int64_t latestStart = 0;
+        for (const std::size_t r : order) {
+            const std::int64_t start = firsts[r];
+            if (start >= next) break;
+            if (latest > r + 1) {
+                // A region the format writes earlier, behind the whole of a later one (a
+                // start marker inside that region is a piece of damage within it).
+                if (markers.EndsIn(latest - 1, latestStart, start)) {
+                    next = start;
+                    break;
+                }
+            } else {
+                latest = r + 1;
+                latestStart = start;
+            }
+            next = markers.Next(r, start + 1, next);
+        }
+        if (next >= dataLength) break;
+        starts.push_back(static_cast<std::int32_t>(next));
+        begin = next;
+    }
+    return starts;
+}
+
+}  // namespace qandor
