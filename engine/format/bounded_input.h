@@ -209,6 +209,20 @@ public:
                        });
     }
 
+    // The first offset in [from, last] at which any of the markers (at most four stand
+    // in one pass) stands, or last + 1.
+    std::int64_t FindAnyMarker(std::int64_t from, std::int64_t last, std::span<const CellPattern<2>> markers) const {
+        std::uint64_t patterns[8];
+        const std::size_t count = std::min<std::size_t>(markers.size(), 8);
+        for (std::size_t i = 0; i < count; ++i) patterns[i] = MarkerIndex::Pattern(markers[i]);
+        const std::int64_t safeLast = std::min(last, size() - 8);
+        if (from < 0 || from > safeLast) return last + 1;
+        const auto hit = static_cast<std::int64_t>(SearchInPieces(
+            stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
+            [&](std::size_t a, std::size_t b) { return byte_scan::FindAnyOfEightBytes(bytes_.data(), a, b, patterns, count); }));
+        return hit <= safeLast ? hit : last + 1;
+    }
+
     // For a cell that equals `first` or `second`.
     std::int64_t SkipToCell(std::int64_t from, std::int64_t last, std::uint32_t first, std::uint32_t second) const {
         if (!bulk_) return from;

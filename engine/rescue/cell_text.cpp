@@ -62,6 +62,16 @@ bool AsciiWithoutSpace(const CellStretch& stretch, const CellBits& leftOut) {
         const std::size_t cells = std::min<std::size_t>(64, stretch.length - 64 * w);
         std::uint64_t kept = ~leftOut.word(w);
         if (cells < 64) kept &= (std::uint64_t{1} << cells) - 1;
+        if (cells == 64 && kept == ~std::uint64_t{0}) {
+            // 64 cells that all go out: one branch-free pass over their units.
+            bool other = false;
+            for (std::size_t k = 0; k < 64; ++k) {
+                const std::uint32_t unit = stretch.cell(64 * w + k) & 0xFFFF;
+                other |= unit == 0x20 || unit > cells::kAsciiLast;
+            }
+            if (other) return false;
+            continue;
+        }
         for (; kept != 0; kept &= kept - 1) {
             const std::uint32_t unit = stretch.cell(64 * w + static_cast<std::size_t>(std::countr_zero(kept))) & 0xFFFF;
             if (unit == 0x20 || unit > cells::kAsciiLast) return false;

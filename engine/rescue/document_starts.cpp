@@ -43,12 +43,17 @@ public:
         return firsts;
     }
 
-    // The first offset of region r's start marker in [from, before), or `before`.
-    std::int64_t Next(std::size_t r, std::int64_t from, std::int64_t before) const {
-        if (absent_[r] || from >= before) return before;
-        std::int64_t found = 0;
-        input_.FindEachMarker(from, before - 1, std::span(&markers_[r], 1), &found);
-        return std::min(found, before);
+    // The first offset in [from, before) at which the start marker of a region taken
+    // (`taken[r]`) stands, or `before`: one pass for all of them.
+    std::int64_t NextOfAny(const bool* taken, std::int64_t from, std::int64_t before) const {
+        if (from >= before) return before;
+        CellPattern<2> sought[kRegions];
+        std::size_t count = 0;
+        for (std::size_t r = 0; r < kRegions; ++r) {
+            if (taken[r] && !absent_[r]) sought[count++] = markers_[r];
+        }
+        if (count == 0) return before;
+        return std::min(input_.FindAnyMarker(from, before - 1, std::span(sought, count)), before);
     }
 
     // Whether region r's end marker stands in [from, before).
@@ -80,9 +85,11 @@ std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t
         // The document's regions, taken in file order up to the first start marker that
         // belongs to the next document.
         std::int64_t next = dataLength;
+        bool taken[kRegions] = {};
         std::size_t latest = 0;  // 1 + the format's place of the latest region taken
         std::int64_t latestStart = 0;
-        for (const std::size_t r : order) {
+        for (std::size_t i = 0; i < kRegions; ++i) {
+            const std::size_t r = order[i];
             const std::int64_t start = firsts[r];
             if (start >= next) break;
             if (latest > r + 1) {
@@ -96,7 +103,15 @@ std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t
                 latest = r + 1;
                 latestStart = start;
             }
-            next = markers.Next(r, start + 1, next);
+            taken[r] = true;
+            // A repeat of a region taken, up to the next region's start: the stretches
+            // between the starts are each searched once, for all regions taken so far.
+            const std::int64_t until = i + 1 < kRegions ? std::min(next, firsts[order[i + 1]]) : next;
+            const std::int64_t repeat = markers.NextOfAny(taken, start + 1, until);
+            if (repeat < until) {
+                next = repeat;
+                break;
+            }
         }
         if (next >= dataLength) break;
         starts.push_back(static_cast<std::int32_t>(next));

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "scan/byte_scan.h"
+
 namespace qandor {
 
 LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes) {
@@ -12,16 +14,16 @@ LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes) {
     bool loneReturn = false;
     bool pair = false;
     const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n && !(loneLineFeed && loneReturn); ++i) {
-        const std::uint8_t byte = bytes[i];
-        if (byte == 0x0A) {
+    // Both bytes stand rarely in most files, and a document shows both kinds of lone one
+    // within its first kilobytes: a vector search from one to the next.
+    for (std::size_t i = byte_scan::FindEitherByte(bytes.data(), 0, n, 0x0A, 0x0D); i < n && !(loneLineFeed && loneReturn);
+         i = byte_scan::FindEitherByte(bytes.data(), i + 1, n, 0x0A, 0x0D)) {
+        if (bytes[i] == 0x0A) {
             if (i == 0 || bytes[i - 1] != 0x0D) loneLineFeed = true;
-        } else if (byte == 0x0D) {
-            if (i + 1 < n && bytes[i + 1] == 0x0A) {
-                pair = true;
-            } else {
-                loneReturn = true;
-            }
+        } else if (i + 1 < n && bytes[i + 1] == 0x0A) {
+            pair = true;
+        } else {
+            loneReturn = true;
         }
     }
     return {pair && !loneLineFeed, pair && !loneReturn};
@@ -48,9 +50,17 @@ std::size_t DropLineFeedAfterReturn(std::span<const std::uint8_t> bytes, std::ui
 }
 
 bool HoldsSevenBitsOnly(std::span<const std::uint8_t> bytes) {
-    std::uint8_t any = 0;
-    for (const std::uint8_t byte : bytes) any |= byte;
-    return (any & 0x80) == 0;
+    // Eight bytes a step, to the first high one (a document has one within its first few).
+    std::size_t i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] >= 0x80) return false;
+    }
+    return true;
 }
 
 bool IsUtf8WithHighBytes(std::span<const std::uint8_t> bytes) {

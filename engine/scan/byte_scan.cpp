@@ -186,6 +186,70 @@ std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::siz
 #endif
 }
 
+std::size_t FindAnyOfEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
+                                const std::uint64_t* patterns, std::size_t count) {
+    if (from >= end || count == 0) return end;
+    const auto confirm = [&](const std::uint8_t* at) {
+        const std::uint64_t found = LoadLittle64(at);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (found == patterns[i]) return true;
+        }
+        return false;
+    };
+    std::size_t q = from;
+#if QANDOR_SSE2
+    constexpr std::size_t kMost = 4;
+    if (count <= kMost) {
+        // Each pattern's first byte here and last byte 7 further on, 16 offsets a round.
+        __m128i first[kMost], last[kMost];
+        for (std::size_t i = 0; i < count; ++i) {
+            first[i] = _mm_set1_epi8(static_cast<char>(patterns[i]));
+            last[i] = _mm_set1_epi8(static_cast<char>(patterns[i] >> 56));
+        }
+        for (; end - q >= 16; q += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q));
+            const __m128i further = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + 7));
+            __m128i mask = _mm_and_si128(_mm_cmpeq_epi8(here, first[0]), _mm_cmpeq_epi8(further, last[0]));
+            for (std::size_t i = 1; i < count; ++i) {
+                mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]), _mm_cmpeq_epi8(further, last[i])));
+            }
+            for (std::uint64_t candidates = Bits(mask); candidates != 0; candidates &= candidates - 1) {
+                const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(candidates));
+                if (confirm(bytes + hit)) return hit;
+            }
+        }
+    }
+#endif
+    for (; q < end; ++q) {
+        if (confirm(bytes + q)) return q;
+    }
+    return end;
+}
+
+std::size_t FindEitherByte(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint8_t a,
+                           std::uint8_t b) {
+    std::size_t q = from;
+#if QANDOR_SSE2
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    for (; end > q && end - q >= 64; q += 64) {
+        const std::uint8_t* at = bytes + q;
+        const __m128i m0 = _mm_or_si128(Equal(at, va), Equal(at, vb));
+        const __m128i m1 = _mm_or_si128(Equal(at + 16, va), Equal(at + 16, vb));
+        const __m128i m2 = _mm_or_si128(Equal(at + 32, va), Equal(at + 32, vb));
+        const __m128i m3 = _mm_or_si128(Equal(at + 48, va), Equal(at + 48, vb));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
+            const std::uint64_t hits = Bits(m0) | Bits(m1) << 16 | Bits(m2) << 32 | Bits(m3) << 48;
+            return q + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+    }
+#endif
+    for (; q < end; ++q) {
+        if (bytes[q] == a || bytes[q] == b) return q;
+    }
+    return end;
+}
+
 std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint32_t first,
                      std::uint32_t second) {
     if (from >= end) return end;
