@@ -301,7 +301,7 @@ std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vec
         const std::int32_t end = k + 1 < starts.size() ? starts[k + 1] : dataLength;
         longest = std::max(longest, end - starts[k]);
     }
-    const ZeroedBuffer<char16_t> room(2 * static_cast<std::size_t>(longest), BlockContents::Unset);
+    const ZeroedBuffer<char16_t> room(RescueOutputRoom(static_cast<std::size_t>(longest)), BlockContents::Unset);
     RescueWriter writer(output, bounded, counts, texts, stop, keptSections);
     try {
         for (std::size_t k = 0; k < starts.size(); ++k) {
@@ -310,11 +310,14 @@ std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vec
             ScanState state;
             state.dataLength = end - begin;
             FormatTrace trace;
-            const std::span<char16_t> units = room.span().first(2 * static_cast<std::size_t>(end - begin));
+            const std::span<char16_t> units = room.span().first(RescueOutputRoom(static_cast<std::size_t>(end - begin)));
             ExtractFormatTraced(input.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin) + kInputSlack),
                                 state, units, trace, &stopToken, WithoutRegions::Nothing);
             ShiftTrace(trace, begin);
-            const std::vector<const RegionTrace*> kept = KeptRegions(trace, units, bounded, stop);
+            // A document whose format-mode run filled its room keeps no region: all of its
+            // bytes are searched for text.
+            std::vector<const RegionTrace*> kept;
+            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, stop);
             run.keptRegions += kept.size();
             counts.regionUnits += RegionUnits(kept);
             writer.PutDocumentHeading(k + 1);
