@@ -200,21 +200,31 @@ std::size_t FindAnyOfEightBytes(const std::uint8_t* bytes, std::size_t from, std
 #if QANDOR_SSE2
     constexpr std::size_t kMost = 4;
     if (count <= kMost) {
-        // Each pattern's first byte here and last byte 7 further on, 16 offsets a round.
+        // Offsets whose first byte is any pattern's first and whose byte 7 further on is any
+        // pattern's last, 32 offsets a round: a few more candidates than pattern by pattern,
+        // each confirmed whole, for half the comparisons.
         __m128i first[kMost], last[kMost];
         for (std::size_t i = 0; i < count; ++i) {
             first[i] = _mm_set1_epi8(static_cast<char>(patterns[i]));
             last[i] = _mm_set1_epi8(static_cast<char>(patterns[i] >> 56));
         }
-        for (; end - q >= 16; q += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q));
-            const __m128i further = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + 7));
-            __m128i mask = _mm_and_si128(_mm_cmpeq_epi8(here, first[0]), _mm_cmpeq_epi8(further, last[0]));
+        const auto candidates = [&](const std::uint8_t* at) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i further = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 7));
+            __m128i leads = _mm_cmpeq_epi8(here, first[0]);
+            __m128i ends = _mm_cmpeq_epi8(further, last[0]);
             for (std::size_t i = 1; i < count; ++i) {
-                mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi8(here, first[i]), _mm_cmpeq_epi8(further, last[i])));
+                leads = _mm_or_si128(leads, _mm_cmpeq_epi8(here, first[i]));
+                ends = _mm_or_si128(ends, _mm_cmpeq_epi8(further, last[i]));
             }
-            for (std::uint64_t candidates = Bits(mask); candidates != 0; candidates &= candidates - 1) {
-                const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(candidates));
+            return _mm_and_si128(leads, ends);
+        };
+        for (; end - q >= 32; q += 32) {
+            const __m128i m0 = candidates(bytes + q);
+            const __m128i m1 = candidates(bytes + q + 16);
+            if (_mm_movemask_epi8(_mm_or_si128(m0, m1)) == 0) continue;
+            for (std::uint64_t hits = Bits(m0) | Bits(m1) << 16; hits != 0; hits &= hits - 1) {
+                const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(hits));
                 if (confirm(bytes + hit)) return hit;
             }
         }
