@@ -254,9 +254,24 @@ struct BufferRun {
     bool stopped = false;
 };
 
+// Whether the document in [from, to) is intact: all three of its regions kept, and no run
+// of at least four text cells outside them (fewer stand by chance among the header's
+// fields).
+bool Intact(const std::vector<const RegionTrace*>& kept, const BoundedInput& bounded, std::int64_t from,
+            std::int64_t to, StopCheck& stop) {
+    if (kept.size() != std::size(FormatTrace{}.regions)) return false;
+    std::vector<const RegionTrace*> inOrder = kept;
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [](const RegionTrace* a, const RegionTrace* b) { return a->start < b->start; });
+    for (const RegionTrace* region : inOrder) {
+        if (region->start > from && CountStandingRunText(bounded, from, region->start, &stop) > 0) return false;
+        from = std::max<std::int64_t>(from, region->stop);
+    }
+    return from >= to || CountStandingRunText(bounded, from, to, &stop) == 0;
+}
+
 // The text cells of a file that holds one document: the pieces in file order. An intact
-// document (all three regions kept, no run of at least four text cells outside them:
-// fewer stand by chance among the header's fields) keeps format mode's units.
+// document keeps format mode's units.
 std::int32_t RescueOneDocument(const FormatTrace& trace, std::int32_t formatCount, std::span<char16_t> output,
                                const BoundedInput& bounded, std::int32_t dataLength, RescueCounts& counts,
                                TextStretches& texts, StopCheck& stop, std::vector<KeptSection>& keptSections,
@@ -264,22 +279,9 @@ std::int32_t RescueOneDocument(const FormatTrace& trace, std::int32_t formatCoun
     const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
     run.keptRegions = kept.size();
     counts.regionUnits = RegionUnits(kept);
-    if (kept.size() == std::size(trace.regions)) {
-        bool textOutside = false;
-        std::int64_t from = 0;
-        std::vector<const RegionTrace*> inOrder = kept;
-        std::stable_sort(inOrder.begin(), inOrder.end(),
-                         [](const RegionTrace* a, const RegionTrace* b) { return a->start < b->start; });
-        for (const RegionTrace* region : inOrder) {
-            if (!textOutside && region->start > from)
-                textOutside = CountStandingRunText(bounded, from, region->start, &stop) > 0;
-            from = std::max<std::int64_t>(from, region->stop);
-        }
-        if (!textOutside && from < dataLength) textOutside = CountStandingRunText(bounded, from, dataLength, &stop) > 0;
-        if (!textOutside) {
-            AddRegionTexts(trace, texts);
-            return formatCount;
-        }
+    if (Intact(kept, bounded, 0, dataLength, stop)) {
+        AddRegionTexts(trace, texts);
+        return formatCount;
     }
     RescueWriter writer(output, bounded, counts, texts, stop, keptSections);
     try {
@@ -321,7 +323,14 @@ std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vec
             run.keptRegions += kept.size();
             counts.regionUnits += RegionUnits(kept);
             writer.PutDocumentHeading(k + 1);
-            writer.Put(PiecesInFileOrder(trace, kept, units, begin, end));
+            std::vector<Piece> pieces = PiecesInFileOrder(trace, kept, units, begin, end);
+            if (Intact(kept, bounded, begin, end, stop)) {
+                // As format mode writes the document alone: its three sections in its order.
+                std::erase_if(pieces, [](const Piece& piece) { return piece.region == nullptr; });
+                std::stable_sort(pieces.begin(), pieces.end(),
+                                 [](const Piece& a, const Piece& b) { return a.index < b.index; });
+            }
+            writer.Put(pieces);
         }
         return writer.Finish();
     } catch (const OutputFull&) {

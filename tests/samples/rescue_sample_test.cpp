@@ -195,6 +195,14 @@ TEST(SeveralDocuments, EachDocumentsSectionsStandUnderItsOwnHeading) {
                     Heading(kRecoveredHeading) + units + DocumentHeading(3) + c.ExpectedFormatOutput());
     EXPECT_EQ(counts.documents, 3);
     EXPECT_EQ(counts.recoveredUnits, 64);
+
+    // An intact document among several is written as format mode writes it alone: a
+    // header field that reads as a letter behind a count of 1 stays out, as it does for
+    // the document alone.
+    const SampleDocument small = MakeSampleDocument(94, 1500);
+    ASSERT_TRUE(Extract(true, small.bytes) == small.ExpectedFormatOutput());
+    EXPECT_TRUE(Extract(true, Joined({small.bytes, small.bytes})) ==
+                DocumentHeading(1) + small.ExpectedFormatOutput() + DocumentHeading(2) + small.ExpectedFormatOutput());
 }
 
 // A document without a table in front of one with all three regions: the table's start
