@@ -18,7 +18,8 @@ constexpr std::size_t kRegions = std::size(kFormatRegions);
 // for again.
 class StartMarkers {
 public:
-    StartMarkers(const BoundedInput& input, std::int32_t dataLength) : input_(input), dataLength_(dataLength) {
+    StartMarkers(const BoundedInput& input, std::int32_t dataLength, const std::vector<ByteSpan>& skipped)
+        : input_(input), dataLength_(dataLength), skipped_(skipped) {
         for (std::size_t r = 0; r < kRegions; ++r) markers_[r] = RegionStartMarker(kFormatRegions[r]);
     }
 
@@ -53,6 +54,17 @@ public:
             if (taken[r] && !absent_[r]) sought[count++] = markers_[r];
         }
         if (count == 0) return before;
+        // The stretches of [from, before) outside the spans passed over, in order.
+        for (const ByteSpan& span : skipped_) {
+            if (span.end <= from) continue;
+            if (span.begin >= before) break;
+            if (span.begin > from) {
+                const std::int64_t found = input_.FindAnyMarker(from, span.begin - 1, std::span(sought, count));
+                if (found < span.begin) return found;
+            }
+            from = std::max(from, span.end);
+            if (from >= before) return before;
+        }
         return std::min(input_.FindAnyMarker(from, before - 1, std::span(sought, count)), before);
     }
 
@@ -67,16 +79,18 @@ public:
 private:
     const BoundedInput& input_;
     std::int32_t dataLength_;
+    const std::vector<ByteSpan>& skipped_;
     CellPattern<2> markers_[kRegions];
     bool absent_[kRegions] = {};
 };
 
 }  // namespace
 
-std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t dataLength) {
+std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t dataLength,
+                                         const std::vector<ByteSpan>& decodedWhole) {
     std::vector<std::int32_t> starts{0};
     if (dataLength <= 0) return starts;
-    StartMarkers markers(input, dataLength);
+    StartMarkers markers(input, dataLength, decodedWhole);
     std::int64_t begin = 0;
     while (starts.size() < kMostDocuments) {
         const std::array<std::int64_t, kRegions> firsts = markers.From(begin);

@@ -272,11 +272,10 @@ bool Intact(const std::vector<const RegionTrace*>& kept, const BoundedInput& bou
 
 // The text cells of a file that holds one document: the pieces in file order. An intact
 // document keeps format mode's units.
-std::int32_t RescueOneDocument(const FormatTrace& trace, std::int32_t formatCount, std::span<char16_t> output,
-                               const BoundedInput& bounded, std::int32_t dataLength, RescueCounts& counts,
-                               TextStretches& texts, StopCheck& stop, std::vector<KeptSection>& keptSections,
-                               BufferRun& run) {
-    const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+std::int32_t RescueOneDocument(const FormatTrace& trace, const std::vector<const RegionTrace*>& kept,
+                               std::int32_t formatCount, std::span<char16_t> output, const BoundedInput& bounded,
+                               std::int32_t dataLength, RescueCounts& counts, TextStretches& texts, StopCheck& stop,
+                               std::vector<KeptSection>& keptSections, BufferRun& run) {
     run.keptRegions = kept.size();
     counts.regionUnits = RegionUnits(kept);
     if (Intact(kept, bounded, 0, dataLength, stop)) {
@@ -377,11 +376,17 @@ BufferRun RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, st
             run.count = formatCount;
             return run;
         }
+        // The regions format mode decoded whole; no other document lies inside them.
+        const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+        std::vector<ByteSpan> decodedWhole;
+        for (const RegionTrace* region : kept) decodedWhole.push_back({region->start, region->stop});
+        std::sort(decodedWhole.begin(), decodedWhole.end(),
+                  [](const ByteSpan& a, const ByteSpan& b) { return a.begin < b.begin; });
         const std::vector<std::int32_t> starts =
-            found.any() ? DocumentStarts(bounded, dataLength) : std::vector<std::int32_t>{0};
+            found.any() ? DocumentStarts(bounded, dataLength, decodedWhole) : std::vector<std::int32_t>{0};
         counts.documents = found.any() ? static_cast<std::int32_t>(starts.size()) : 0;
         if (starts.size() == 1) {
-            run.count = RescueOneDocument(trace, formatCount, output, bounded, dataLength, counts, texts, stop,
+            run.count = RescueOneDocument(trace, kept, formatCount, output, bounded, dataLength, counts, texts, stop,
                                           keptSections, run);
         } else {
             run.count = RescueDocuments(input, starts, output, bounded, dataLength, counts, texts, stopToken, stop,

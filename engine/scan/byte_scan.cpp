@@ -1,5 +1,6 @@
 #include "scan/byte_scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -200,30 +201,33 @@ std::size_t FindAnyOfEightBytes(const std::uint8_t* bytes, std::size_t from, std
 #if QANDOR_SSE2
     constexpr std::size_t kMost = 4;
     if (count <= kMost) {
-        // Offsets whose first byte is any pattern's first and whose byte 7 further on is any
-        // pattern's last, 32 offsets a round: a few more candidates than pattern by pattern,
-        // each confirmed whole, for half the comparisons.
-        __m128i first[kMost], last[kMost];
+        // Offsets whose byte is any pattern's first, 64 a round, each confirmed whole: the
+        // markers' first bytes stand seldom in a document's cells, and one comparison a
+        // pattern keeps the pass as fast as reading the bytes.
+        // Each first byte once ("CFrameTe" and "CTableEl" share theirs).
+        __m128i first[kMost];
+        std::uint8_t seen[kMost];
+        std::size_t firsts = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            first[i] = _mm_set1_epi8(static_cast<char>(patterns[i]));
-            last[i] = _mm_set1_epi8(static_cast<char>(patterns[i] >> 56));
+            const auto byte = static_cast<std::uint8_t>(patterns[i]);
+            if (std::find(seen, seen + firsts, byte) != seen + firsts) continue;
+            seen[firsts] = byte;
+            first[firsts++] = _mm_set1_epi8(static_cast<char>(byte));
         }
-        const auto candidates = [&](const std::uint8_t* at) {
+        const auto leads = [&](const std::uint8_t* at) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i further = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 7));
-            __m128i leads = _mm_cmpeq_epi8(here, first[0]);
-            __m128i ends = _mm_cmpeq_epi8(further, last[0]);
-            for (std::size_t i = 1; i < count; ++i) {
-                leads = _mm_or_si128(leads, _mm_cmpeq_epi8(here, first[i]));
-                ends = _mm_or_si128(ends, _mm_cmpeq_epi8(further, last[i]));
-            }
-            return _mm_and_si128(leads, ends);
+            __m128i mask = _mm_cmpeq_epi8(here, first[0]);
+            for (std::size_t i = 1; i < firsts; ++i) mask = _mm_or_si128(mask, _mm_cmpeq_epi8(here, first[i]));
+            return mask;
         };
-        for (; end - q >= 32; q += 32) {
-            const __m128i m0 = candidates(bytes + q);
-            const __m128i m1 = candidates(bytes + q + 16);
-            if (_mm_movemask_epi8(_mm_or_si128(m0, m1)) == 0) continue;
-            for (std::uint64_t hits = Bits(m0) | Bits(m1) << 16; hits != 0; hits &= hits - 1) {
+        for (; end - q >= 64; q += 64) {
+            const __m128i m0 = leads(bytes + q);
+            const __m128i m1 = leads(bytes + q + 16);
+            const __m128i m2 = leads(bytes + q + 32);
+            const __m128i m3 = leads(bytes + q + 48);
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) continue;
+            for (std::uint64_t hits = Bits(m0) | Bits(m1) << 16 | Bits(m2) << 32 | Bits(m3) << 48; hits != 0;
+                 hits &= hits - 1) {
                 const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(hits));
                 if (confirm(bytes + hit)) return hit;
             }

@@ -196,6 +196,14 @@ TEST(SeveralDocuments, EachDocumentsSectionsStandUnderItsOwnHeading) {
     EXPECT_EQ(counts.documents, 3);
     EXPECT_EQ(counts.recoveredUnits, 64);
 
+    // The first cut short in its body, the second behind it: the first's body region runs
+    // on to the second's page record and is not decoded whole, so the second's markers
+    // inside it still begin a document.
+    const std::size_t cut = a.textRegion.start + (a.textRegion.end - a.textRegion.start) / 2;
+    const std::u16string cutShort = Extract(true, Joined({Truncated(a.bytes, cut), b.bytes}), &counts);
+    EXPECT_EQ(counts.documents, 2);
+    EXPECT_TRUE(cutShort.ends_with(DocumentHeading(2) + b.ExpectedFormatOutput()));
+
     // An intact document among several is written as format mode writes it alone: a
     // header field that reads as a letter behind a count of 1 stays out, as it does for
     // the document alone.
