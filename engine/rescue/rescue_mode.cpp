@@ -422,7 +422,8 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack) return run.count;
     const std::span<const std::uint8_t> bytes = input.first(static_cast<std::size_t>(dataLength));
 
-    const LineEndShape lineEnds = LineEndsOf(bytes);
+    const LineEndShape lineEnds = LineEndsOf(bytes, &stopToken);
+    if (stopToken.requested()) return 0;
     if (lineEnds.everyLineFeedBehindReturn || lineEnds.everyReturnBeforeLineFeed) {
         // Each way of undoing the conversion that the line ends allow, run in turn; the
         // one that gives most is run again last where it was not the last run.

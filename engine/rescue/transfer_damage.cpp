@@ -9,15 +9,25 @@
 
 namespace qandor {
 
-LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes) {
+LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* stop) {
     bool loneLineFeed = false;
     bool loneReturn = false;
     bool pair = false;
     const std::size_t n = bytes.size();
+    constexpr std::size_t kPiece = std::size_t{4} << 20;  // between two looks at the stop token
+    const auto next = [&](std::size_t from) {
+        while (n - from > kPiece) {
+            const std::size_t hit = byte_scan::FindEitherByte(bytes.data(), from, from + kPiece, 0x0A, 0x0D);
+            if (hit < from + kPiece) return hit;
+            if (stop != nullptr && stop->requested()) return n + 1;
+            from += kPiece;
+        }
+        return byte_scan::FindEitherByte(bytes.data(), from, n, 0x0A, 0x0D);
+    };
     // Both bytes stand rarely in most files, and a document shows both kinds of lone one
     // within its first kilobytes: a vector search from one to the next.
-    for (std::size_t i = byte_scan::FindEitherByte(bytes.data(), 0, n, 0x0A, 0x0D); i < n && !(loneLineFeed && loneReturn);
-         i = byte_scan::FindEitherByte(bytes.data(), i + 1, n, 0x0A, 0x0D)) {
+    std::size_t i = next(0);
+    for (; i < n && !(loneLineFeed && loneReturn); i = next(i + 1)) {
         if (bytes[i] == 0x0A) {
             if (i == 0 || bytes[i - 1] != 0x0D) loneLineFeed = true;
         } else if (i + 1 < n && bytes[i + 1] == 0x0A) {
@@ -26,6 +36,7 @@ LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes) {
             loneReturn = true;
         }
     }
+    if (i > n) return {};  // stopped
     return {pair && !loneLineFeed, pair && !loneReturn};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "qandor/rescue_counts.h"
+#include "qandor/stop_token.h"
 
 namespace qandor {
 
@@ -18,7 +19,8 @@ struct LineEndShape {
     bool everyLineFeedBehindReturn = false;  // and at least one 0D 0A
     bool everyReturnBeforeLineFeed = false;  // and at least one 0D 0A
 };
-LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes);
+// With a stop token, it looks at it every 4 MiB and gives up (no shape) when it asks for a stop.
+LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* stop = nullptr);
 
 // The two undoings, each into `out` (room for bytes.size()); each returns the bytes
 // written. Undoing LF -> CR LF drops the 0D of each 0D 0A; undoing CR -> CR LF drops its 0A.
