@@ -1,7 +1,7 @@
 // Format mode and rescue mode over arbitrary bytes, through the engine's one call: no
 // read or write may leave its buffer (the sanitizers watch), the output stays within
-// the room of 2 x length units, and the sections cut it in order, each text inside its
-// section. Rescue mode's counts stay within its output, and where it found no region to
+// the room of 2 x length units (rescue mode's, with room for its headings), and the
+// sections cut it in order, each text inside its section. Rescue mode's counts stay within its output, and where it found no region to
 // keep, what it recovered is text units and line ends only.
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const RescuedDocument rescue = RescueDocument({data, size}, ExtractionMode::Rescue);
     const auto rescued = static_cast<std::int64_t>(rescue.units.size());
-    if (rescued > static_cast<std::int64_t>(2 * size) || !rescue.rescue || !rescue.regions) std::abort();
+    if (rescued > static_cast<std::int64_t>(RescueOutputRoom(size)) || !rescue.rescue || !rescue.regions) std::abort();
     CheckSections(rescue);
     const RescueCounts& counts = *rescue.rescue;
     if (counts.regionUnits < 0 || counts.recoveredUnits < 0 || counts.regionUnits + counts.recoveredUnits > rescued) {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // 65 units of banner and the heading stand in front of the recovered text.
     const std::size_t front = 65 + kRecoveredHeading.size();
-    if (!rescue.regions->any() && rescue.units.size() > front && rescue.units.size() < 2 * size) {
+    if (!rescue.regions->any() && rescue.units.size() > front && rescue.units.size() < RescueOutputRoom(size)) {
         for (std::size_t i = front; i < rescue.units.size(); ++i) {
             const char16_t unit = rescue.units[i];
             if (!IsCellTextUnit(unit) && unit != u'\r' && unit != u'\n') std::abort();

@@ -36,6 +36,9 @@ void SetRegionSource(const RegionTrace& region, Section& section) {
     section.sourceEnd = region.regionEnd;
 }
 
+// Recovered text lies between the kept regions around it, in file order.
+void SetRecoveredSources(std::vector<Section>& sections, std::int64_t sourceLength);
+
 }  // namespace
 
 std::vector<Section> WholeSection(SectionKind kind, std::int32_t count, std::int64_t sourceLength) {
@@ -132,6 +135,27 @@ std::vector<Section> HeadedSections(std::u16string_view units, const TextStretch
         if (section.kind == SectionKind::Table) AddPieces(trace.regions[1], trace.tableEntries, section);
         if (section.kind == SectionKind::TextBox) AddPieces(trace.regions[0], trace.textBoxes, section);
     }
+    SetRecoveredSources(sections, sourceLength);
+    return sections;
+}
+
+void SetKeptSources(std::vector<Section>& sections, const std::vector<KeptSection>& kept, std::int64_t sourceLength) {
+    std::size_t next = 0;
+    for (Section& section : sections) {
+        if (section.kind == SectionKind::Recovered) continue;
+        while (next < kept.size() && kept[next].textBegin < section.text.begin) ++next;
+        if (next == kept.size() || kept[next].textBegin != section.text.begin) continue;
+        section.sourceBegin = kept[next].sourceBegin;
+        section.sourceEnd = kept[next].sourceEnd;
+        if (section.kind == SectionKind::Table) section.entries = kept[next].entries;
+        ++next;
+    }
+    SetRecoveredSources(sections, sourceLength);
+}
+
+namespace {
+
+void SetRecoveredSources(std::vector<Section>& sections, std::int64_t sourceLength) {
     std::int64_t regionEnd = 0;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         Section& section = sections[i];
@@ -148,7 +172,8 @@ std::vector<Section> HeadedSections(std::u16string_view units, const TextStretch
             }
         }
     }
-    return sections;
 }
+
+}  // namespace
 
 }  // namespace qandor

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/format_trace.h"
+#include "rescue/rescue_mode.h"
 #include "qandor/document.h"
 #include "text_stretches.h"
 
@@ -23,5 +24,10 @@ std::vector<Section> WholeSection(SectionKind kind, std::int32_t count, std::int
 // source: the kept regions' source bytes and the table's entries come from it.
 std::vector<Section> HeadedSections(std::u16string_view units, const TextStretches& texts, const FormatTrace& trace,
                                     std::int64_t sourceLength);
+
+// Rescue mode's sections of a file of several documents: each region's section takes its
+// source bytes and entries from the kept sections as written, in output order, and the
+// recovered sections lie between them again.
+void SetKeptSources(std::vector<Section>& sections, const std::vector<KeptSection>& kept, std::int64_t sourceLength);
 
 }  // namespace qandor

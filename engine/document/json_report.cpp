@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "rescue/transfer_damage.h"
 #include "text/utf8.h"
 
 namespace qandor {
@@ -17,6 +18,17 @@ void AppendEscape(std::string& out, char16_t unit) {
 const char* Boolean(bool value) { return value ? "true" : "false"; }
 
 std::string OrNull(std::u16string_view text) { return text.empty() ? "null" : JsonString(text); }
+
+// A name of the engine's own (plain ASCII, nothing to escape) in quotes, or null for none.
+void AppendNameOrNull(std::string& line, std::string_view name) {
+    if (name.empty()) {
+        line += "null";
+        return;
+    }
+    line += '"';
+    line += name;
+    line += '"';
+}
 
 }  // namespace
 
@@ -62,14 +74,7 @@ std::string JsonReport(const ReportEntry& entry) {
     line += ",\"status\":\"";
     line += entry.status;
     line += "\",\"mode\":";
-    const std::string_view mode = ModeUsedName(report.mode);
-    if (mode.empty()) {
-        line += "null";
-    } else {
-        line += '"';
-        line += mode;
-        line += '"';
-    }
+    AppendNameOrNull(line, ModeUsedName(report.mode));
     line += ",\"regions\":";
     if (report.regions) {
         line += "{\"textBox\":";
@@ -88,6 +93,11 @@ std::string JsonReport(const ReportEntry& entry) {
     if (report.rescue) {
         line += ",\"fromRegions\":" + std::to_string(report.rescue->regionUnits);
         line += ",\"recovered\":" + std::to_string(report.rescue->recoveredUnits);
+        line += ",\"documents\":" + std::to_string(report.rescue->documents);
+        line += ",\"transfer\":";
+        AppendNameOrNull(line, TransferNoteText(report.rescue->transfer));
+        line += ",\"textFound\":";
+        line += Boolean(report.rescue->textFound);
     }
     if (entry.withSourceLength) line += ",\"sourceLength\":" + std::to_string(report.sourceLength);
     line += ",\"message\":" + OrNull(entry.message);

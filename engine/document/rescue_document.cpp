@@ -47,7 +47,11 @@ RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopTok
     }
 
     // Every mode reads its output only where it wrote it: the room is not cleared.
-    auto output = std::make_shared<ZeroedBuffer<char16_t>>(2 * static_cast<std::size_t>(length), BlockContents::Unset);
+    // Rescue mode also has room for its banners and headings over a source of a few bytes.
+    const bool rescues = mode == ExtractionMode::Rescue || mode == ExtractionMode::Auto;
+    const std::size_t roomUnits =
+        rescues ? RescueOutputRoom(static_cast<std::size_t>(length)) : 2 * static_cast<std::size_t>(length);
+    auto output = std::make_shared<ZeroedBuffer<char16_t>>(roomUnits, BlockContents::Unset);
     const std::span<char16_t> room = output->span();
     const std::span<const std::uint8_t> input = source.input();
     ScanState state = FreshState(length);
@@ -83,7 +87,8 @@ RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopTok
             FormatRegions regions;
             RescueCounts counts;
             TextStretches texts;
-            count = ExtractRescue(input, state, room, regions, counts, texts, stop, trace);
+            std::vector<KeptSection> kept;
+            count = ExtractRescue(input, state, room, regions, counts, texts, stop, trace, kept);
             if (stop.requested()) {
                 // Rescue mode stopped part of the way: what it wrote is discarded.
                 document = RescuedDocument{};
@@ -95,6 +100,8 @@ RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopTok
             document.regions = regions;
             document.rescue = counts;
             document.sections = HeadedSections(units(), texts, trace, length);
+            // Several documents: the regions' sections are each document's, not the trace's.
+            if (counts.documents > 1) SetKeptSources(document.sections, kept, length);
             break;
         }
         case ExtractionMode::None: break;

@@ -182,6 +182,47 @@ public:
         return Landing(hit, safeLast, last);
     }
 
+    // For each of the markers (at most eight), the first offset in [from, last] at which
+    // it stands, or last + 1 where it stands nowhere there; one pass, in pieces with a
+    // look at the stop token between two. Offsets whose 8 bytes would leave the buffer
+    // are not searched.
+    void FindEachMarker(std::int64_t from, std::int64_t last, std::span<const CellPattern<2>> markers,
+                        std::int64_t* firsts) const {
+        std::uint64_t patterns[8];
+        const std::size_t count = std::min<std::size_t>(markers.size(), 8);
+        for (std::size_t i = 0; i < count; ++i) {
+            patterns[i] = MarkerIndex::Pattern(markers[i]);
+            firsts[i] = last + 1;
+        }
+        const std::int64_t safeLast = std::min(last, size() - 8);
+        if (from < 0 || from > safeLast) return;
+        SearchInPieces(stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
+                       [&](std::size_t a, std::size_t b) {
+                           std::size_t piece[8];
+                           byte_scan::FindFirstOfEach(bytes_.data() + a, b - a, patterns, count, piece);
+                           bool all = true;
+                           for (std::size_t i = 0; i < count; ++i) {
+                               if (firsts[i] > last && piece[i] < b - a) firsts[i] = static_cast<std::int64_t>(a + piece[i]);
+                               all = all && firsts[i] <= last;
+                           }
+                           return all ? a : b;  // on once some marker is still to be found
+                       });
+    }
+
+    // The first offset in [from, last] at which any of the markers (at most four stand
+    // in one pass) stands, or last + 1.
+    std::int64_t FindAnyMarker(std::int64_t from, std::int64_t last, std::span<const CellPattern<2>> markers) const {
+        std::uint64_t patterns[8];
+        const std::size_t count = std::min<std::size_t>(markers.size(), 8);
+        for (std::size_t i = 0; i < count; ++i) patterns[i] = MarkerIndex::Pattern(markers[i]);
+        const std::int64_t safeLast = std::min(last, size() - 8);
+        if (from < 0 || from > safeLast) return last + 1;
+        const auto hit = static_cast<std::int64_t>(SearchInPieces(
+            stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
+            [&](std::size_t a, std::size_t b) { return byte_scan::FindAnyOfEightBytes(bytes_.data(), a, b, patterns, count); }));
+        return hit <= safeLast ? hit : last + 1;
+    }
+
     // For a cell that equals `first` or `second`.
     std::int64_t SkipToCell(std::int64_t from, std::int64_t last, std::uint32_t first, std::uint32_t second) const {
         if (!bulk_) return from;

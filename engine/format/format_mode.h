@@ -43,6 +43,11 @@ inline constexpr std::u16string_view kRegionHeadings[] = {
     u"Menk WPS2002 Text:\n ",
 };
 
+// The marker a region begins with: each document has one of each region it holds.
+const CellPattern<2>& RegionStartMarker(FormatRegion region);
+// The marker that ends it: the first one at or after its start marker.
+const CellPattern<2>& RegionEndMarker(FormatRegion region);
+
 // How the decoding of a region stopped: it returned, its next read would have left the
 // input buffer (the region ends there), or its next unit would not have fit.
 enum class RegionStop { Returned, OutsideInput, OutputFull };

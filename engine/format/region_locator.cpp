@@ -46,6 +46,24 @@ void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLe
     index.Build(input, dataLength, kMarkers, stop);
 }
 
+const CellPattern<2>& RegionStartMarker(FormatRegion region) {
+    switch (region) {
+        case FormatRegion::TextBox: return kFrameTextMarker;
+        case FormatRegion::Table: return kTableElementMarker;
+        case FormatRegion::Text: break;
+    }
+    return kWpsTextMarker;
+}
+
+const CellPattern<2>& RegionEndMarker(FormatRegion region) {
+    switch (region) {
+        case FormatRegion::TextBox: return kWps2002Marker;
+        case FormatRegion::Table: return kWpsTextMarker;
+        case FormatRegion::Text: break;
+    }
+    return kPageInfoMarker;
+}
+
 void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) {
     LocateRegion(input, state, kFrameTextMarker, kWps2002Marker);
 }

@@ -24,6 +24,8 @@ using rescue::kSeparator;
 
 // Stretches with fewer text cells need a run length that vouches for them.
 constexpr std::size_t kLeastCells = 4;
+// Stretches of this many ASCII text cells without a space need one too.
+constexpr std::size_t kWordlessCells = 24;
 
 constexpr bool IsTextUnit(std::uint32_t unit) { return cells::IsCellTextUnit(unit); }
 
@@ -208,10 +210,18 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
                 }
             }
         }
-        bool kept = textCells >= kLeastCells || runEnds[0];
-        if (!kept && textCells > 0) {
-            const std::uint32_t lengthInFront = cells.at(start - 4);
-            kept = lengthInFront != kOutside && runEndsAt(lengthInFront);
+        // A run length at the start or in front vouches for the stretch; without one it
+        // needs enough text cells, and not many ASCII ones without a space (in a sure run
+        // of text, any number): small numbers in a table of 32-bit values read so.
+        const std::uint32_t lengthInFront = cells.at(start - 4);
+        bool kept = runEnds[0] || (textCells > 0 && lengthInFront != kOutside && runEndsAt(lengthInFront));
+        if (!kept && textCells >= kLeastCells) {
+            bool wordless = textCells >= (counted == Counted::SureRuns ? kLeastCells : kWordlessCells);
+            for (std::size_t i = 0; i < length && wordless; ++i) {
+                const std::uint32_t unit = cellAt(i) & 0xFFFF;
+                if (!runEnds[i] && (unit == 0x20 || unit > cells::kAsciiLast)) wordless = false;
+            }
+            kept = !wordless;
         }
         q = paragraphEnd ? stretchEnd + 8 : stretchEnd;
         if (!kept || textCells == 0) continue;

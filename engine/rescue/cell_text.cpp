@@ -14,7 +14,9 @@
 // fewer than RunLengths::kLeastCells text cells is kept only when a run length in front of
 // it (or at its first cell) ends its run on a run end of the stretch: a few text cells in
 // a row also stand by chance among the fields of the records around the text, and those
-// are left out. All it keeps per stretch is a few bits a cell.
+// are left out. So is a long stretch whose text would be ASCII alone without a space,
+// where no run length vouches for it: small numbers in a table of 32-bit values read so. All
+// it keeps per stretch is a few bits a cell.
 #include "rescue/cell_text.h"
 
 #include <algorithm>
@@ -45,12 +47,49 @@ bool CountsWhole(const CellStretch& stretch, Counted counted) {
            (counted == Counted::Stretches || stretch.inFront == 0 || stretch.inFront >= stretch.length);
 }
 
-// Whether the stretch's text goes out: enough text cells, or a run length at its start or
-// in front of it whose run ends on a run end.
+// The text cells from which a stretch of ASCII alone without a space needs a run length
+// to vouch for it: in a sure run of text, any; elsewhere, more than a word or a number
+// (a table of 32-bit values reads as long stretches of such cells).
+constexpr std::size_t kWordlessCells = 24;
+constexpr std::size_t WordlessLeast(Counted counted) {
+    return counted == Counted::SureRuns ? RunLengths::kLeastCells : kWordlessCells;
+}
+
+// Whether every cell of the stretch that goes out is ASCII other than the space: as
+// likely a table of small numbers (an index, a page's margins) as text.
+bool AsciiWithoutSpace(const CellStretch& stretch, const CellBits& leftOut) {
+    for (std::size_t w = 0; 64 * w < stretch.length; ++w) {
+        const std::size_t cells = std::min<std::size_t>(64, stretch.length - 64 * w);
+        std::uint64_t kept = ~leftOut.word(w);
+        if (cells < 64) kept &= (std::uint64_t{1} << cells) - 1;
+        if (cells == 64 && kept == ~std::uint64_t{0}) {
+            // 64 cells that all go out: one branch-free pass over their units.
+            bool other = false;
+            for (std::size_t k = 0; k < 64; ++k) {
+                const std::uint32_t unit = stretch.cell(64 * w + k) & 0xFFFF;
+                other |= unit == 0x20 || unit > cells::kAsciiLast;
+            }
+            if (other) return false;
+            continue;
+        }
+        for (; kept != 0; kept &= kept - 1) {
+            const std::uint32_t unit = stretch.cell(64 * w + static_cast<std::size_t>(std::countr_zero(kept))) & 0xFFFF;
+            if (unit == 0x20 || unit > cells::kAsciiLast) return false;
+        }
+    }
+    return true;
+}
+
+// Whether the stretch's text goes out: a run length at its start or in front of it whose
+// run ends on a run end, or else enough text cells that are not many ASCII ones without a
+// space.
 bool IsKept(const CellStretch& stretch, const RunLengths& runs, Counted counted) {
     if (stretch.textCells == 0) return false;
-    bool kept = stretch.textCells >= RunLengths::kLeastCells || runs.leftOut(0);
-    if (!kept) kept = stretch.inFront != rescue::kOutside && runs.endsOnRunEnd(stretch, stretch.inFront);
+    bool kept = runs.leftOut(0) ||
+                (stretch.inFront != rescue::kOutside && runs.endsOnRunEnd(stretch, stretch.inFront));
+    if (!kept && stretch.textCells >= RunLengths::kLeastCells) {
+        kept = stretch.textCells < WordlessLeast(counted) || !AsciiWithoutSpace(stretch, runs.leftOutCells());
+    }
     return kept && (counted == Counted::Stretches || stretch.textCells >= RunLengths::kLeastCells);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "format/format_trace.h"
 #include "modes.h"
@@ -17,6 +18,28 @@ namespace qandor {
 
 // Heading of a section that holds text recovered outside the decoded regions.
 inline constexpr std::u16string_view kRecoveredHeading = u"Menk WPS2002 Recovered Text:\n ";
+
+// Heading in front of each document's sections where a file holds several: the prefix,
+// the document's number (from 1, in file order) and the suffix.
+inline constexpr std::u16string_view kDocumentHeadingPrefix = u"Menk WPS2002 Document ";
+inline constexpr std::u16string_view kDocumentHeadingSuffix = u":\n ";
+
+// The output room rescue mode is given beyond format mode's 2 units a source byte: room
+// for the banners and headings of one document's sections, so that the text of a source
+// of a few bytes is never cut short by them.
+inline constexpr std::size_t kRescueHeadroom = 1024;
+constexpr std::size_t RescueOutputRoom(std::size_t sourceLength) { return 2 * sourceLength + kRescueHeadroom; }
+
+// A region's section as rescue mode wrote it: which region (0 text box, 1 table, 2 text),
+// the bytes it was read from, where its text begins in the output and, for the table,
+// each entry's text there. In output order.
+struct KeptSection {
+    std::size_t region = 0;
+    std::int64_t sourceBegin = 0;
+    std::int64_t sourceEnd = 0;
+    std::int32_t textBegin = 0;
+    std::vector<UnitRange> entries;
+};
 
 // Takes and returns what ExtractFormat does. An intact document (all three regions found,
 // each decoded inside its bounds with no run of text standing in the region beyond what
@@ -35,6 +58,11 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop,
                            FormatTrace& formatTrace);
+// The same, also handing back each kept region's section as written (for a file of
+// several documents, where one trace does not tell them).
+std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                           FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop,
+                           FormatTrace& formatTrace, std::vector<KeptSection>& keptSections);
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            FormatRegions& found, RescueCounts& counts, TextStretches& texts);
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,

@@ -1,5 +1,6 @@
 #include "scan/byte_scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -184,6 +185,83 @@ std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::siz
 #else
     return FindEightBytesPlain(bytes, from, end, pattern);
 #endif
+}
+
+std::size_t FindAnyOfEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
+                                const std::uint64_t* patterns, std::size_t count) {
+    if (from >= end || count == 0) return end;
+    const auto confirm = [&](const std::uint8_t* at) {
+        const std::uint64_t found = LoadLittle64(at);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (found == patterns[i]) return true;
+        }
+        return false;
+    };
+    std::size_t q = from;
+#if QANDOR_SSE2
+    constexpr std::size_t kMost = 4;
+    if (count <= kMost) {
+        // Offsets whose byte is any pattern's first, 64 a round, each confirmed whole: the
+        // markers' first bytes stand seldom in a document's cells, and one comparison a
+        // pattern keeps the pass as fast as reading the bytes.
+        // Each first byte once ("CFrameTe" and "CTableEl" share theirs).
+        __m128i first[kMost];
+        std::uint8_t seen[kMost];
+        std::size_t firsts = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto byte = static_cast<std::uint8_t>(patterns[i]);
+            if (std::find(seen, seen + firsts, byte) != seen + firsts) continue;
+            seen[firsts] = byte;
+            first[firsts++] = _mm_set1_epi8(static_cast<char>(byte));
+        }
+        const auto leads = [&](const std::uint8_t* at) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            __m128i mask = _mm_cmpeq_epi8(here, first[0]);
+            for (std::size_t i = 1; i < firsts; ++i) mask = _mm_or_si128(mask, _mm_cmpeq_epi8(here, first[i]));
+            return mask;
+        };
+        for (; end - q >= 64; q += 64) {
+            const __m128i m0 = leads(bytes + q);
+            const __m128i m1 = leads(bytes + q + 16);
+            const __m128i m2 = leads(bytes + q + 32);
+            const __m128i m3 = leads(bytes + q + 48);
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) == 0) continue;
+            for (std::uint64_t hits = Bits(m0) | Bits(m1) << 16 | Bits(m2) << 32 | Bits(m3) << 48; hits != 0;
+                 hits &= hits - 1) {
+                const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(hits));
+                if (confirm(bytes + hit)) return hit;
+            }
+        }
+    }
+#endif
+    for (; q < end; ++q) {
+        if (confirm(bytes + q)) return q;
+    }
+    return end;
+}
+
+std::size_t FindEitherByte(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint8_t a,
+                           std::uint8_t b) {
+    std::size_t q = from;
+#if QANDOR_SSE2
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    for (; end > q && end - q >= 64; q += 64) {
+        const std::uint8_t* at = bytes + q;
+        const __m128i m0 = _mm_or_si128(Equal(at, va), Equal(at, vb));
+        const __m128i m1 = _mm_or_si128(Equal(at + 16, va), Equal(at + 16, vb));
+        const __m128i m2 = _mm_or_si128(Equal(at + 32, va), Equal(at + 32, vb));
+        const __m128i m3 = _mm_or_si128(Equal(at + 48, va), Equal(at + 48, vb));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(m0, m1), _mm_or_si128(m2, m3))) != 0) {
+            const std::uint64_t hits = Bits(m0) | Bits(m1) << 16 | Bits(m2) << 32 | Bits(m3) << 48;
+            return q + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+    }
+#endif
+    for (; q < end; ++q) {
+        if (bytes[q] == a || bytes[q] == b) return q;
+    }
+    return end;
 }
 
 std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint32_t first,

@@ -20,6 +20,16 @@ namespace byte_scan {
 // little-endian order), or end when there is none. Reads the bytes before end + 7.
 std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint64_t pattern);
 
+// The first offset q in [from, end) at which the 8 bytes equal any of `count` patterns,
+// or end when there is none: one pass however many there are. Reads the bytes before
+// end + 7.
+std::size_t FindAnyOfEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end,
+                                const std::uint64_t* patterns, std::size_t count);
+
+// The first offset q in [from, end) whose byte is `a` or `b`, or end when there is none.
+std::size_t FindEitherByte(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint8_t a,
+                           std::uint8_t b);
+
 // The first offset q in [from, end) at which the cell (the 4 bytes at q, little-endian)
 // equals `first` or `second`, or end when there is none. Reads the bytes before end + 3.
 std::size_t FindCell(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint32_t first,

@@ -237,7 +237,8 @@ TEST_F(Batch, NoTextFoundIsNoSuccess) {
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, R"({"source":"d/b.wps","target":null,"status":"no-text","mode":"rescue",)"
                        R"("regions":{"textBox":false,"table":false,"text":false},"units":0,"replaced":0,)"
-                       R"("fromRegions":0,"recovered":0,"message":"no text found: not a WPS2002 document"})"
+                       R"("fromRegions":0,"recovered":0,"documents":0,"transfer":null,"textFound":false,)"
+                       R"("message":"no text found: not a WPS2002 document"})"
                        "\n");
     EXPECT_FALSE(fs::exists(dir / "o"));  // the folder made for it is taken away again
 

@@ -56,11 +56,24 @@ TEST(JsonReport, OneLineAFile) {
 
     FileResult rescued = extracted;
     rescued.report.mode = ModeUsed::Rescue;
-    rescued.report.rescue = RescueCounts{900, 334};
+    rescued.report.rescue = RescueCounts{900, 334, 1, TransferNote::None, true};
     EXPECT_EQ(JsonLine(rescued), R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"rescue",)"
                                  R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
-                                 R"("fromRegions":900,"recovered":334,"message":null})"
+                                 R"("fromRegions":900,"recovered":334,"documents":1,"transfer":null,"textFound":true,)"
+                                 R"("message":null})"
                                  "\n");
+
+    // Several documents, a transfer undone, and a file in which nothing was found.
+    rescued.report.rescue = RescueCounts{900, 334, 3, TransferNote::LineEndsUndone, true};
+    EXPECT_EQ(JsonLine(rescued), R"({"source":"d/a.wps","target":"d/a.txt","status":"extracted","mode":"rescue",)"
+                                 R"("regions":{"textBox":true,"table":false,"text":true},"units":1234,"replaced":0,)"
+                                 R"("fromRegions":900,"recovered":334,"documents":3,)"
+                                 R"("transfer":"line ends converted by a text transfer: undone","textFound":true,)"
+                                 R"("message":null})"
+                                 "\n");
+    rescued.report.rescue = RescueCounts{0, 0, 0, TransferNote::None, false};
+    EXPECT_NE(JsonLine(rescued).find(R"("recovered":0,"documents":0,"transfer":null,"textFound":false,"message")"),
+              std::string::npos);
 
     FileResult skipped;
     skipped.source = u"d/b.wps";
@@ -80,7 +93,8 @@ TEST(JsonReport, OneLineAFile) {
     noText.message = u"no text found: not a WPS2002 document";
     EXPECT_EQ(JsonLine(noText), R"({"source":"d/a.wps","target":null,"status":"no-text","mode":"rescue",)"
                                 R"("regions":{"textBox":false,"table":false,"text":false},"units":0,"replaced":0,)"
-                                R"("fromRegions":0,"recovered":0,"message":"no text found: not a WPS2002 document"})"
+                                R"("fromRegions":0,"recovered":0,"documents":1,"transfer":null,"textFound":false,)"
+                                R"("message":"no text found: not a WPS2002 document"})"
                                 "\n");
 
     FileResult unreadFolder;

@@ -74,7 +74,9 @@ Bytes MakeInput(std::mt19937_64& random, int kind) {
         const std::size_t cells = random() % 1500;
         for (std::size_t i = 0; i < cells; ++i) {
             if (random() % 40 == 0) {
-                for (std::size_t k = random() % 300; k > 0; --k) PutCell(bytes, 0x20 + random() % 95);
+                // ASCII with spaces, or without (small 32-bit values in a table).
+                const std::uint32_t least = random() % 2 == 0 ? 0x20 : 0x21;
+                for (std::size_t k = random() % 300; k > 0; --k) PutCell(bytes, least + random() % (0x7F - least));
             }
             PutCell(bytes, MixCell(random));
         }

@@ -356,6 +356,26 @@ TEST(FastPath, SearchesFindTheFirstOffset) {
             if (cell == first || cell == second) expected = q;
         }
         ASSERT_EQ(byte_scan::FindCell(bytes.data(), from, end, first, second), expected);
+
+        // Any of several markers in one pass: the first offset of any.
+        const std::uint64_t others[] = {marker, 0x4F4F50FF4F4F50FFu, 0x5050505050505050u};
+        const std::size_t count = 1 + static_cast<std::size_t>(round % 3);
+        expected = end;
+        for (std::size_t q = from; q < end && expected == end; ++q) {
+            const std::uint64_t eight =
+                BoundedInput::LoadCell(&bytes[q]) | std::uint64_t{BoundedInput::LoadCell(&bytes[q + 4])} << 32;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (eight == others[i]) expected = q;
+            }
+        }
+        ASSERT_EQ(byte_scan::FindAnyOfEightBytes(bytes.data(), from, end, others, count), expected);
+
+        const std::uint8_t a = 0x50, b = round % 2 == 0 ? 0x51 : 0xFE;
+        expected = end;
+        for (std::size_t q = from; q < end && expected == end; ++q) {
+            if (bytes[q] == a || bytes[q] == b) expected = q;
+        }
+        ASSERT_EQ(byte_scan::FindEitherByte(bytes.data(), from, end, a, b), expected);
     }
 }
 

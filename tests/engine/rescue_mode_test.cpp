@@ -8,6 +8,7 @@
 #include "modes.h"
 #include "rescue/cell_text.h"
 #include "rescue/rescue_mode.h"
+#include "rescue/transfer_damage.h"
 #include "wps_fixture.h"
 
 using namespace qandor;
@@ -231,6 +232,62 @@ TEST(CellText, CountCellTextUnitsAgreesWithTheUnitRuleAtEveryPosition) {
         for (const char16_t unit : units) expected += IsCellTextUnit(unit) ? 1 : 0;
         EXPECT_EQ(CountCellTextUnits(units.data(), units.size()), expected) << "length " << length;
     }
+}
+
+// What the bytes tell of a transfer: line ends as a conversion leaves them, 7 bits, and
+// UTF-8 as a validator takes it (no overlong forms, surrogates or values past U+10FFFF).
+TEST(TransferDamage, TheBytesTellWhatATransferDid) {
+    using Bytes = std::vector<std::uint8_t>;
+    const struct {
+        Bytes bytes;
+        bool lineFeedsBehindReturns;
+        bool returnsBeforeLineFeeds;
+    } lineEnds[] = {
+        {{}, false, false},
+        {{0x41, 0x0D, 0x0A, 0x42}, true, true},
+        {{0x0D, 0x0A, 0x0D, 0x42}, true, false},
+        {{0x0A, 0x0D, 0x0A}, false, true},
+        {{0x0D, 0x0A, 0x0A}, false, true},
+        {{0x0D}, false, false},
+        {{0x0A, 0x0D}, false, false},
+    };
+    for (const auto& c : lineEnds) {
+        const LineEndShape shape = LineEndsOf(c.bytes);
+        EXPECT_EQ(shape.everyLineFeedBehindReturn, c.lineFeedsBehindReturns) << c.bytes.size();
+        EXPECT_EQ(shape.everyReturnBeforeLineFeed, c.returnsBeforeLineFeeds) << c.bytes.size();
+    }
+    // Far apart, past the vector search's rounds.
+    Bytes wide(300, 0x20);
+    wide[150] = 0x0D, wide[151] = 0x0A, wide[299] = 0x0A;
+    EXPECT_FALSE(LineEndsOf(wide).everyLineFeedBehindReturn);
+    EXPECT_TRUE(LineEndsOf(wide).everyReturnBeforeLineFeed);
+
+    const Bytes mixed = {0x0D, 0x0D, 0x0A, 0x41, 0x0D, 0x0A, 0x0A};
+    std::uint8_t out[8];
+    EXPECT_EQ(Bytes(out, out + DropReturnBeforeLineFeed(mixed, out)), (Bytes{0x0D, 0x0A, 0x41, 0x0A, 0x0A}));
+    EXPECT_EQ(Bytes(out, out + DropLineFeedAfterReturn(mixed, out)), (Bytes{0x0D, 0x0D, 0x41, 0x0D, 0x0A}));
+
+    EXPECT_TRUE(HoldsSevenBitsOnly(Bytes(17, 0x7F)));
+    Bytes high(17, 0x41);
+    high[16] = 0x80;
+    EXPECT_FALSE(HoldsSevenBitsOnly(high));
+
+    const struct {
+        Bytes bytes;
+        bool utf8WithHighBytes;
+    } utf8[] = {
+        {{0x41, 0x42}, false},                    // no high byte
+        {{0xC2, 0xAE}, true},                     // U+00AE
+        {{0xE2, 0x82, 0xAC, 0x00}, true},         // U+20AC and a 0
+        {{0xF0, 0x9F, 0x98, 0x80}, true},         // U+1F600
+        {{0xC0, 0xAE}, false},                    // overlong
+        {{0xE0, 0x82, 0xAC}, false},              // overlong
+        {{0xED, 0xA0, 0x80}, false},              // a surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, false},        // past U+10FFFF
+        {{0xE2, 0x82}, false},                    // cut short
+        {{0xAE, 0x41}, false},                    // a continuation byte alone
+    };
+    for (const auto& c : utf8) EXPECT_EQ(IsUtf8WithHighBytes(c.bytes), c.utf8WithHighBytes) << int{c.bytes[0]};
 }
 
 }  // namespace

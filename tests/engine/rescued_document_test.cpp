@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "qandor/document.h"
 #include "qandor/document_writers.h"
@@ -76,6 +77,50 @@ TEST(RescuedDocument, IntactSampleHasItsThreeRegionsAsSections) {
             at = entry.end;
         }
         for (char16_t unit : Units(document, {at, table.text.end})) EXPECT_TRUE(unit == u'\r' || unit == u'\n');
+    }
+}
+
+// Two documents in one file: a heading section for each, then its own regions' sections,
+// each read from that document's bytes, the second table's entries its own.
+TEST(RescuedDocument, EachDocumentOfAFileOfSeveralHasItsOwnSections) {
+    const SampleContent firstContent = GenerateContent(3, 9000);
+    const SampleContent secondContent = GenerateContent(4, 12000);
+    const SampleDocument first = BuildDocument(firstContent, 3);
+    const SampleDocument second = BuildDocument(secondContent, 4);
+    std::vector<std::uint8_t> bytes = first.bytes;
+    bytes.insert(bytes.end(), second.bytes.begin(), second.bytes.end());
+    const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Rescue);
+    ASSERT_TRUE(document.rescue.has_value());
+    EXPECT_EQ(document.rescue->documents, 2);
+    ExpectSectionsCoverTheUnits(document, "two documents");
+    ASSERT_EQ(document.sections.size(), 8u);
+    const std::int64_t shift = static_cast<std::int64_t>(first.bytes.size());
+    const struct {
+        SectionKind kind;
+        std::int64_t sourceBegin;
+    } expected[] = {
+        {SectionKind::Recovered, 0},
+        {SectionKind::TextBox, static_cast<std::int64_t>(first.textBoxRegion->start)},
+        {SectionKind::Table, static_cast<std::int64_t>(first.tableRegion->start)},
+        {SectionKind::BodyText, static_cast<std::int64_t>(first.textRegion.start)},
+        {SectionKind::Recovered, static_cast<std::int64_t>(first.textRegion.end)},
+        {SectionKind::TextBox, shift + static_cast<std::int64_t>(second.textBoxRegion->start)},
+        {SectionKind::Table, shift + static_cast<std::int64_t>(second.tableRegion->start)},
+        {SectionKind::BodyText, shift + static_cast<std::int64_t>(second.textRegion.start)},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(document.sections[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(document.sections[i].sourceBegin, expected[i].sourceBegin) << i;
+    }
+    // The document headings hold no text.
+    EXPECT_TRUE(document.sections[0].text.empty());
+    EXPECT_TRUE(document.sections[4].text.empty());
+    EXPECT_EQ(Units(document, document.sections[7].whole), second.textSection);
+    const Section& table = document.sections[6];
+    ASSERT_EQ(table.entries.size(), secondContent.tableEntries.size());
+    for (std::size_t e = 0; e < table.entries.size(); ++e) {
+        EXPECT_TRUE(Units(document, table.entries[e]).starts_with(secondContent.tableEntries[e].paragraphs[0].runs[0]))
+            << e;
     }
 }
 

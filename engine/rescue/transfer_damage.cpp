@@ -1,0 +1,120 @@
+// Line ends converted, re-encoding and 7-bit channels, told from the bytes: each test
+// stops at the first byte that shows the file was not so treated, so that a document
+// that was not costs a few kilobytes of reading.
+#include "rescue/transfer_damage.h"
+
+#include <cstring>
+
+#include "scan/byte_scan.h"
+
+namespace qandor {
+
+LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* stop) {
+    bool loneLineFeed = false;
+    bool loneReturn = false;
+    bool pair = false;
+    const std::size_t n = bytes.size();
+    constexpr std::size_t kPiece = std::size_t{4} << 20;  // between two looks at the stop token
+    const auto next = [&](std::size_t from) {
+        while (n - from > kPiece) {
+            const std::size_t hit = byte_scan::FindEitherByte(bytes.data(), from, from + kPiece, 0x0A, 0x0D);
+            if (hit < from + kPiece) return hit;
+            if (stop != nullptr && stop->requested()) return n + 1;
+            from += kPiece;
+        }
+        return byte_scan::FindEitherByte(bytes.data(), from, n, 0x0A, 0x0D);
+    };
+    // Both bytes stand rarely in most files, and a document shows both kinds of lone one
+    // within its first kilobytes: a vector search from one to the next.
+    std::size_t i = next(0);
+    for (; i < n && !(loneLineFeed && loneReturn); i = next(i + 1)) {
+        if (bytes[i] == 0x0A) {
+            if (i == 0 || bytes[i - 1] != 0x0D) loneLineFeed = true;
+        } else if (i + 1 < n && bytes[i + 1] == 0x0A) {
+            pair = true;
+        } else {
+            loneReturn = true;
+        }
+    }
+    if (i > n) return {};  // stopped
+    return {pair && !loneLineFeed, pair && !loneReturn};
+}
+
+std::size_t DropReturnBeforeLineFeed(std::span<const std::uint8_t> bytes, std::uint8_t* out) {
+    std::size_t written = 0;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bytes[i] == 0x0D && i + 1 < n && bytes[i + 1] == 0x0A) continue;
+        out[written++] = bytes[i];
+    }
+    return written;
+}
+
+std::size_t DropLineFeedAfterReturn(std::span<const std::uint8_t> bytes, std::uint8_t* out) {
+    std::size_t written = 0;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        out[written++] = bytes[i];
+        if (bytes[i] == 0x0D && i + 1 < n && bytes[i + 1] == 0x0A) ++i;
+    }
+    return written;
+}
+
+bool HoldsSevenBitsOnly(std::span<const std::uint8_t> bytes) {
+    // Eight bytes a step, to the first high one (a document has one within its first few).
+    std::size_t i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] >= 0x80) return false;
+    }
+    return true;
+}
+
+bool IsUtf8WithHighBytes(std::span<const std::uint8_t> bytes) {
+    bool high = false;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        high = true;
+        std::size_t length = 0;
+        std::uint32_t least = 0;
+        std::uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, least = 0x80, code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, least = 0x800, code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, least = 0x10000, code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+            code = code << 6 | (bytes[i + k] & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return high;
+}
+
+std::string_view TransferNoteText(TransferNote note) {
+    switch (note) {
+        case TransferNote::None: break;
+        case TransferNote::LineEndsUndone: return "line ends converted by a text transfer: undone";
+        case TransferNote::ReencodedUtf8: return "re-encoded as UTF-8: the Mongolian text is lost";
+        case TransferNote::SevenBit: return "sent through a 7-bit channel: the Mongolian text is lost";
+    }
+    return {};
+}
+
+}  // namespace qandor
