@@ -75,7 +75,10 @@ Sample Run(const Command& command) {
     if (::wait4(child, &status, 0, &usage) != child) Fail("lost " + command.arguments[0]);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(command.label + " failed: " + command.arguments[0]);
+    // Rescue mode writes no target for a file without any text (exit 4): a finished run too.
+    const bool finished = WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
+                                                (command.label == "rescue" && WEXITSTATUS(status) == 4));
+    if (!finished) Fail(command.label + " failed: " + command.arguments[0]);
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
 }
 
