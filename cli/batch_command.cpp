@@ -30,6 +30,7 @@ int RunBatchCommand(const CommandLine& line) {
     settings.mode = line.mode;
     settings.encoding = line.encoding;
     settings.unicode = line.unicode;
+    settings.unicodeSpelling = line.unicodeSpelling;
     settings.to = line.to;
     settings.force = line.force;
     settings.makeFolders = line.outFolder.has_value();

@@ -89,6 +89,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     }
     const ExtractionRequest request = RequestFor(file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
+    options.unicodeSpelling = settings.unicodeSpelling;
     options.replaceTargetWhole = true;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;

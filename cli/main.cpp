@@ -45,6 +45,7 @@ bool PrintReport(std::FILE* stream, const std::string& bytes) {
 int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
+    options.unicodeSpelling = line.unicodeSpelling;
     options.toStandardOutput = line.target == kStandardOutput;
     JobReport report;
 

@@ -155,19 +155,81 @@ Position PositionBetween(char16_t above, char16_t below) {
     return bottom ? Position::Final : Position::Medial;
 }
 
+// What a letter glyph is converted between: its neighbours in the chunk (kNone past
+// either end) and the unit below the one below, which tells a final A/E written with MVS.
+struct Neighbours {
+    char16_t above;
+    char16_t below;
+    char16_t belowBelow;
+};
+
+// A final A or E written as MVS + A / MVS + E.
+bool IsFinalWithMvs(char16_t glyph, char16_t after) {
+    return (glyph == 0xE26A || glyph == 0xE274) && !IsLetterGlyph(after);
+}
+
+// The changes of the current spelling to a medial glyph's output: the variation selectors
+// that today's fonts need to draw the glyph's shape where the older spelling leaves the
+// default form. `out` holds the glyph's output, appended last.
+// I and T with FVS1 right before MVS: today's fonts define no variant there and would draw
+// the selector as a box, so it is left out.
+void DropSelectorBeforeMvs(char16_t glyph, const Neighbours& around, std::u16string& out) {
+    const bool keepsSelector = glyph == 0xE27D || glyph == 0xE30C || glyph == 0xE30D;
+    if (keepsSelector && IsFinalWithMvs(around.below, around.belowBelow) && out.back() == kFvs1) out.pop_back();
+}
+
+void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, std::u16string& out) {
+    DropSelectorBeforeMvs(glyph, around, out);
+    switch (glyph) {
+        case 0xE29C:  // ö with its tooth (after M, T, D)
+        case 0xE29D:  // ö after a round consonant
+        case 0xE2AA:  // ü after a round consonant
+            out += kFvs1;
+            return;
+        case 0xE313:  // the D with a loop, after a round U / Ü
+            if (around.above == 0xE292 || around.above == 0xE2AA) out += kFvs1;
+            return;
+        case 0xE2EA:  // the angular dotted G after a medial D
+        case 0xE2EC:
+            if (around.above == 0xE313 || around.above == 0xE314) out += kFvs1;
+            return;
+        case 0xE2E9:  // the G before MVS + A after the medial D
+            if (around.above == 0xE314 && IsFinalWithMvs(around.below, around.belowBelow)) out += kFvs3;
+            return;
+        case 0xE2EB:  // the feminine G before the M with a tail
+            if (around.below == 0xE2F6) out += kFvs2;
+            return;
+        case 0xE2EF:  // the feminine G forms, numbered FVS2 in today's fonts
+        case 0xE2F0:
+            if (out.back() == kFvs3) {
+                out.back() = kFvs2;
+            } else if (gender != Gender::Masculine &&
+                       (IsIGlyph(around.above) || (glyph == 0xE2EF && around.below == 0xE32C))) {
+                out += kFvs2;
+            }
+            return;
+        default: return;
+    }
+}
+
 // `written` is the chunk's output so far, a view into `out`: it is read before anything is
 // appended.
-void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& out, std::u16string_view written) {
+void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, std::u16string& out,
+                std::u16string_view written) {
+    const char16_t above = around.above;
+    const char16_t below = around.below;
     const std::uint16_t rules = GlyphOf(glyph).rules;
     const bool betweenVowels = IsVowelGlyph(above) && IsVowelGlyph(below);
     const bool betweenConsonants = IsConsonantGlyph(above) && IsConsonantGlyph(below);
+    // Today's fonts draw the medial W before CH and after the feminine G as W, not EE.
+    const bool keepsWa = forCurrentFonts && glyph == 0xE32C && (below == 0xE317 || above == 0xE2EF);
 
     // Letters that are read as another letter here.
     if ((rules & kRuleEeBetweenVowels) && betweenVowels) {
         out += kLetterWa;
         return;
     }
-    if ((rules & kRuleWaBetweenConsonants) && betweenConsonants) {
+    if ((rules & kRuleWaBetweenConsonants) && betweenConsonants && !keepsWa) {
         out += kLetterEe;
         return;
     }
@@ -177,7 +239,7 @@ void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& 
     }
 
     // Both looked at before this glyph's own output is added.
-    const bool masculineWord = (rules & kRuleGaGenderMedial) && GenderOf(written) == Gender::Masculine;
+    const Gender gender = (rules & kRuleGaGenderMedial) ? GenderOf(written) : Gender::Unknown;
     const bool defaultLongTooth = (rules & kRuleLongToothUe) && UeHasLongToothByDefault(written);
 
     out += GlyphOf(glyph).medial.View();
@@ -185,20 +247,23 @@ void EmitMedial(char16_t glyph, char16_t above, char16_t below, std::u16string& 
     if ((rules & kRuleNaimaI) && IsAGlyph(above) && IsMGlyph(below)) out += kFvs2;
     if ((rules & kRuleNaBetweenVowels) && betweenVowels) out += kZwj;
     if ((rules & kRuleDottedNa) && IsConsonantGlyph(below)) out += kFvs1;
-    if (masculineWord) out += kFvs3;
-    if ((rules & kRuleHookedYa) && IsVowelGlyph(above) && IsIGlyph(below)) out += kFvs1;
+    if (gender == Gender::Masculine) out += kFvs3;
+    // Today's fonts draw the hooked Y before I without a selector (FVS1 is the straight Y).
+    if ((rules & kRuleHookedYa) && IsVowelGlyph(above) && IsIGlyph(below) && !forCurrentFonts) out += kFvs1;
+    if (forCurrentFonts) RespellMedial(glyph, around, gender, out);
 }
 
-// Appends what letter glyph `glyph` becomes between `above` and `below`; the chunk's
-// output began at out[chunkStart].
-void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& out, std::size_t chunkStart) {
+// Appends what letter glyph `glyph` becomes between its neighbours; the chunk's output
+// began at out[chunkStart].
+void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, std::u16string& out,
+                std::size_t chunkStart) {
     const MenksoftGlyph& entry = GlyphOf(glyph);
     const std::u16string_view written = std::u16string_view(out).substr(chunkStart);
     // The chunk is a suffix (or a word written after a suffix space) once it starts with
     // NNBSP; that holds for the whole chunk, also after an inserted space.
     const bool afterNnbsp = !written.empty() && written.front() == kNnbsp;
 
-    switch (PositionBetween(above, below)) {
+    switch (PositionBetween(around.above, around.below)) {
         case Position::Isolate:
             if ((entry.rules & kRuleSuffixIsolate) && afterNnbsp && SuffixLetter(glyph) != kNone) {
                 out += SuffixLetter(glyph);
@@ -211,9 +276,10 @@ void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& 
                 out += SuffixLetter(glyph);
             } else {
                 out += entry.initial.View();
+                if (forCurrentFonts) DropSelectorBeforeMvs(glyph, around, out);
             }
             return;
-        case Position::Medial: EmitMedial(glyph, above, below, out, written); return;
+        case Position::Medial: EmitMedial(glyph, around, forCurrentFonts, out, written); return;
         case Position::Final: {
             // A final G is marked FVS1 in a word without a masculine or feminine vowel
             // (only I, or none), where a font could not tell its shape; the second final G
@@ -222,29 +288,38 @@ void EmitLetter(char16_t glyph, char16_t above, char16_t below, std::u16string& 
             out += entry.final.View();
             if (glyph == kFinalGa && gender == Gender::Neuter) out += kFvs1;
             if (glyph == kFinalGaSecondForm && gender == Gender::Masculine) out += kFvs2;
+            // Today's fonts draw the final D with a loop only with FVS1.
+            if (forCurrentFonts && glyph == 0xE312) out += kFvs1;
             return;
         }
     }
 }
 
+// The medial and final I glyphs drawn detached from the word before them.
+bool IsDetachedI(char16_t unit) { return unit == 0xE27B || unit == 0xE27E; }
+
 // A space becomes NNBSP when it is the suffix space, or when a suffix glyph follows it.
-char16_t SpaceBefore(char16_t space, char16_t below) {
-    if (space == kSuffixSpace || BeginsSuffix(below)) return kNnbsp;
-    return kSpace;
+// In the current spelling a plain space before a detached I stays a space: the I keeps
+// the joiner that draws it detached, which an NNBSP would turn into an initial I.
+char16_t SpaceBefore(char16_t space, char16_t below, bool forCurrentFonts) {
+    if (space == kSuffixSpace) return kNnbsp;
+    if (forCurrentFonts && IsDetachedI(below)) return kSpace;
+    return BeginsSuffix(below) ? kNnbsp : kSpace;
 }
 
-void ConvertChunk(std::u16string_view chunk, std::u16string& out) {
+void ConvertChunk(std::u16string_view chunk, bool forCurrentFonts, std::u16string& out) {
     const std::size_t chunkStart = out.size();
     char16_t above = kNone;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
         const char16_t current = chunk[i];
         const char16_t below = i + 1 < chunk.size() ? chunk[i + 1] : kNone;
         if (IsSpaceClass(current)) {
-            out += SpaceBefore(current, below);
+            out += SpaceBefore(current, below, forCurrentFonts);
         } else if (!IsLetterGlyph(current)) {
             out += GlyphOf(current).isolate.View();  // punctuation, digits: position plays no part
         } else {
-            EmitLetter(current, above, below, out, chunkStart);
+            const char16_t belowBelow = i + 2 < chunk.size() ? chunk[i + 2] : kNone;
+            EmitLetter(current, {above, below, belowBelow}, forCurrentFonts, out, chunkStart);
         }
         // A word end glued to a word start: put the missing space in, and let the next
         // glyph begin a word of its own (it was still counted as this glyph's neighbour).
@@ -259,7 +334,8 @@ void ConvertChunk(std::u16string_view chunk, std::u16string& out) {
 
 }  // namespace
 
-MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text) {
+MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text, UnicodeSpelling spelling) {
+    const bool forCurrentFonts = spelling == UnicodeSpelling::Current;
     MenksoftConversion result;
     std::u16string& out = result.text;
     out.reserve(text.size());
@@ -277,7 +353,7 @@ MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text) {
             continue;
         }
         if (inChunk) {
-            ConvertChunk(text.substr(chunkBegin, i - chunkBegin), out);
+            ConvertChunk(text.substr(chunkBegin, i - chunkBegin), forCurrentFonts, out);
             inChunk = false;
         }
         if (IsSpaceClass(unit)) {
@@ -287,11 +363,13 @@ MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text) {
             out += unit;
         }
     }
-    if (inChunk) ConvertChunk(text.substr(chunkBegin), out);
+    if (inChunk) ConvertChunk(text.substr(chunkBegin), forCurrentFonts, out);
     return result;
 }
 
-std::u16string ConvertMenksoftToUnicode(std::u16string_view text) { return ConvertMenksoftToUnicodeCounted(text).text; }
+std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling) {
+    return ConvertMenksoftToUnicodeCounted(text, spelling).text;
+}
 
 std::size_t NextMenksoftCut(std::u16string_view text, std::size_t from) {
     if (from == 0) return 0;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "qandor/unicode_spelling.h"
+
 namespace qandor {
 
 struct MenksoftConversion {
@@ -21,9 +23,10 @@ struct MenksoftConversion {
     std::size_t glyphsConverted = 0;  // input units in U+E234..U+E34F
 };
 
-MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text);
+MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text,
+                                                   UnicodeSpelling spelling = UnicodeSpelling::Current);
 
-std::u16string ConvertMenksoftToUnicode(std::u16string_view text);
+std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
 // The first index at or after `from` (clamped to the end) where `text` may be cut for
 // converting it a piece at a time: converting text[0, i) and text[i, end) one after the
