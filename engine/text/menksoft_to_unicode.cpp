@@ -18,7 +18,10 @@
 // (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
 #include "text/menksoft_to_unicode.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "text/menksoft_glyph_table.h"
 
@@ -54,6 +57,43 @@ constexpr char16_t kLetterYa = 0x1836;
 constexpr char16_t kLetterWa = 0x1838;
 
 bool InRange(char16_t unit, char16_t first, char16_t last) { return unit >= first && unit <= last; }
+
+// The most units one input unit becomes: a form of up to four units, up to three
+// selectors or joiners that the context rules add, and an inserted space.
+constexpr std::size_t kMostUnitsPerGlyph = 8;
+
+// The converted text as it is written: units stored through a pointer into room made
+// ahead, instead of a string append (and its capacity test) per unit. The string's size
+// is the room; the units written are the first size() of it.
+class Output {
+public:
+    // Writes on from `size` units into `text`.
+    Output(std::u16string& text, std::size_t size) : text_(text), size_(size), data_(text.data()) {}
+
+    // Room for `units` more units (a form copies four units whatever its length).
+    void MakeRoom(std::size_t units) {
+        const std::size_t needed = size_ + units;
+        if (needed <= text_.size()) return;
+        text_.resize(std::max(needed, text_.size() + text_.size() / 2 + 4096));
+        data_ = text_.data();
+    }
+    char16_t* data() { return data_; }
+    void operator+=(char16_t unit) { data_[size_++] = unit; }
+    void operator+=(const MenksoftForm& form) {
+        std::memcpy(data_ + size_, form.units, sizeof form.units);
+        size_ += form.length;
+    }
+    char16_t& back() { return data_[size_ - 1]; }
+    void pop_back() { --size_; }
+    std::size_t size() const { return size_; }
+    // What was written from `start` on.
+    std::u16string_view From(std::size_t start) const { return {data_ + start, size_ - start}; }
+
+private:
+    std::u16string& text_;
+    std::size_t size_;
+    char16_t* data_;
+};
 
 // --- Glyph classes (input side) ---
 
@@ -173,12 +213,12 @@ bool IsFinalWithMvs(char16_t glyph, char16_t after) {
 // default form. `out` holds the glyph's output, appended last.
 // I and T with FVS1 right before MVS: today's fonts define no variant there and would draw
 // the selector as a box, so it is left out.
-void DropSelectorBeforeMvs(char16_t glyph, const Neighbours& around, std::u16string& out) {
+void DropSelectorBeforeMvs(char16_t glyph, const Neighbours& around, Output& out) {
     const bool keepsSelector = glyph == 0xE27D || glyph == 0xE30C || glyph == 0xE30D;
     if (keepsSelector && IsFinalWithMvs(around.below, around.belowBelow) && out.back() == kFvs1) out.pop_back();
 }
 
-void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, std::u16string& out) {
+void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, Output& out) {
     DropSelectorBeforeMvs(glyph, around, out);
     switch (glyph) {
         case 0xE29C:  // ö with its tooth (after M, T, D)
@@ -214,7 +254,7 @@ void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, std:
 
 // `written` is the chunk's output so far, a view into `out`: it is read before anything is
 // appended.
-void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, std::u16string& out,
+void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, Output& out,
                 std::u16string_view written) {
     const char16_t above = around.above;
     const char16_t below = around.below;
@@ -242,7 +282,7 @@ void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
     const Gender gender = (rules & kRuleGaGenderMedial) ? GenderOf(written) : Gender::Unknown;
     const bool defaultLongTooth = (rules & kRuleLongToothUe) && UeHasLongToothByDefault(written);
 
-    out += GlyphOf(glyph).medial.View();
+    out += GlyphOf(glyph).medial;
     if (defaultLongTooth && out.back() == kFvs1) out.pop_back();
     if ((rules & kRuleNaimaI) && IsAGlyph(above) && IsMGlyph(below)) out += kFvs2;
     if ((rules & kRuleNaBetweenVowels) && betweenVowels) out += kZwj;
@@ -255,10 +295,10 @@ void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
 
 // Appends what letter glyph `glyph` becomes between its neighbours; the chunk's output
 // began at out[chunkStart].
-void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, std::u16string& out,
+void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, Output& out,
                 std::size_t chunkStart) {
     const MenksoftGlyph& entry = GlyphOf(glyph);
-    const std::u16string_view written = std::u16string_view(out).substr(chunkStart);
+    const std::u16string_view written = out.From(chunkStart);
     // The chunk is a suffix (or a word written after a suffix space) once it starts with
     // NNBSP; that holds for the whole chunk, also after an inserted space.
     const bool afterNnbsp = !written.empty() && written.front() == kNnbsp;
@@ -268,14 +308,14 @@ void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
             if ((entry.rules & kRuleSuffixIsolate) && afterNnbsp && SuffixLetter(glyph) != kNone) {
                 out += SuffixLetter(glyph);
             } else {
-                out += entry.isolate.View();
+                out += entry.isolate;
             }
             return;
         case Position::Initial:
             if ((entry.rules & kRuleSuffixInitial) && afterNnbsp && SuffixLetter(glyph) != kNone) {
                 out += SuffixLetter(glyph);
             } else {
-                out += entry.initial.View();
+                out += entry.initial;
                 if (forCurrentFonts) DropSelectorBeforeMvs(glyph, around, out);
             }
             return;
@@ -285,7 +325,7 @@ void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
             // (only I, or none), where a font could not tell its shape; the second final G
             // glyph is marked FVS2 in a masculine word.
             const Gender gender = (entry.rules & kRuleGaGenderFinal) ? GenderOf(written) : Gender::Unknown;
-            out += entry.final.View();
+            out += entry.final;
             if (glyph == kFinalGa && gender == Gender::Neuter) out += kFvs1;
             if (glyph == kFinalGaSecondForm && gender == Gender::Masculine) out += kFvs2;
             // Today's fonts draw the final D with a loop only with FVS1.
@@ -307,64 +347,201 @@ char16_t SpaceBefore(char16_t space, char16_t below, bool forCurrentFonts) {
     return BeginsSuffix(below) ? kNnbsp : kSpace;
 }
 
-void ConvertChunk(std::u16string_view chunk, bool forCurrentFonts, std::u16string& out) {
-    const std::size_t chunkStart = out.size();
+// Where the current spelling changes a letter glyph's output in some context (see
+// RespellMedial, EmitLetter): bits 1 << Position.
+unsigned RespelledPositions(char16_t glyph) {
+    constexpr unsigned kInitial = 1u << static_cast<int>(Position::Initial);
+    constexpr unsigned kMedial = 1u << static_cast<int>(Position::Medial);
+    constexpr unsigned kFinal = 1u << static_cast<int>(Position::Final);
+    switch (glyph) {
+        case 0xE27D:
+        case 0xE30C:
+        case 0xE30D: return kInitial | kMedial;
+        case 0xE312: return kFinal;
+        case 0xE29C:
+        case 0xE29D:
+        case 0xE2AA:
+        case 0xE2E9:
+        case 0xE2EA:
+        case 0xE2EB:
+        case 0xE2EC:
+        case 0xE2EF:
+        case 0xE2F0:
+        case 0xE313:
+        case 0xE320:
+        case 0xE32C: return kMedial;
+        default: return 0;
+    }
+}
+
+// The positions in which a context rule may change a glyph's output: bits 1 << Position.
+unsigned RulePositions(std::uint16_t rules) {
+    constexpr std::uint16_t kMedialRules = kRuleNaimaI | kRuleLongToothUe | kRuleEeBetweenVowels |
+                                           kRuleNaBetweenVowels | kRuleDottedNa | kRuleQaBeforeConsonant |
+                                           kRuleGaGenderMedial | kRuleHookedYa | kRuleWaBetweenConsonants;
+    unsigned positions = 0;
+    if (rules & kRuleSuffixIsolate) positions |= 1u << static_cast<int>(Position::Isolate);
+    if (rules & kRuleSuffixInitial) positions |= 1u << static_cast<int>(Position::Initial);
+    if (rules & kMedialRules) positions |= 1u << static_cast<int>(Position::Medial);
+    if (rules & kRuleGaGenderFinal) positions |= 1u << static_cast<int>(Position::Final);
+    return positions;
+}
+
+// The glyphs as the conversion's short way reads them, in a few small arrays indexed by
+// glyph (code point - kFirstMenksoftGlyph): the glyph's output in each position where
+// that is its form and nothing else, indexed 4 * glyph + (2 * letter above + letter below);
+// for a space, 4 * glyph + (whether it becomes NNBSP).
+struct ShortWay {
+    enum Flag : std::uint16_t {
+        kLetter = 1 << 0,             // the neighbours' position test counts it
+        kSpaceGlyph = 1 << 1,         // E262, E263 (and U+0020, read as E262)
+        kEndsWord = 1 << 2,           // as MenksoftGlyph
+        kStartsWord = 1 << 3,         //
+        kNnbspBeforeLegacy = 1 << 4,  // a plain space before it is NNBSP, older spelling
+        kNnbspBeforeCurrent = 1 << 5, // the same, current spelling
+        kPlainAt = 1 << 8,            // kPlainAt << at: form[at] is the whole output, both spellings
+    };
+    std::uint64_t form[kMenksoftGlyphCount * 4];  // the units of a MenksoftForm, packed
+    std::uint8_t length[kMenksoftGlyphCount * 4];
+    std::uint16_t flags[kMenksoftGlyphCount];
+};
+
+constexpr Position kPositionAt[4] = {Position::Isolate, Position::Initial, Position::Final, Position::Medial};
+
+std::uint64_t Packed(const MenksoftForm& form) {
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, form.units, sizeof packed);
+    return packed;
+}
+
+const ShortWay& ShortWayGlyphs() {
+    static const ShortWay table = [] {
+        ShortWay way{};
+        for (int i = 0; i < kMenksoftGlyphCount; ++i) {
+            const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
+            const MenksoftGlyph& entry = kMenksoftGlyphs[i];
+            std::uint16_t flags = 0;
+            if (IsLetterGlyph(glyph)) flags |= ShortWay::kLetter;
+            if (IsSpaceClass(glyph)) flags |= ShortWay::kSpaceGlyph;
+            if (EndsWord(glyph)) flags |= ShortWay::kEndsWord;
+            if (StartsWord(glyph)) flags |= ShortWay::kStartsWord;
+            if (SpaceBefore(kUnknownSpace, glyph, false) == kNnbsp) flags |= ShortWay::kNnbspBeforeLegacy;
+            if (SpaceBefore(kUnknownSpace, glyph, true) == kNnbsp) flags |= ShortWay::kNnbspBeforeCurrent;
+            MenksoftForm forms[4];
+            unsigned special = 0;
+            if (IsSpaceClass(glyph)) {
+                // Whatever follows, SpaceBefore decides between these two.
+                forms[0] = {{glyph == kSuffixSpace ? kNnbsp : kSpace, 0, 0, 0}, 1};
+                forms[1] = forms[2] = forms[3] = {{kNnbsp, 0, 0, 0}, 1};
+            } else if (!IsLetterGlyph(glyph)) {
+                forms[0] = forms[1] = forms[2] = forms[3] = entry.isolate;  // one output wherever it stands
+            } else {
+                forms[0] = entry.isolate;
+                forms[1] = entry.initial;
+                forms[2] = entry.final;
+                forms[3] = entry.medial;
+                special = RulePositions(entry.rules) | RespelledPositions(glyph);
+            }
+            for (int at = 0; at < 4; ++at) {
+                way.form[4 * i + at] = Packed(forms[at]);
+                way.length[4 * i + at] = forms[at].length;
+                if ((special & (1u << static_cast<int>(kPositionAt[at]))) == 0) flags |= ShortWay::kPlainAt << at;
+            }
+            way.flags[i] = flags;
+        }
+        return way;
+    }();
+    return table;
+}
+
+// One pass over the text, unit by unit, without cutting it into chunks first: a chunk
+// (an optional space, then the run of non-space glyphs after it) begins at each space and
+// after each unit outside the glyph range. A neighbour outside the chunk is never a
+// letter, which is all that the rules ask of a missing neighbour.
+//
+// With kEveryGlyphInFull, each letter goes through EmitLetter, also where its plain form
+// is the whole answer: the way the tests hold the short way to.
+template <bool kEveryGlyphInFull>
+MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
+    const bool forCurrentFonts = spelling == UnicodeSpelling::Current;
+    const ShortWay& way = ShortWayGlyphs();
+    const std::uint16_t nnbspBefore = forCurrentFonts ? ShortWay::kNnbspBeforeCurrent : ShortWay::kNnbspBeforeLegacy;
+    constexpr int kSpaceIndex = kUnknownSpace - kFirstMenksoftGlyph;  // U+0020 reads as E262
+    MenksoftConversion result;
+    std::u16string& converted = result.text;
+    converted.resize(text.size() + text.size() / 4 + kMostUnitsPerGlyph);
+    // The units written, kept here rather than in an Output so that they stay in registers;
+    // an Output takes them over for a letter that goes through its rules.
+    char16_t* data = converted.data();
+    std::size_t size = 0;
+    std::size_t room = converted.size();
+
+    std::size_t chunkStart = 0;
     char16_t above = kNone;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        const char16_t current = chunk[i];
-        const char16_t below = i + 1 < chunk.size() ? chunk[i + 1] : kNone;
-        if (IsSpaceClass(current)) {
-            out += SpaceBefore(current, below, forCurrentFonts);
-        } else if (!IsLetterGlyph(current)) {
-            out += GlyphOf(current).isolate.View();  // punctuation, digits: position plays no part
+    unsigned letterAbove = 0;
+    bool outsideAbove = true;  // the unit above is outside the glyph range (or there is none)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (size + kMostUnitsPerGlyph > room) {
+            Output out(converted, size);
+            out.MakeRoom(kMostUnitsPerGlyph);
+            data = out.data();
+            room = converted.size();
+        }
+        const char16_t current = text[i];
+        if (!IsGlyph(current) && current != kSpace) {
+            data[size++] = current;
+            above = current;
+            letterAbove = 0;
+            outsideAbove = true;
+            continue;
+        }
+        // The selections below are masks, not branches: spaces, letters and word ends
+        // follow each other too irregularly for a branch to be foreseen.
+        const unsigned isSpace = current == kSpace;
+        const unsigned index = ((current - kFirstMenksoftGlyph) & (isSpace - 1)) | (kSpaceIndex & (0 - isSpace));
+        const unsigned flags = way.flags[index];
+        const unsigned space = (flags / ShortWay::kSpaceGlyph) & 1;
+        const std::size_t startsChunk = space | static_cast<unsigned>(outsideAbove);
+        chunkStart += (size - chunkStart) & (0 - startsChunk);
+        const char16_t below = i + 1 < text.size() ? text[i + 1] : kNone;
+        const unsigned letterBelow = IsLetterGlyph(below);
+        const unsigned nextFlags = way.flags[(below - kFirstMenksoftGlyph) & (0 - letterBelow)];
+        const unsigned suffixBelow = (nextFlags & nnbspBefore) != 0;
+        const unsigned at = (suffixBelow & (0 - space)) | ((2 * letterAbove + letterBelow) & (space - 1));
+        const bool plain = (flags & (ShortWay::kPlainAt << at)) != 0;
+        if ((!kEveryGlyphInFull || space || !(flags & ShortWay::kLetter)) && plain) {
+            const std::uint64_t form = way.form[4 * index + at];
+            std::memcpy(data + size, &form, sizeof form);
+            size += way.length[4 * index + at];
         } else {
-            const char16_t belowBelow = i + 2 < chunk.size() ? chunk[i + 2] : kNone;
+            const char16_t belowBelow = i + 2 < text.size() ? text[i + 2] : kNone;
+            Output out(converted, size);
             EmitLetter(current, {above, below, belowBelow}, forCurrentFonts, out, chunkStart);
+            size = out.size();
         }
         // A word end glued to a word start: put the missing space in, and let the next
         // glyph begin a word of its own (it was still counted as this glyph's neighbour).
-        if (EndsWord(current) && StartsWord(below)) {
-            out += kSpace;
-            above = kNone;
-        } else {
-            above = current;
-        }
+        const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (nextFlags / ShortWay::kStartsWord) & letterBelow & 1;
+        data[size] = kSpace;
+        size += missingSpace;
+        above = static_cast<char16_t>(current & (missingSpace - 1));  // kNone after a missing space
+        letterAbove = flags & ShortWay::kLetter & ~missingSpace;
+        outsideAbove = false;
     }
+    converted.resize(size);
+    result.glyphsConverted = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char16_t unit) { return IsGlyph(unit); }));
+    return result;
 }
 
 }  // namespace
 
 MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text, UnicodeSpelling spelling) {
-    const bool forCurrentFonts = spelling == UnicodeSpelling::Current;
-    MenksoftConversion result;
-    std::u16string& out = result.text;
-    out.reserve(text.size());
+    return Convert<false>(text, spelling);
+}
 
-    std::size_t chunkBegin = 0;
-    bool inChunk = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (IsGlyph(unit)) ++result.glyphsConverted;
-        if (IsGlyph(unit) && !IsSpaceClass(unit)) {
-            if (!inChunk) {
-                chunkBegin = i;
-                inChunk = true;
-            }
-            continue;
-        }
-        if (inChunk) {
-            ConvertChunk(text.substr(chunkBegin, i - chunkBegin), forCurrentFonts, out);
-            inChunk = false;
-        }
-        if (IsSpaceClass(unit)) {
-            chunkBegin = i;
-            inChunk = true;
-        } else {
-            out += unit;
-        }
-    }
-    if (inChunk) ConvertChunk(text.substr(chunkBegin), forCurrentFonts, out);
-    return result;
+MenksoftConversion ConvertMenksoftToUnicodeGlyphByGlyph(std::u16string_view text, UnicodeSpelling spelling) {
+    return Convert<true>(text, spelling);
 }
 
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling) {

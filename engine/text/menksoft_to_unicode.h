@@ -28,6 +28,10 @@ MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text,
 
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
+// The same conversion with every letter taken through all of its rules, also those whose
+// plain form is the whole answer: what the tests hold the conversion's short way to.
+MenksoftConversion ConvertMenksoftToUnicodeGlyphByGlyph(std::u16string_view text, UnicodeSpelling spelling);
+
 // The first index at or after `from` (clamped to the end) where `text` may be cut for
 // converting it a piece at a time: converting text[0, i) and text[i, end) one after the
 // other gives exactly what converting the whole gives. Such a cut lies before any unit

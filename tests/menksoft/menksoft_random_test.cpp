@@ -151,3 +151,26 @@ TEST_P(MenksoftCutPieces, ConvertingThePiecesGivesTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conversion's short way for plain letters gives exactly what taking every letter
+// through all of its rules gives, in both spellings, on random text and on real words.
+TEST_P(MenksoftRandom, ShortWayEqualsGlyphByGlyph) {
+    const UnicodeSpelling spelling = GetParam();
+    std::mt19937 rng(1982);
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = RandomText(rng);
+        const MenksoftConversion fast = ConvertMenksoftToUnicodeCounted(text, spelling);
+        const MenksoftConversion full = ConvertMenksoftToUnicodeGlyphByGlyph(text, spelling);
+        ASSERT_EQ(Hex(fast.text), Hex(full.text)) << Hex(text);
+        ASSERT_EQ(fast.glyphsConverted, full.glyphsConverted);
+    }
+    // Long runs without a space or another unit, which take more room than one word.
+    std::u16string run(100000, u'\0');
+    for (char16_t& unit : run) unit = static_cast<char16_t>(0xE234 + rng() % (0xE34F - 0xE234 + 1));
+    EXPECT_EQ(ConvertMenksoftToUnicodeCounted(run, spelling).text,
+              ConvertMenksoftToUnicodeGlyphByGlyph(run, spelling).text);
+}
+
+}  // namespace
