@@ -12,7 +12,9 @@ are equal. A free variation selector that the font leaves as its own glyph (fvs1
 fvs4, drawn as a dotted box with its digit) is a box.
 
 Prints one summary line, and every miss; exits 1 when fewer than --min per cent are
-drawn exactly, or when a converted word shows a box (with --no-boxes).
+drawn exactly, when a converted word shows a box (with --no-boxes), or when the
+converted words differ from a recorded conversion (--expect: one line of hex units a
+word, as wordbank-dev.legacy.txt holds).
 """
 import argparse
 import subprocess
@@ -158,14 +160,19 @@ def main():
     parser.add_argument("--no-boxes", action="store_true", help="fail when a converted word shows a box")
     parser.add_argument("--label", default="")
     parser.add_argument("--quiet-misses", action="store_true", help="count the misses, do not list them")
+    parser.add_argument("--expect", help="the recorded conversion the words must equal")
+    parser.add_argument("--against-option", help="compare with this option's conversion instead of the table's spelling")
     args = parser.parse_args()
 
     work = Path(args.work)
-    work.mkdir(parents=True, exist_ok=True)
+    (work / "against").mkdir(parents=True, exist_ok=True)
     words = read_words(args.words)
     spellings = read_spellings(args.table, args.glyph_table)
     converted = convert(args.cli, args.option or ["--unicode"], words, work)
-    expected = ["".join(chr(c) for c in expected_spelling(w, spellings)) for w in words]
+    if args.against_option:
+        expected = convert(args.cli, [args.against_option], words, work / "against")
+    else:
+        expected = ["".join(chr(c) for c in expected_spelling(w, spellings)) for w in words]
     classes = outline_classes(args.font)
     got_glyphs = shape(args.font, converted, work, "converted")
     want_glyphs = shape(args.font, expected, work, "expected")
@@ -192,6 +199,17 @@ def main():
     for word in boxes:
         print(f"  box  {' '.join(f'{c:04X}' for c in word)}")
     failed = (args.min is not None and share < args.min) or (args.no_boxes and boxes)
+    if args.expect:
+        recorded = [line for line in Path(args.expect).read_text(encoding="utf-8").splitlines()
+                    if line and not line.startswith("#")]
+        differing = [(w, t, r) for w, t, r in zip(words, converted, recorded) if hex_units(t) != r]
+        if len(recorded) != len(words):
+            differing.append(([], f"{len(recorded)} recorded lines", f"{len(words)} words"))
+        print(f"{label}{len(words) - len(differing)} of {len(words)} words as recorded in {args.expect}")
+        for word, text, want in differing:
+            print(f"  differs {' '.join(f'{c:04X}' for c in word)}: {text if isinstance(text, str) and not word else hex_units(text)}"
+                  f" (recorded {want})")
+        failed = failed or bool(differing)
     return 1 if failed else 0
 
 

@@ -20,7 +20,7 @@ import {TEXTS_MN_MONG} from '../src/texts/mn-Mong.js';
 import {TEXTS_MN_CYRL} from '../src/texts/mn-Cyrl.js';
 
 const PAGE_URL = pathToFileURL(process.env.QANDOR_PAGE).href;
-const FONT = '/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf';
+const FONT = join(dirname(process.env.QANDOR_PAGE), 'qandor-mongolian.ttf');
 const MARKS_FONT = join(dirname(process.env.QANDOR_PAGE), 'qandor-marks.otf');
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const dir = join(workDir(), 'page');
