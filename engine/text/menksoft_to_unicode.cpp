@@ -347,20 +347,17 @@ char16_t SpaceBefore(char16_t space, char16_t below, bool forCurrentFonts) {
     return BeginsSuffix(below) ? kNnbsp : kSpace;
 }
 
-// Where the current spelling changes a letter glyph's output in some context (see
-// RespellMedial, EmitLetter): bits 1 << Position.
-unsigned RespelledPositions(char16_t glyph) {
+// Where the current spelling's output of a letter glyph depends on which glyph stands
+// next to it, or on the word written so far (see RespellMedial, EmitLetter): bits
+// 1 << Position. (E29C, E29D, E2AA, E312 and E320 are respelled too, alike in every
+// context.)
+unsigned RespelledInContext(char16_t glyph) {
     constexpr unsigned kInitial = 1u << static_cast<int>(Position::Initial);
     constexpr unsigned kMedial = 1u << static_cast<int>(Position::Medial);
-    constexpr unsigned kFinal = 1u << static_cast<int>(Position::Final);
     switch (glyph) {
         case 0xE27D:
         case 0xE30C:
         case 0xE30D: return kInitial | kMedial;
-        case 0xE312: return kFinal;
-        case 0xE29C:
-        case 0xE29D:
-        case 0xE2AA:
         case 0xE2E9:
         case 0xE2EA:
         case 0xE2EB:
@@ -368,54 +365,91 @@ unsigned RespelledPositions(char16_t glyph) {
         case 0xE2EF:
         case 0xE2F0:
         case 0xE313:
-        case 0xE320:
         case 0xE32C: return kMedial;
         default: return 0;
     }
 }
 
-// The positions in which a context rule may change a glyph's output: bits 1 << Position.
-unsigned RulePositions(std::uint16_t rules) {
-    constexpr std::uint16_t kMedialRules = kRuleNaimaI | kRuleLongToothUe | kRuleEeBetweenVowels |
-                                           kRuleNaBetweenVowels | kRuleDottedNa | kRuleQaBeforeConsonant |
-                                           kRuleGaGenderMedial | kRuleHookedYa | kRuleWaBetweenConsonants;
+// The positions in which a rule reads the word written so far (the suffix after NNBSP,
+// the long-tooth UE, the G by the word's gender): bits 1 << Position.
+unsigned HistoryPositions(std::uint16_t rules) {
     unsigned positions = 0;
     if (rules & kRuleSuffixIsolate) positions |= 1u << static_cast<int>(Position::Isolate);
     if (rules & kRuleSuffixInitial) positions |= 1u << static_cast<int>(Position::Initial);
-    if (rules & kMedialRules) positions |= 1u << static_cast<int>(Position::Medial);
+    if (rules & (kRuleLongToothUe | kRuleGaGenderMedial)) positions |= 1u << static_cast<int>(Position::Medial);
     if (rules & kRuleGaGenderFinal) positions |= 1u << static_cast<int>(Position::Final);
     return positions;
 }
 
-// The glyphs as the conversion's short way reads them, in a few small arrays indexed by
-// glyph (code point - kFirstMenksoftGlyph): the glyph's output in each position where
-// that is its form and nothing else, indexed 4 * glyph + (2 * letter above + letter below);
-// for a space, 4 * glyph + (whether it becomes NNBSP).
+// The classes of neighbour that the other rules tell apart (A, another vowel or a
+// consonant above; I, another vowel, M or another consonant below), with a glyph of each
+// class that no rule names by itself.
+enum AboveClass : unsigned { kAboveA, kAboveVowel, kAboveConsonant, kAboveClasses };
+enum BelowClass : unsigned { kBelowI, kBelowVowel, kBelowM, kBelowConsonant, kBelowClasses };
+constexpr char16_t kAboveOfClass[kAboveClasses] = {0xE26C, 0xE277, 0xE2C1};
+constexpr char16_t kBelowOfClass[kBelowClasses] = {0xE27F, 0xE26C, 0xE2F4, 0xE2C1};
+
+unsigned AboveClassOf(char16_t glyph) {
+    return IsAGlyph(glyph) ? kAboveA : IsVowelGlyph(glyph) ? kAboveVowel : kAboveConsonant;
+}
+unsigned BelowClassOf(char16_t glyph) {
+    if (IsIGlyph(glyph)) return kBelowI;
+    if (IsVowelGlyph(glyph)) return kBelowVowel;
+    return IsMGlyph(glyph) ? kBelowM : kBelowConsonant;
+}
+
+// The glyphs as the conversion's short way reads them, in small arrays indexed by glyph
+// (code point - kFirstMenksoftGlyph). Each glyph has kSlots outputs: alone, initial and
+// final (slots 0, 1, 2), and medial for each class of neighbours (slot 4 + 4 * above class
+// + below class); a space has SPACE or NNBSP in slots 0 and 1. A slot holds the whole
+// output where that follows from the position and the neighbours' classes alone;
+// otherwise (a rule that reads the word so far, or names a neighbouring glyph) it is
+// marked kThroughRules and the glyph goes through EmitLetter.
 struct ShortWay {
     enum Flag : std::uint16_t {
-        kLetter = 1 << 0,             // the neighbours' position test counts it
-        kSpaceGlyph = 1 << 1,         // E262, E263 (and U+0020, read as E262)
-        kEndsWord = 1 << 2,           // as MenksoftGlyph
-        kStartsWord = 1 << 3,         //
-        kNnbspBeforeLegacy = 1 << 4,  // a plain space before it is NNBSP, older spelling
-        kNnbspBeforeCurrent = 1 << 5, // the same, current spelling
-        kPlainAt = 1 << 8,            // kPlainAt << at: form[at] is the whole output, both spellings
+        kLetter = 1 << 0,              // the neighbours' position test counts it
+        kSpaceGlyph = 1 << 1,          // E262, E263 (and U+0020, read as E262)
+        kEndsWord = 1 << 2,            // as MenksoftGlyph
+        kStartsWord = 1 << 3,          //
+        kNnbspBeforeLegacy = 1 << 4,   // a plain space before it is NNBSP, older spelling
+        kNnbspBeforeCurrent = 1 << 5,  // the same, current spelling
+        kAboveClassShift = 8,          // 2 bits: its AboveClass
+        kBelowClassShift = 10,         // 2 bits: its BelowClass
     };
-    std::uint64_t form[kMenksoftGlyphCount * 4];  // the units of a MenksoftForm, packed
-    std::uint8_t length[kMenksoftGlyphCount * 4];
+    static constexpr int kSlots = 16;
+    static constexpr std::uint8_t kThroughRules = 0x80;  // in `length`
     std::uint16_t flags[kMenksoftGlyphCount];
+    // [spelling: 0 older, 1 current][glyph * kSlots + slot]
+    std::uint64_t form[2][kMenksoftGlyphCount * kSlots];  // up to four units, packed
+    std::uint8_t length[2][kMenksoftGlyphCount * kSlots];
 };
 
-constexpr Position kPositionAt[4] = {Position::Isolate, Position::Initial, Position::Final, Position::Medial};
-
-std::uint64_t Packed(const MenksoftForm& form) {
+std::uint64_t Packed(std::u16string_view units) {
     std::uint64_t packed = 0;
-    std::memcpy(&packed, form.units, sizeof packed);
+    std::memcpy(&packed, units.data(), units.size() * sizeof(char16_t));
     return packed;
 }
 
-const ShortWay& ShortWayGlyphs() {
-    static const ShortWay table = [] {
+// What EmitLetter writes for `glyph` between these neighbours, at the start of a chunk.
+std::u16string Emitted(char16_t glyph, char16_t above, char16_t below, bool forCurrentFonts) {
+    std::u16string text(kMostUnitsPerGlyph, u'\0');
+    Output out(text, 0);
+    EmitLetter(glyph, {above, below, kNone}, forCurrentFonts, out, 0);
+    text.resize(out.size());
+    return text;
+}
+
+void FillSlot(ShortWay& way, int spelling, int slot, std::u16string_view units, bool throughRules) {
+    if (throughRules || units.size() > 4) {
+        way.length[spelling][slot] = ShortWay::kThroughRules;
+    } else {
+        way.form[spelling][slot] = Packed(units);
+        way.length[spelling][slot] = static_cast<std::uint8_t>(units.size());
+    }
+}
+
+ShortWay BuildShortWay() {
+    {
         ShortWay way{};
         for (int i = 0; i < kMenksoftGlyphCount; ++i) {
             const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
@@ -427,30 +461,50 @@ const ShortWay& ShortWayGlyphs() {
             if (StartsWord(glyph)) flags |= ShortWay::kStartsWord;
             if (SpaceBefore(kUnknownSpace, glyph, false) == kNnbsp) flags |= ShortWay::kNnbspBeforeLegacy;
             if (SpaceBefore(kUnknownSpace, glyph, true) == kNnbsp) flags |= ShortWay::kNnbspBeforeCurrent;
-            MenksoftForm forms[4];
-            unsigned special = 0;
-            if (IsSpaceClass(glyph)) {
-                // Whatever follows, SpaceBefore decides between these two.
-                forms[0] = {{glyph == kSuffixSpace ? kNnbsp : kSpace, 0, 0, 0}, 1};
-                forms[1] = forms[2] = forms[3] = {{kNnbsp, 0, 0, 0}, 1};
-            } else if (!IsLetterGlyph(glyph)) {
-                forms[0] = forms[1] = forms[2] = forms[3] = entry.isolate;  // one output wherever it stands
-            } else {
-                forms[0] = entry.isolate;
-                forms[1] = entry.initial;
-                forms[2] = entry.final;
-                forms[3] = entry.medial;
-                special = RulePositions(entry.rules) | RespelledPositions(glyph);
-            }
-            for (int at = 0; at < 4; ++at) {
-                way.form[4 * i + at] = Packed(forms[at]);
-                way.length[4 * i + at] = forms[at].length;
-                if ((special & (1u << static_cast<int>(kPositionAt[at]))) == 0) flags |= ShortWay::kPlainAt << at;
-            }
+            flags |= static_cast<std::uint16_t>(AboveClassOf(glyph) << ShortWay::kAboveClassShift);
+            flags |= static_cast<std::uint16_t>(BelowClassOf(glyph) << ShortWay::kBelowClassShift);
             way.flags[i] = flags;
+            for (int spelling = 0; spelling < 2; ++spelling) {
+                const bool forCurrentFonts = spelling == 1;
+                const int first = i * ShortWay::kSlots;
+                if (IsSpaceClass(glyph)) {
+                    // Whatever follows, SpaceBefore decides between these two.
+                    const char16_t alone = glyph == kSuffixSpace ? kNnbsp : kSpace;
+                    FillSlot(way, spelling, first, std::u16string_view(&alone, 1), false);
+                    FillSlot(way, spelling, first + 1, std::u16string_view(&kNnbsp, 1), false);
+                    continue;
+                }
+                if (!IsLetterGlyph(glyph)) {
+                    // Punctuation and digits: one output wherever they stand.
+                    for (int slot = 0; slot < ShortWay::kSlots; ++slot) {
+                        FillSlot(way, spelling, first + slot, entry.isolate.View(), false);
+                    }
+                    continue;
+                }
+                const unsigned special = HistoryPositions(entry.rules) | (forCurrentFonts ? RespelledInContext(glyph) : 0);
+                const auto reads = [&](Position position) { return (special & (1u << static_cast<int>(position))) != 0; };
+                FillSlot(way, spelling, first, Emitted(glyph, kNone, kNone, forCurrentFonts), reads(Position::Isolate));
+                FillSlot(way, spelling, first + 1, Emitted(glyph, kNone, kBelowOfClass[kBelowVowel], forCurrentFonts),
+                         reads(Position::Initial));
+                FillSlot(way, spelling, first + 2, Emitted(glyph, kAboveOfClass[kAboveVowel], kNone, forCurrentFonts),
+                         reads(Position::Final));
+                for (unsigned above = 0; above < kAboveClasses; ++above) {
+                    for (unsigned below = 0; below < kBelowClasses; ++below) {
+                        FillSlot(way, spelling, first + 4 + 4 * static_cast<int>(above) + static_cast<int>(below),
+                                 Emitted(glyph, kAboveOfClass[above], kBelowOfClass[below], forCurrentFonts),
+                                 reads(Position::Medial));
+                    }
+                }
+            }
         }
         return way;
-    }();
+    }
+}
+
+// Built on first use: a conversion may run while other files' static objects are being
+// made (a test's constant, say), before a table of this file's own would be.
+const ShortWay& ShortWayGlyphs() {
+    static const ShortWay table = BuildShortWay();
     return table;
 }
 
@@ -459,14 +513,14 @@ const ShortWay& ShortWayGlyphs() {
 // after each unit outside the glyph range. A neighbour outside the chunk is never a
 // letter, which is all that the rules ask of a missing neighbour.
 //
-// With kEveryGlyphInFull, each letter goes through EmitLetter, also where its plain form
-// is the whole answer: the way the tests hold the short way to.
-template <bool kEveryGlyphInFull>
-MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
-    const bool forCurrentFonts = spelling == UnicodeSpelling::Current;
+// With kEveryGlyphInFull, each letter goes through EmitLetter, also where the table holds
+// its whole output: the way the tests hold the short way to.
+template <bool kForCurrentFonts, bool kEveryGlyphInFull>
+MenksoftConversion Convert(std::u16string_view text) {
+    constexpr int kSpelling = kForCurrentFonts ? 1 : 0;
+    constexpr unsigned kNnbspBefore = kForCurrentFonts ? ShortWay::kNnbspBeforeCurrent : ShortWay::kNnbspBeforeLegacy;
+    constexpr unsigned kSpaceIndex = kUnknownSpace - kFirstMenksoftGlyph;  // U+0020 reads as E262
     const ShortWay& way = ShortWayGlyphs();
-    const std::uint16_t nnbspBefore = forCurrentFonts ? ShortWay::kNnbspBeforeCurrent : ShortWay::kNnbspBeforeLegacy;
-    constexpr int kSpaceIndex = kUnknownSpace - kFirstMenksoftGlyph;  // U+0020 reads as E262
     MenksoftConversion result;
     std::u16string& converted = result.text;
     converted.resize(text.size() + text.size() / 4 + kMostUnitsPerGlyph);
@@ -476,23 +530,25 @@ MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
     std::size_t size = 0;
     std::size_t room = converted.size();
 
+    // What the loop knows of the unit above, in one word: whether it is a letter, its
+    // AboveClass, whether it lies outside the glyph range (or there is none), whether a
+    // missing space was put in after it.
+    enum : unsigned { kLetterAbove = 1, kAboveClassShift = 1, kOutsideAbove = 8, kSpaceInserted = 16 };
+    unsigned state = kOutsideAbove;
     std::size_t chunkStart = 0;
-    char16_t above = kNone;
-    unsigned letterAbove = 0;
-    bool outsideAbove = true;  // the unit above is outside the glyph range (or there is none)
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (size + kMostUnitsPerGlyph > room) {
+    const char16_t* const units = text.data();
+    const std::size_t count = text.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (size + kMostUnitsPerGlyph > room) [[unlikely]] {
             Output out(converted, size);
             out.MakeRoom(kMostUnitsPerGlyph);
             data = out.data();
             room = converted.size();
         }
-        const char16_t current = text[i];
-        if (!IsGlyph(current) && current != kSpace) {
+        const char16_t current = units[i];
+        if (!IsGlyph(current) && current != kSpace) [[unlikely]] {
             data[size++] = current;
-            above = current;
-            letterAbove = 0;
-            outsideAbove = true;
+            state = kOutsideAbove;
             continue;
         }
         // The selections below are masks, not branches: spaces, letters and word ends
@@ -501,22 +557,28 @@ MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
         const unsigned index = ((current - kFirstMenksoftGlyph) & (isSpace - 1)) | (kSpaceIndex & (0 - isSpace));
         const unsigned flags = way.flags[index];
         const unsigned space = (flags / ShortWay::kSpaceGlyph) & 1;
-        const std::size_t startsChunk = space | static_cast<unsigned>(outsideAbove);
+        const std::size_t startsChunk = space | ((state / kOutsideAbove) & 1);
         chunkStart += (size - chunkStart) & (0 - startsChunk);
-        const char16_t below = i + 1 < text.size() ? text[i + 1] : kNone;
+        const char16_t below = i + 1 < count ? units[i + 1] : kNone;
         const unsigned letterBelow = IsLetterGlyph(below);
         const unsigned nextFlags = way.flags[(below - kFirstMenksoftGlyph) & (0 - letterBelow)];
-        const unsigned suffixBelow = (nextFlags & nnbspBefore) != 0;
-        const unsigned at = (suffixBelow & (0 - space)) | ((2 * letterAbove + letterBelow) & (space - 1));
-        const bool plain = (flags & (ShortWay::kPlainAt << at)) != 0;
-        if ((!kEveryGlyphInFull || space || !(flags & ShortWay::kLetter)) && plain) {
-            const std::uint64_t form = way.form[4 * index + at];
-            std::memcpy(data + size, &form, sizeof form);
-            size += way.length[4 * index + at];
+        const unsigned suffixBelow = (nextFlags & kNnbspBefore) != 0;
+        const unsigned at = (suffixBelow & (0 - space)) | ((2 * (state & kLetterAbove) + letterBelow) & (space - 1));
+        const unsigned medial = at == 3;
+        const unsigned belowClass = (nextFlags >> ShortWay::kBelowClassShift) & 3;
+        const unsigned aboveClass = (state >> kAboveClassShift) & 3;
+        const unsigned slot =
+            index * ShortWay::kSlots + ((at & (medial - 1)) | ((4 + 4 * aboveClass + belowClass) & (0 - medial)));
+        const std::uint8_t length = way.length[kSpelling][slot];
+        if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(length & ShortWay::kThroughRules)) [[likely]] {
+            std::memcpy(data + size, &way.form[kSpelling][slot], sizeof(std::uint64_t));
+            size += length;
         } else {
-            const char16_t belowBelow = i + 2 < text.size() ? text[i + 2] : kNone;
+            // The unit above as the rules see it: none right after a missing space.
+            const char16_t above = (i == 0 || (state & kSpaceInserted)) ? kNone : units[i - 1];
+            const char16_t belowBelow = i + 2 < count ? units[i + 2] : kNone;
             Output out(converted, size);
-            EmitLetter(current, {above, below, belowBelow}, forCurrentFonts, out, chunkStart);
+            EmitLetter(current, {above, below, belowBelow}, kForCurrentFonts, out, chunkStart);
             size = out.size();
         }
         // A word end glued to a word start: put the missing space in, and let the next
@@ -524,9 +586,8 @@ MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
         const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (nextFlags / ShortWay::kStartsWord) & letterBelow & 1;
         data[size] = kSpace;
         size += missingSpace;
-        above = static_cast<char16_t>(current & (missingSpace - 1));  // kNone after a missing space
-        letterAbove = flags & ShortWay::kLetter & ~missingSpace;
-        outsideAbove = false;
+        state = ((flags & ShortWay::kLetter) & ~missingSpace) |
+                (((flags >> ShortWay::kAboveClassShift) & 3) << kAboveClassShift) | (missingSpace * kSpaceInserted);
     }
     converted.resize(size);
     result.glyphsConverted = static_cast<std::size_t>(
@@ -537,11 +598,11 @@ MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
 }  // namespace
 
 MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text, UnicodeSpelling spelling) {
-    return Convert<false>(text, spelling);
+    return spelling == UnicodeSpelling::Current ? Convert<true, false>(text) : Convert<false, false>(text);
 }
 
 MenksoftConversion ConvertMenksoftToUnicodeGlyphByGlyph(std::u16string_view text, UnicodeSpelling spelling) {
-    return Convert<true>(text, spelling);
+    return spelling == UnicodeSpelling::Current ? Convert<true, true>(text) : Convert<false, true>(text);
 }
 
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling) {
