@@ -398,30 +398,33 @@ unsigned BelowClassOf(char16_t glyph) {
     return IsMGlyph(glyph) ? kBelowM : kBelowConsonant;
 }
 
-// The glyphs as the conversion's short way reads them, in small arrays indexed by glyph
-// (code point - kFirstMenksoftGlyph). Each glyph has kSlots outputs: alone, initial and
-// final (slots 0, 1, 2), and medial for each class of neighbours (slot 4 + 4 * above class
-// + below class); a space has SPACE or NNBSP in slots 0 and 1. A slot holds the whole
-// output where that follows from the position and the neighbours' classes alone;
-// otherwise (a rule that reads the word so far, or names a neighbouring glyph) it is
-// marked kThroughRules and the glyph goes through EmitLetter.
+// The conversion's short way: for every glyph, every kind of unit above it and every kind
+// below it, the glyph's whole output where that follows from those kinds alone. The kind
+// above (AboveKey) is no letter, or a letter of an AboveClass; the kind below (BelowKey)
+// is no letter, or a letter of a BelowClass, and whether a plain space before it is NNBSP.
+// Where a rule reads the word written so far, or names a neighbouring glyph, the slot
+// says so (kThroughRules) and the glyph goes through EmitLetter.
+constexpr unsigned kAboveKeys = 1 + kAboveClasses;
+constexpr unsigned kBelowKeys = 16;  // 1 + kBelowClasses * 2, rounded up
+constexpr unsigned kKeySlots = kAboveKeys * kBelowKeys;
+constexpr std::uint16_t kOtherUnit = kMenksoftGlyphCount;  // a unit outside the glyph range
+
 struct ShortWay {
-    enum Flag : std::uint16_t {
-        kLetter = 1 << 0,              // the neighbours' position test counts it
-        kSpaceGlyph = 1 << 1,          // E262, E263 (and U+0020, read as E262)
-        kEndsWord = 1 << 2,            // as MenksoftGlyph
-        kStartsWord = 1 << 3,          //
-        kNnbspBeforeLegacy = 1 << 4,   // a plain space before it is NNBSP, older spelling
-        kNnbspBeforeCurrent = 1 << 5,  // the same, current spelling
-        kAboveClassShift = 8,          // 2 bits: its AboveClass
-        kBelowClassShift = 10,         // 2 bits: its BelowClass
+    enum Flag : std::uint8_t {
+        kLetter = 1 << 0,       // the neighbours' position test counts it
+        kSpaceGlyph = 1 << 1,   // E262, E263 (and U+0020, read as E262)
+        kEndsWord = 1 << 2,     // as MenksoftGlyph
+        kAboveKeyShift = 3,     // 2 bits: its AboveKey
     };
-    static constexpr int kSlots = 16;
-    static constexpr std::uint8_t kThroughRules = 0x80;  // in `length`
-    std::uint16_t flags[kMenksoftGlyphCount];
-    // [spelling: 0 older, 1 current][glyph * kSlots + slot]
-    std::uint64_t form[2][kMenksoftGlyphCount * kSlots];  // up to four units, packed
-    std::uint8_t length[2][kMenksoftGlyphCount * kSlots];
+    static constexpr std::uint8_t kStartsWord = 1 << 4;  // in `below`, beside the BelowKey
+    static constexpr std::uint16_t kThroughRules = 0x8000;
+    std::uint16_t code[65536];                   // each UTF-16 unit: its glyph index, or kOtherUnit
+    std::uint8_t flags[kMenksoftGlyphCount + 1];
+    std::uint8_t below[2][kMenksoftGlyphCount + 1];  // [spelling]: BelowKey | kStartsWord
+    std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];  // [spelling]: a form's number, or kThroughRules
+    std::uint64_t form[1024];                    // up to four units, packed
+    std::uint8_t length[1024];
+    std::uint16_t forms = 0;
 };
 
 std::uint64_t Packed(std::u16string_view units) {
@@ -439,73 +442,83 @@ std::u16string Emitted(char16_t glyph, char16_t above, char16_t below, bool forC
     return text;
 }
 
-void FillSlot(ShortWay& way, int spelling, int slot, std::u16string_view units, bool throughRules) {
-    if (throughRules || units.size() > 4) {
-        way.length[spelling][slot] = ShortWay::kThroughRules;
-    } else {
-        way.form[spelling][slot] = Packed(units);
-        way.length[spelling][slot] = static_cast<std::uint8_t>(units.size());
+// The number of `units` among the table's forms, added if new; kThroughRules for what
+// does not fit in one.
+std::uint16_t FormNumber(ShortWay& way, std::u16string_view units) {
+    if (units.size() > 4) return ShortWay::kThroughRules;
+    const std::uint64_t packed = Packed(units);
+    for (std::uint16_t i = 0; i < way.forms; ++i) {
+        if (way.form[i] == packed && way.length[i] == units.size()) return i;
     }
+    if (way.forms == std::size(way.form)) return ShortWay::kThroughRules;
+    way.form[way.forms] = packed;
+    way.length[way.forms] = static_cast<std::uint8_t>(units.size());
+    return way.forms++;
 }
 
-ShortWay BuildShortWay() {
-    {
-        ShortWay way{};
+// Fills the table (some 200 KiB: on the heap, not on a stack that may be small).
+void BuildShortWay(ShortWay& way) {
+    for (unsigned unit = 0; unit < 65536; ++unit) {
+        const char16_t u = static_cast<char16_t>(unit);
+        way.code[unit] = IsGlyph(u) ? static_cast<std::uint16_t>(u - kFirstMenksoftGlyph)
+                         : u == kSpace ? static_cast<std::uint16_t>(kUnknownSpace - kFirstMenksoftGlyph)
+                                       : kOtherUnit;
+    }
+    for (int i = 0; i < kMenksoftGlyphCount; ++i) {
+        const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
+        std::uint8_t flags = 0;
+        if (IsLetterGlyph(glyph)) flags |= ShortWay::kLetter | ((1 + AboveClassOf(glyph)) << ShortWay::kAboveKeyShift);
+        if (IsSpaceClass(glyph)) flags |= ShortWay::kSpaceGlyph;
+        if (EndsWord(glyph)) flags |= ShortWay::kEndsWord;
+        way.flags[i] = flags;
+        for (int spelling = 0; spelling < 2; ++spelling) {
+            if (!IsLetterGlyph(glyph)) continue;
+            const bool nnbsp = SpaceBefore(kUnknownSpace, glyph, spelling == 1) == kNnbsp;
+            way.below[spelling][i] = static_cast<std::uint8_t>((1 + BelowClassOf(glyph) + (nnbsp ? unsigned{kBelowClasses} : 0u)) |
+                                                               (StartsWord(glyph) ? ShortWay::kStartsWord : 0));
+        }
+    }
+    for (int spelling = 0; spelling < 2; ++spelling) {
+        const bool forCurrentFonts = spelling == 1;
         for (int i = 0; i < kMenksoftGlyphCount; ++i) {
             const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
             const MenksoftGlyph& entry = kMenksoftGlyphs[i];
-            std::uint16_t flags = 0;
-            if (IsLetterGlyph(glyph)) flags |= ShortWay::kLetter;
-            if (IsSpaceClass(glyph)) flags |= ShortWay::kSpaceGlyph;
-            if (EndsWord(glyph)) flags |= ShortWay::kEndsWord;
-            if (StartsWord(glyph)) flags |= ShortWay::kStartsWord;
-            if (SpaceBefore(kUnknownSpace, glyph, false) == kNnbsp) flags |= ShortWay::kNnbspBeforeLegacy;
-            if (SpaceBefore(kUnknownSpace, glyph, true) == kNnbsp) flags |= ShortWay::kNnbspBeforeCurrent;
-            flags |= static_cast<std::uint16_t>(AboveClassOf(glyph) << ShortWay::kAboveClassShift);
-            flags |= static_cast<std::uint16_t>(BelowClassOf(glyph) << ShortWay::kBelowClassShift);
-            way.flags[i] = flags;
-            for (int spelling = 0; spelling < 2; ++spelling) {
-                const bool forCurrentFonts = spelling == 1;
-                const int first = i * ShortWay::kSlots;
-                if (IsSpaceClass(glyph)) {
-                    // Whatever follows, SpaceBefore decides between these two.
-                    const char16_t alone = glyph == kSuffixSpace ? kNnbsp : kSpace;
-                    FillSlot(way, spelling, first, std::u16string_view(&alone, 1), false);
-                    FillSlot(way, spelling, first + 1, std::u16string_view(&kNnbsp, 1), false);
-                    continue;
-                }
-                if (!IsLetterGlyph(glyph)) {
-                    // Punctuation and digits: one output wherever they stand.
-                    for (int slot = 0; slot < ShortWay::kSlots; ++slot) {
-                        FillSlot(way, spelling, first + slot, entry.isolate.View(), false);
-                    }
-                    continue;
-                }
-                const unsigned special = HistoryPositions(entry.rules) | (forCurrentFonts ? RespelledInContext(glyph) : 0);
-                const auto reads = [&](Position position) { return (special & (1u << static_cast<int>(position))) != 0; };
-                FillSlot(way, spelling, first, Emitted(glyph, kNone, kNone, forCurrentFonts), reads(Position::Isolate));
-                FillSlot(way, spelling, first + 1, Emitted(glyph, kNone, kBelowOfClass[kBelowVowel], forCurrentFonts),
-                         reads(Position::Initial));
-                FillSlot(way, spelling, first + 2, Emitted(glyph, kAboveOfClass[kAboveVowel], kNone, forCurrentFonts),
-                         reads(Position::Final));
-                for (unsigned above = 0; above < kAboveClasses; ++above) {
-                    for (unsigned below = 0; below < kBelowClasses; ++below) {
-                        FillSlot(way, spelling, first + 4 + 4 * static_cast<int>(above) + static_cast<int>(below),
-                                 Emitted(glyph, kAboveOfClass[above], kBelowOfClass[below], forCurrentFonts),
-                                 reads(Position::Medial));
+            const unsigned special = HistoryPositions(IsLetterGlyph(glyph) ? entry.rules : 0) |
+                                     (forCurrentFonts ? RespelledInContext(glyph) : 0);
+            for (unsigned aboveKey = 0; aboveKey < kAboveKeys; ++aboveKey) {
+                for (unsigned belowKey = 0; belowKey < kBelowKeys; ++belowKey) {
+                    std::uint16_t& slot = way.slot[spelling][i * kKeySlots + aboveKey * kBelowKeys + belowKey];
+                    const bool letterBelow = belowKey != 0;
+                    const bool nnbspBelow = belowKey > kBelowClasses;
+                    const unsigned belowClass = letterBelow ? (belowKey - 1) % kBelowClasses : 0;
+                    if (IsSpaceClass(glyph)) {
+                        const char16_t space = glyph == kSuffixSpace || nnbspBelow ? kNnbsp : kSpace;
+                        slot = FormNumber(way, std::u16string_view(&space, 1));
+                    } else if (!IsLetterGlyph(glyph)) {
+                        slot = FormNumber(way, entry.isolate.View());  // one output wherever it stands
+                    } else {
+                        const char16_t above = aboveKey == 0 ? kNone : kAboveOfClass[aboveKey - 1];
+                        const char16_t below = letterBelow ? kBelowOfClass[belowClass] : kNone;
+                        const Position position = PositionBetween(above, below);
+                        const bool throughRules = (special & (1u << static_cast<int>(position))) != 0;
+                        slot = throughRules ? ShortWay::kThroughRules
+                                            : FormNumber(way, Emitted(glyph, above, below, forCurrentFonts));
                     }
                 }
             }
         }
-        return way;
     }
 }
 
 // Built on first use: a conversion may run while other files' static objects are being
 // made (a test's constant, say), before a table of this file's own would be.
 const ShortWay& ShortWayGlyphs() {
-    static const ShortWay table = BuildShortWay();
-    return table;
+    static const ShortWay* const table = [] {
+        ShortWay* built = new ShortWay{};
+        BuildShortWay(*built);
+        return built;
+    }();
+    return *table;
 }
 
 // One pass over the text, unit by unit, without cutting it into chunks first: a chunk
@@ -518,8 +531,6 @@ const ShortWay& ShortWayGlyphs() {
 template <bool kForCurrentFonts, bool kEveryGlyphInFull>
 MenksoftConversion Convert(std::u16string_view text) {
     constexpr int kSpelling = kForCurrentFonts ? 1 : 0;
-    constexpr unsigned kNnbspBefore = kForCurrentFonts ? ShortWay::kNnbspBeforeCurrent : ShortWay::kNnbspBeforeLegacy;
-    constexpr unsigned kSpaceIndex = kUnknownSpace - kFirstMenksoftGlyph;  // U+0020 reads as E262
     const ShortWay& way = ShortWayGlyphs();
     MenksoftConversion result;
     std::u16string& converted = result.text;
@@ -530,10 +541,10 @@ MenksoftConversion Convert(std::u16string_view text) {
     std::size_t size = 0;
     std::size_t room = converted.size();
 
-    // What the loop knows of the unit above, in one word: whether it is a letter, its
-    // AboveClass, whether it lies outside the glyph range (or there is none), whether a
-    // missing space was put in after it.
-    enum : unsigned { kLetterAbove = 1, kAboveClassShift = 1, kOutsideAbove = 8, kSpaceInserted = 16 };
+    // What the loop knows of the unit above, in one word: its AboveKey, whether it lies
+    // outside the glyph range (or there is none), whether a missing space was put in
+    // after it.
+    enum : unsigned { kAboveKeyMask = 3, kOutsideAbove = 4, kSpaceInserted = 8 };
     unsigned state = kOutsideAbove;
     std::size_t chunkStart = 0;
     const char16_t* const units = text.data();
@@ -546,48 +557,39 @@ MenksoftConversion Convert(std::u16string_view text) {
             room = converted.size();
         }
         const char16_t current = units[i];
-        if (!IsGlyph(current) && current != kSpace) [[unlikely]] {
+        const unsigned code = way.code[current];
+        if (code == kOtherUnit) [[unlikely]] {
             data[size++] = current;
             state = kOutsideAbove;
             continue;
         }
-        // The selections below are masks, not branches: spaces, letters and word ends
-        // follow each other too irregularly for a branch to be foreseen.
-        const unsigned isSpace = current == kSpace;
-        const unsigned index = ((current - kFirstMenksoftGlyph) & (isSpace - 1)) | (kSpaceIndex & (0 - isSpace));
-        const unsigned flags = way.flags[index];
-        const unsigned space = (flags / ShortWay::kSpaceGlyph) & 1;
-        const std::size_t startsChunk = space | ((state / kOutsideAbove) & 1);
+        const unsigned next = i + 1 < count ? way.code[units[i + 1]] : kOtherUnit;
+        const unsigned flags = way.flags[code];
+        const unsigned below = way.below[kSpelling][next];
+        // Masks, not branches: spaces, letters and word ends follow each other too
+        // irregularly for a branch to be foreseen.
+        const std::size_t startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
         chunkStart += (size - chunkStart) & (0 - startsChunk);
-        const char16_t below = i + 1 < count ? units[i + 1] : kNone;
-        const unsigned letterBelow = IsLetterGlyph(below);
-        const unsigned nextFlags = way.flags[(below - kFirstMenksoftGlyph) & (0 - letterBelow)];
-        const unsigned suffixBelow = (nextFlags & kNnbspBefore) != 0;
-        const unsigned at = (suffixBelow & (0 - space)) | ((2 * (state & kLetterAbove) + letterBelow) & (space - 1));
-        const unsigned medial = at == 3;
-        const unsigned belowClass = (nextFlags >> ShortWay::kBelowClassShift) & 3;
-        const unsigned aboveClass = (state >> kAboveClassShift) & 3;
-        const unsigned slot =
-            index * ShortWay::kSlots + ((at & (medial - 1)) | ((4 + 4 * aboveClass + belowClass) & (0 - medial)));
-        const std::uint8_t length = way.length[kSpelling][slot];
-        if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(length & ShortWay::kThroughRules)) [[likely]] {
-            std::memcpy(data + size, &way.form[kSpelling][slot], sizeof(std::uint64_t));
-            size += length;
+        const unsigned form = way.slot[kSpelling][code * kKeySlots + (state & kAboveKeyMask) * kBelowKeys + (below & 15)];
+        if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(form & ShortWay::kThroughRules)) [[likely]] {
+            std::memcpy(data + size, &way.form[form], sizeof(std::uint64_t));
+            size += way.length[form];
         } else {
-            // The unit above as the rules see it: none right after a missing space.
+            // The neighbours as the rules see them: none right after a missing space, none
+            // past the text's ends.
             const char16_t above = (i == 0 || (state & kSpaceInserted)) ? kNone : units[i - 1];
+            const char16_t belowUnit = i + 1 < count ? units[i + 1] : kNone;
             const char16_t belowBelow = i + 2 < count ? units[i + 2] : kNone;
             Output out(converted, size);
-            EmitLetter(current, {above, below, belowBelow}, kForCurrentFonts, out, chunkStart);
+            EmitLetter(current, {above, belowUnit, belowBelow}, kForCurrentFonts, out, chunkStart);
             size = out.size();
         }
         // A word end glued to a word start: put the missing space in, and let the next
         // glyph begin a word of its own (it was still counted as this glyph's neighbour).
-        const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (nextFlags / ShortWay::kStartsWord) & letterBelow & 1;
+        const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (below / ShortWay::kStartsWord) & 1;
         data[size] = kSpace;
         size += missingSpace;
-        state = ((flags & ShortWay::kLetter) & ~missingSpace) |
-                (((flags >> ShortWay::kAboveClassShift) & 3) << kAboveClassShift) | (missingSpace * kSpaceInserted);
+        state = (((flags >> ShortWay::kAboveKeyShift) & kAboveKeyMask) & (missingSpace - 1)) | (missingSpace * kSpaceInserted);
     }
     converted.resize(size);
     result.glyphsConverted = static_cast<std::size_t>(
