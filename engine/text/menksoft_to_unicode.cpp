@@ -418,9 +418,10 @@ struct ShortWay {
     };
     static constexpr std::uint8_t kStartsWord = 1 << 4;  // in `below`, beside the BelowKey
     static constexpr std::uint16_t kThroughRules = 0x8000;
-    std::uint16_t code[65536];                   // each UTF-16 unit: its glyph index, or kOtherUnit
-    std::uint8_t flags[kMenksoftGlyphCount + 1];
-    std::uint8_t below[2][kMenksoftGlyphCount + 1];  // [spelling]: BelowKey | kStartsWord
+    std::uint16_t code[65536];  // each UTF-16 unit: its glyph index, or kOtherUnit
+    // [spelling][glyph index]: the Flag bits, and above them (<< 8) the BelowKey and
+    // kStartsWord. The loop reads each glyph's once: as the unit below, then as the unit.
+    std::uint16_t info[2][kMenksoftGlyphCount + 1];
     std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];  // [spelling]: a form's number, or kThroughRules
     std::uint64_t form[1024];                    // up to four units, packed
     std::uint8_t length[1024];
@@ -470,12 +471,14 @@ void BuildShortWay(ShortWay& way) {
         if (IsLetterGlyph(glyph)) flags |= ShortWay::kLetter | ((1 + AboveClassOf(glyph)) << ShortWay::kAboveKeyShift);
         if (IsSpaceClass(glyph)) flags |= ShortWay::kSpaceGlyph;
         if (EndsWord(glyph)) flags |= ShortWay::kEndsWord;
-        way.flags[i] = flags;
         for (int spelling = 0; spelling < 2; ++spelling) {
-            if (!IsLetterGlyph(glyph)) continue;
-            const bool nnbsp = SpaceBefore(kUnknownSpace, glyph, spelling == 1) == kNnbsp;
-            way.below[spelling][i] = static_cast<std::uint8_t>((1 + BelowClassOf(glyph) + (nnbsp ? unsigned{kBelowClasses} : 0u)) |
-                                                               (StartsWord(glyph) ? ShortWay::kStartsWord : 0));
+            unsigned below = 0;
+            if (IsLetterGlyph(glyph)) {
+                const bool nnbsp = SpaceBefore(kUnknownSpace, glyph, spelling == 1) == kNnbsp;
+                below = (1 + BelowClassOf(glyph) + (nnbsp ? unsigned{kBelowClasses} : 0u)) |
+                        (StartsWord(glyph) ? ShortWay::kStartsWord : 0u);
+            }
+            way.info[spelling][i] = static_cast<std::uint16_t>(flags | (below << 8));
         }
     }
     for (int spelling = 0; spelling < 2; ++spelling) {
@@ -549,6 +552,10 @@ MenksoftConversion Convert(std::u16string_view text) {
     std::size_t chunkStart = 0;
     const char16_t* const units = text.data();
     const std::size_t count = text.size();
+    const std::uint16_t* const info = way.info[kSpelling];
+    // The unit's glyph number and information, read when it was the unit below.
+    unsigned code = count > 0 ? way.code[units[0]] : kOtherUnit;
+    unsigned codeInfo = info[code];
     for (std::size_t i = 0; i < count; ++i) {
         if (size + kMostUnitsPerGlyph > room) [[unlikely]] {
             Output out(converted, size);
@@ -557,15 +564,17 @@ MenksoftConversion Convert(std::u16string_view text) {
             room = converted.size();
         }
         const char16_t current = units[i];
-        const unsigned code = way.code[current];
+        const unsigned next = i + 1 < count ? way.code[units[i + 1]] : kOtherUnit;
+        const unsigned nextInfo = info[next];
+        const unsigned flags = codeInfo & 0xFF;
+        const unsigned below = nextInfo >> 8;
         if (code == kOtherUnit) [[unlikely]] {
             data[size++] = current;
             state = kOutsideAbove;
+            code = next;
+            codeInfo = nextInfo;
             continue;
         }
-        const unsigned next = i + 1 < count ? way.code[units[i + 1]] : kOtherUnit;
-        const unsigned flags = way.flags[code];
-        const unsigned below = way.below[kSpelling][next];
         // Masks, not branches: spaces, letters and word ends follow each other too
         // irregularly for a branch to be foreseen.
         const std::size_t startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
@@ -590,6 +599,8 @@ MenksoftConversion Convert(std::u16string_view text) {
         data[size] = kSpace;
         size += missingSpace;
         state = (((flags >> ShortWay::kAboveKeyShift) & kAboveKeyMask) & (missingSpace - 1)) | (missingSpace * kSpaceInserted);
+        code = next;
+        codeInfo = nextInfo;
     }
     converted.resize(size);
     result.glyphsConverted = static_cast<std::size_t>(
