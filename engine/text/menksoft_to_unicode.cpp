@@ -1,6 +1,6 @@
 // Menksoft -> Unicode Mongolian.
 //
-// The input is cut into chunks: a chunk is an optional space (U+0020, E262 or E263)
+// The input is read as chunks: a chunk is an optional space (U+0020, E262 or E263)
 // followed by the run of non-space glyphs after it. Punctuation glyphs stay inside the
 // chunk. Each chunk is converted on its own, glyph by glyph:
 //
@@ -13,6 +13,15 @@
 //   word's gender, and so on (EmitLetter and EmitMedial).
 // * Where a glyph that can end a word is directly followed by one that can begin a word,
 //   the writer forgot a space: one is put in and the next glyph starts a new word.
+//
+// Two spellings: the older one follows the rules of the reference converter; the current
+// one (the default) changes the variation selectors and joiners of some glyphs in some
+// contexts to what today's fonts need to draw the glyph's shape (RespellMedial and the
+// lines marked forCurrentFonts).
+//
+// For speed, one pass over the text reads each glyph's output from a table made by these
+// rules for every kind of neighbour that they tell apart (ShortWay); only the glyphs whose
+// rules read the word written so far, or name a neighbouring glyph, go through the rules.
 //
 // Menksoft-to-Unicode mapping derived from MongolCode.java in mongol-library
 // (https://github.com/suragch/mongol-library), Copyright (c) 2017 suragch, MIT License.
