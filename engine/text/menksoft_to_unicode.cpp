@@ -586,8 +586,8 @@ MenksoftConversion Convert(std::u16string_view text) {
         }
         // Masks, not branches: spaces, letters and word ends follow each other too
         // irregularly for a branch to be foreseen.
-        const std::size_t startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
-        chunkStart += (size - chunkStart) & (0 - startsChunk);
+        const bool startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
+        chunkStart = startsChunk ? size : chunkStart;
         const unsigned form = way.slot[kSpelling][code * kKeySlots + (state & kAboveKeyMask) * kBelowKeys + (below & 15)];
         if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(form & ShortWay::kThroughRules)) [[likely]] {
             std::memcpy(data + size, &way.form[form], sizeof(std::uint64_t));
