@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "text/menksoft_glyph_table.h"
 
@@ -443,26 +444,27 @@ std::uint64_t Packed(std::u16string_view units) {
     return packed;
 }
 
-// What EmitLetter writes for `glyph` between these neighbours, at the start of a chunk.
-std::u16string Emitted(char16_t glyph, char16_t above, char16_t below, bool forCurrentFonts) {
-    std::u16string text(kMostUnitsPerGlyph, u'\0');
-    Output out(text, 0);
+// What EmitLetter writes for `glyph` between these neighbours, at the start of a chunk;
+// a view into `scratch`.
+std::u16string_view Emitted(char16_t glyph, char16_t above, char16_t below, bool forCurrentFonts,
+                            std::u16string& scratch) {
+    scratch.assign(kMostUnitsPerGlyph, u'\0');
+    Output out(scratch, 0);
     EmitLetter(glyph, {above, below, kNone}, forCurrentFonts, out, 0);
-    text.resize(out.size());
-    return text;
+    return std::u16string_view(scratch).substr(0, out.size());
 }
 
 // The number of `units` among the table's forms, added if new; kThroughRules for what
-// does not fit in one.
-std::uint16_t FormNumber(ShortWay& way, std::u16string_view units) {
+// does not fit in one. (No form holds U+0000, so the packed units tell their length.)
+std::uint16_t FormNumber(ShortWay& way, std::unordered_map<std::uint64_t, std::uint16_t>& numbers,
+                         std::u16string_view units) {
     if (units.size() > 4) return ShortWay::kThroughRules;
     const std::uint64_t packed = Packed(units);
-    for (std::uint16_t i = 0; i < way.forms; ++i) {
-        if (way.form[i] == packed && way.length[i] == units.size()) return i;
-    }
+    if (const auto found = numbers.find(packed); found != numbers.end()) return found->second;
     if (way.forms == std::size(way.form)) return ShortWay::kThroughRules;
     way.form[way.forms] = packed;
     way.length[way.forms] = static_cast<std::uint8_t>(units.size());
+    numbers.emplace(packed, way.forms);
     return way.forms++;
 }
 
@@ -490,6 +492,8 @@ void BuildShortWay(ShortWay& way) {
             way.info[spelling][i] = static_cast<std::uint16_t>(flags | (below << 8));
         }
     }
+    std::unordered_map<std::uint64_t, std::uint16_t> numbers;
+    std::u16string scratch;
     for (int spelling = 0; spelling < 2; ++spelling) {
         const bool forCurrentFonts = spelling == 1;
         for (int i = 0; i < kMenksoftGlyphCount; ++i) {
@@ -497,6 +501,14 @@ void BuildShortWay(ShortWay& way) {
             const MenksoftGlyph& entry = kMenksoftGlyphs[i];
             const unsigned special = HistoryPositions(IsLetterGlyph(glyph) ? entry.rules : 0) |
                                      (forCurrentFonts ? RespelledInContext(glyph) : 0);
+            // Only the medial rules below tell the neighbours' classes apart; every other
+            // output of a letter follows from its position alone. Each one is made once.
+            constexpr std::uint16_t kClassRules = kRuleNaimaI | kRuleEeBetweenVowels | kRuleNaBetweenVowels |
+                                                  kRuleDottedNa | kRuleQaBeforeConsonant | kRuleHookedYa |
+                                                  kRuleWaBetweenConsonants;
+            const bool classesMatter = (entry.rules & kClassRules) != 0;
+            int made[4][kAboveClasses][kBelowClasses];
+            std::fill_n(&made[0][0][0], 4 * kAboveClasses * kBelowClasses, -1);
             for (unsigned aboveKey = 0; aboveKey < kAboveKeys; ++aboveKey) {
                 for (unsigned belowKey = 0; belowKey < kBelowKeys; ++belowKey) {
                     std::uint16_t& slot = way.slot[spelling][i * kKeySlots + aboveKey * kBelowKeys + belowKey];
@@ -505,16 +517,22 @@ void BuildShortWay(ShortWay& way) {
                     const unsigned belowClass = letterBelow ? (belowKey - 1) % kBelowClasses : 0;
                     if (IsSpaceClass(glyph)) {
                         const char16_t space = glyph == kSuffixSpace || nnbspBelow ? kNnbsp : kSpace;
-                        slot = FormNumber(way, std::u16string_view(&space, 1));
+                        slot = FormNumber(way, numbers, std::u16string_view(&space, 1));
                     } else if (!IsLetterGlyph(glyph)) {
-                        slot = FormNumber(way, entry.isolate.View());  // one output wherever it stands
+                        slot = FormNumber(way, numbers, entry.isolate.View());  // one output wherever it stands
                     } else {
                         const char16_t above = aboveKey == 0 ? kNone : kAboveOfClass[aboveKey - 1];
                         const char16_t below = letterBelow ? kBelowOfClass[belowClass] : kNone;
                         const Position position = PositionBetween(above, below);
-                        const bool throughRules = (special & (1u << static_cast<int>(position))) != 0;
-                        slot = throughRules ? ShortWay::kThroughRules
-                                            : FormNumber(way, Emitted(glyph, above, below, forCurrentFonts));
+                        const bool byClass = classesMatter && position == Position::Medial;
+                        int& number = made[static_cast<int>(position)][byClass ? aboveKey - 1 : 0][byClass ? belowClass : 0];
+                        if (number < 0) {
+                            const bool throughRules = (special & (1u << static_cast<int>(position))) != 0;
+                            number = throughRules ? ShortWay::kThroughRules
+                                                  : FormNumber(way, numbers,
+                                                               Emitted(glyph, above, below, forCurrentFonts, scratch));
+                        }
+                        slot = static_cast<std::uint16_t>(number);
                     }
                 }
             }
