@@ -6,7 +6,8 @@
 # compared glyph outline by glyph outline with the spelling that
 # tests/menksoft/wordbank/menksoft-noto3.tsv gives for each code and position.
 # Fails unless at least 99.9 % of the words are drawn exactly and no word shows a
-# variation selector drawn as a box; lists every miss. Then checks that --unicode=legacy
+# variation selector drawn as a box; lists every miss. Then checks that 40,000 random
+# glyph sequences show no box either, and that --unicode=legacy
 # gives, word for word, the older spelling recorded in wordbank-dev.legacy.txt, and
 # prints (for information) how many words Debian's Noto Sans Mongolian 2.001 draws the
 # same in both spellings.
@@ -44,6 +45,10 @@ fidelity=("$python" tools/lib/unicode_fidelity.py --cli "$native/cli/qandor-extr
           --table "$bank/menksoft-noto3.tsv" --glyph-table engine/text/menksoft/menksoft.tsv)
 "${fidelity[@]}" --font "$work/NotoSansMongolian-3.002.ttf" --work "$work/current" --min 99.9 --no-boxes \
     --label "--unicode, Noto Sans Mongolian 3.002"
+# Random sequences of glyphs, which no word bank holds (a T with FVS1 before MVS, say):
+# still no selector drawn as a box.
+"${fidelity[@]}" --font "$work/NotoSansMongolian-3.002.ttf" --work "$work/random" --random 40000 --no-boxes \
+    --quiet-misses --label "--unicode, random glyph sequences, Noto Sans Mongolian 3.002"
 "${fidelity[@]}" --font "$work/NotoSansMongolian-3.002.ttf" --work "$work/legacy" --option=--unicode=legacy \
     --expect "$bank/wordbank-dev.legacy.txt" --quiet-misses --label "--unicode=legacy, Noto Sans Mongolian 3.002"
 # The older font draws the older spelling as it was made for: how many words look the

@@ -230,6 +230,7 @@ void DropSelectorBeforeMvs(char16_t glyph, const Neighbours& around, Output& out
 
 void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, Output& out) {
     DropSelectorBeforeMvs(glyph, around, out);
+    const bool beforeMvs = IsFinalWithMvs(around.below, around.belowBelow);
     switch (glyph) {
         case 0xE29C:  // ö with its tooth (after M, T, D)
         case 0xE29D:  // ö after a round consonant
@@ -239,12 +240,12 @@ void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, Outp
         case 0xE313:  // the D with a loop, after a round U / Ü
             if (around.above == 0xE292 || around.above == 0xE2AA) out += kFvs1;
             return;
-        case 0xE2EA:  // the angular dotted G after a medial D
-        case 0xE2EC:
-            if (around.above == 0xE313 || around.above == 0xE314) out += kFvs1;
+        case 0xE2EA:  // the angular dotted G after a medial D (before MVS, a G with FVS1 in
+        case 0xE2EC:  // a feminine word would show its selector as a box)
+            if ((around.above == 0xE313 || around.above == 0xE314) && !beforeMvs) out += kFvs1;
             return;
-        case 0xE2E9:  // the G before MVS + A after the medial D
-            if (around.above == 0xE314 && IsFinalWithMvs(around.below, around.belowBelow)) out += kFvs3;
+        case 0xE2E9:  // the G before MVS + A after the medial D (not defined in a feminine word)
+            if (around.above == 0xE314 && beforeMvs && gender != Gender::Feminine) out += kFvs3;
             return;
         case 0xE2EB:  // the feminine G before the M with a tail
             if (around.below == 0xE2F6) out += kFvs2;
@@ -253,7 +254,7 @@ void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, Outp
         case 0xE2F0:
             if (out.back() == kFvs3) {
                 out.back() = kFvs2;
-            } else if (gender != Gender::Masculine &&
+            } else if (gender != Gender::Masculine && !beforeMvs &&
                        (IsIGlyph(around.above) || (glyph == 0xE2EF && around.below == 0xE32C))) {
                 out += kFvs2;
             }
@@ -289,7 +290,8 @@ void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
     }
 
     // Both looked at before this glyph's own output is added.
-    const Gender gender = (rules & kRuleGaGenderMedial) ? GenderOf(written) : Gender::Unknown;
+    const bool genderedG = (rules & kRuleGaGenderMedial) || (forCurrentFonts && glyph == 0xE2E9);
+    const Gender gender = genderedG ? GenderOf(written) : Gender::Unknown;
     const bool defaultLongTooth = (rules & kRuleLongToothUe) && UeHasLongToothByDefault(written);
 
     out += GlyphOf(glyph).medial;
@@ -297,7 +299,7 @@ void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
     if ((rules & kRuleNaimaI) && IsAGlyph(above) && IsMGlyph(below)) out += kFvs2;
     if ((rules & kRuleNaBetweenVowels) && betweenVowels) out += kZwj;
     if ((rules & kRuleDottedNa) && IsConsonantGlyph(below)) out += kFvs1;
-    if (gender == Gender::Masculine) out += kFvs3;
+    if ((rules & kRuleGaGenderMedial) && gender == Gender::Masculine) out += kFvs3;
     // Today's fonts draw the hooked Y before I without a selector (FVS1 is the straight Y).
     if ((rules & kRuleHookedYa) && IsVowelGlyph(above) && IsIGlyph(below) && !forCurrentFonts) out += kFvs1;
     if (forCurrentFonts) RespellMedial(glyph, around, gender, out);

@@ -63,6 +63,12 @@ TEST(MenksoftCurrentFonts, EachChangeInItsContext) {
         {"T FVS1 at the start before MVS + E", "E30C E274", "200D 1832 180E 1821", "200D 1832 180B 180E 1821"},
         {"I FVS1 before MVS + A loses FVS1", "E2C1 E27D E26A", "182A 1822 180E 1820", "182A 1822 180B 180E 1820"},
         {"T FVS1 before a plain final A keeps it", "E295 E30D E268", "1825 1832 180B 1820", "1825 1832 180B 1820"},
+        {"feminine G after I before MVS + A: no FVS2", "E2C1 E27F E2F0 E26A", "182A 1822 182D 180E 1820",
+         "182A 1822 182D 180E 1820"},
+        {"dotted G after D before MVS + A: no FVS1", "E295 E313 E2EC E26A", "1825 1833 182D 180E 1820",
+         "1825 1833 182D 180E 1820"},
+        {"G before MVS + A after D in a feminine word: no FVS3", "E271 E314 E2E9 E26A", "1821 1833 182D 180E 1820",
+         "1821 1833 182D 180E 1820"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.input);

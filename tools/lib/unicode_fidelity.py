@@ -9,7 +9,8 @@ Glyphs are compared by outline, not by name: glyphs whose decomposed outlines an
 advances are equal are one class; blanks of zero width (the joiners and selectors
 once shaped) are left out. A word counts as drawn exactly when both class sequences
 are equal. A free variation selector that the font leaves as its own glyph (fvs1 ...
-fvs4, drawn as a dotted box with its digit) is a box.
+fvs4, drawn as a dotted box with its digit) is a box. With --random, random sequences of
+glyphs take the word bank's place (for the boxes: their spelling is no real word's).
 
 Prints one summary line, and every miss; exits 1 when fewer than --min per cent are
 drawn exactly, when a converted word shows a box (with --no-boxes), or when the
@@ -17,6 +18,7 @@ converted words differ from a recorded conversion (--expect: one line of hex uni
 word, as wordbank-dev.legacy.txt holds).
 """
 import argparse
+import random
 import subprocess
 import sys
 from pathlib import Path
@@ -41,6 +43,26 @@ def read_words(path):
     for line in Path(path).read_text(encoding="utf-8").splitlines():
         if line.strip() and not line.startswith("#"):
             words.append([int(h, 16) for h in line.split()])
+    return words
+
+
+def random_words(count, seed):
+    """Every glyph alone, then `count` random sequences of 2 to 8 units: mostly glyphs that
+    rules read in context, the rest any letter, a space or the suffix space."""
+    rng = random.Random(seed)
+    context = [0xE264, 0xE266, 0xE268, 0xE26A, 0xE26C, 0xE274, 0xE277, 0xE27B, 0xE27D, 0xE27E, 0xE27F, 0xE281,
+               0xE292, 0xE295, 0xE29C, 0xE29D, 0xE2A9, 0xE2AA, 0xE2B0, 0xE2B5, 0xE2B7, 0xE2B9, 0xE2BA, 0xE2BB,
+               0xE2C1, 0xE2D8, 0xE2DF, 0xE2E7, 0xE2E8, 0xE2E9, 0xE2EA, 0xE2EB, 0xE2EC, 0xE2EF, 0xE2F0, 0xE2F1,
+               0xE2F5, 0xE2F6, 0xE301, 0xE308, 0xE30C, 0xE30D, 0xE312, 0xE313, 0xE314, 0xE317, 0xE320, 0xE321,
+               0xE329, 0xE32C]
+    words = [[glyph] for glyph in range(0xE234, 0xE350)]
+    for _ in range(count):
+        word = []
+        for _ in range(rng.randint(2, 8)):
+            kind = rng.random()
+            word.append(rng.choice(context) if kind < 0.6 else
+                        rng.randint(0xE264, 0xE34F) if kind < 0.95 else rng.choice([0x0020, 0xE263]))
+        words.append(word)
     return words
 
 
@@ -153,7 +175,9 @@ def main():
     parser.add_argument("--font", required=True)
     parser.add_argument("--table", required=True, help="menksoft-noto3.tsv")
     parser.add_argument("--glyph-table", required=True, help="menksoft.tsv (punctuation)")
-    parser.add_argument("--words", required=True)
+    parser.add_argument("--words", help="the word bank")
+    parser.add_argument("--random", type=int, help="instead of the word bank: this many random sequences")
+    parser.add_argument("--seed", type=int, default=2002)
     parser.add_argument("--work", required=True)
     parser.add_argument("--option", action="append", default=[], help="conversion option (default --unicode)")
     parser.add_argument("--min", type=float, default=None, help="fail below this per cent")
@@ -166,7 +190,7 @@ def main():
 
     work = Path(args.work)
     (work / "against").mkdir(parents=True, exist_ok=True)
-    words = read_words(args.words)
+    words = random_words(args.random, args.seed) if args.random else read_words(args.words)
     spellings = read_spellings(args.table, args.glyph_table)
     converted = convert(args.cli, args.option or ["--unicode"], words, work)
     if args.against_option:
