@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine as WebAssembly (build-web/web/qandor-engine.js) and the page that
 # holds everything in one file (build-web/qandor.html). Expects emscripten, nodejs and
-# fonts-noto-core installed (tools/web-tests.sh installs them) and web/node_modules
-# from `npm ci`.
+# fonts-noto-cjk and python3-fonttools installed (tools/web-tests.sh installs them) and
+# web/node_modules from `npm ci` (which holds the page's Mongolian font).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QANDOR_WEB_BUILD:-build-web}
