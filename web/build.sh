@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the engine as WebAssembly (build-web/web/qandor-engine.js) and the page that
-# holds everything in one file (build-web/qandor.html). Expects emscripten, nodejs and
+# holds everything in one file (build-web/qandor.html). Expects emscripten, nodejs,
 # fonts-noto-cjk and python3-fonttools installed (tools/web-tests.sh installs them) and
 # web/node_modules from `npm ci` (which holds the page's Mongolian font).
 set -euo pipefail

@@ -218,16 +218,16 @@ bool IsFinalWithMvs(char16_t glyph, char16_t after) {
     return (glyph == 0xE26A || glyph == 0xE274) && !IsLetterGlyph(after);
 }
 
-// The changes of the current spelling to a medial glyph's output: the variation selectors
-// that today's fonts need to draw the glyph's shape where the older spelling leaves the
-// default form. `out` holds the glyph's output, appended last.
 // I and T with FVS1 right before MVS: today's fonts define no variant there and would draw
 // the selector as a box, so it is left out.
 void DropSelectorBeforeMvs(char16_t glyph, const Neighbours& around, Output& out) {
-    const bool keepsSelector = glyph == 0xE27D || glyph == 0xE30C || glyph == 0xE30D;
-    if (keepsSelector && IsFinalWithMvs(around.below, around.belowBelow) && out.back() == kFvs1) out.pop_back();
+    const bool withFvs1 = glyph == 0xE27D || glyph == 0xE30C || glyph == 0xE30D;
+    if (withFvs1 && IsFinalWithMvs(around.below, around.belowBelow) && out.back() == kFvs1) out.pop_back();
 }
 
+// The changes of the current spelling to a medial glyph's output: the variation selectors
+// that today's fonts need to draw the glyph's shape where the older spelling leaves the
+// default form. `out` holds the glyph's output, appended last.
 void RespellMedial(char16_t glyph, const Neighbours& around, Gender gender, Output& out) {
     DropSelectorBeforeMvs(glyph, around, out);
     const bool beforeMvs = IsFinalWithMvs(around.below, around.belowBelow);
