@@ -430,10 +430,13 @@ struct ShortWay {
     };
     static constexpr std::uint8_t kStartsWord = 1 << 4;  // in `below`, beside the BelowKey
     static constexpr std::uint16_t kThroughRules = 0x8000;
-    std::uint16_t code[65536];  // each UTF-16 unit: its glyph index, or kOtherUnit
-    // [spelling][glyph index]: the Flag bits, and above them (<< 8) the BelowKey and
-    // kStartsWord. The loop reads each glyph's once: as the unit below, then as the unit.
-    std::uint16_t info[2][kMenksoftGlyphCount + 1];
+    // Each UTF-16 unit, all the loop reads of it, in one word: the Flag bits; its BelowKey
+    // and kStartsWord in the older spelling (<< kBelowShift[0]) and in the current one
+    // (<< kBelowShift[1]); its glyph index, or kOtherUnit (<< kCodeShift). The loop reads
+    // each unit's once: as the unit below, then as the unit.
+    static constexpr int kBelowShift[2] = {8, 13};
+    static constexpr int kCodeShift = 18;
+    std::uint32_t unit[65536];
     std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];  // [spelling]: a form's number, or kThroughRules
     std::uint64_t form[1024];                    // up to four units, packed
     std::uint8_t length[1024];
@@ -472,18 +475,14 @@ std::uint16_t FormNumber(ShortWay& way, std::unordered_map<std::uint64_t, std::u
 
 // Fills the table (some 200 KiB: on the heap, not on a stack that may be small).
 void BuildShortWay(ShortWay& way) {
-    for (unsigned unit = 0; unit < 65536; ++unit) {
-        const char16_t u = static_cast<char16_t>(unit);
-        way.code[unit] = IsGlyph(u) ? static_cast<std::uint16_t>(u - kFirstMenksoftGlyph)
-                         : u == kSpace ? static_cast<std::uint16_t>(kUnknownSpace - kFirstMenksoftGlyph)
-                                       : kOtherUnit;
-    }
+    std::uint32_t glyphEntry[kMenksoftGlyphCount];
     for (int i = 0; i < kMenksoftGlyphCount; ++i) {
         const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
         std::uint8_t flags = 0;
         if (IsLetterGlyph(glyph)) flags |= ShortWay::kLetter | ((1 + AboveClassOf(glyph)) << ShortWay::kAboveKeyShift);
         if (IsSpaceClass(glyph)) flags |= ShortWay::kSpaceGlyph;
         if (EndsWord(glyph)) flags |= ShortWay::kEndsWord;
+        glyphEntry[i] = flags | (static_cast<std::uint32_t>(i) << ShortWay::kCodeShift);
         for (int spelling = 0; spelling < 2; ++spelling) {
             unsigned below = 0;
             if (IsLetterGlyph(glyph)) {
@@ -491,8 +490,15 @@ void BuildShortWay(ShortWay& way) {
                 below = (1 + BelowClassOf(glyph) + (nnbsp ? unsigned{kBelowClasses} : 0u)) |
                         (StartsWord(glyph) ? ShortWay::kStartsWord : 0u);
             }
-            way.info[spelling][i] = static_cast<std::uint16_t>(flags | (below << 8));
+            glyphEntry[i] |= below << ShortWay::kBelowShift[spelling];
         }
+    }
+    constexpr std::uint32_t kOtherEntry = std::uint32_t{kOtherUnit} << ShortWay::kCodeShift;
+    for (unsigned unit = 0; unit < 65536; ++unit) {
+        const char16_t u = static_cast<char16_t>(unit);
+        way.unit[unit] = IsGlyph(u)     ? glyphEntry[u - kFirstMenksoftGlyph]
+                         : u == kSpace ? glyphEntry[kUnknownSpace - kFirstMenksoftGlyph]
+                                       : kOtherEntry;
     }
     std::unordered_map<std::uint64_t, std::uint16_t> numbers;
     std::u16string scratch;
@@ -581,10 +587,10 @@ MenksoftConversion Convert(std::u16string_view text) {
     std::size_t chunkStart = 0;
     const char16_t* const units = text.data();
     const std::size_t count = text.size();
-    const std::uint16_t* const info = way.info[kSpelling];
-    // The unit's glyph number and information, read when it was the unit below.
-    unsigned code = count > 0 ? way.code[units[0]] : kOtherUnit;
-    unsigned codeInfo = info[code];
+    constexpr std::uint32_t kPastTheEnd = std::uint32_t{kOtherUnit} << ShortWay::kCodeShift;
+    constexpr int kBelowShift = ShortWay::kBelowShift[kSpelling];
+    // The unit's entry, read when it was the unit below.
+    std::uint32_t entry = count > 0 ? way.unit[units[0]] : kPastTheEnd;
     for (std::size_t i = 0; i < count; ++i) {
         if (size + kMostUnitsPerGlyph > room) [[unlikely]] {
             Output out(converted, size);
@@ -593,15 +599,14 @@ MenksoftConversion Convert(std::u16string_view text) {
             room = converted.size();
         }
         const char16_t current = units[i];
-        const unsigned next = i + 1 < count ? way.code[units[i + 1]] : kOtherUnit;
-        const unsigned nextInfo = info[next];
-        const unsigned flags = codeInfo & 0xFF;
-        const unsigned below = nextInfo >> 8;
+        const std::uint32_t nextEntry = i + 1 < count ? way.unit[units[i + 1]] : kPastTheEnd;
+        const unsigned code = entry >> ShortWay::kCodeShift;
+        const unsigned flags = entry & 0xFF;
+        const unsigned below = (nextEntry >> kBelowShift) & 31;
         if (code == kOtherUnit) [[unlikely]] {
             data[size++] = current;
             state = kOutsideAbove;
-            code = next;
-            codeInfo = nextInfo;
+            entry = nextEntry;
             continue;
         }
         // Masks, not branches: spaces, letters and word ends follow each other too
@@ -628,8 +633,7 @@ MenksoftConversion Convert(std::u16string_view text) {
         data[size] = kSpace;
         size += missingSpace;
         state = (((flags >> ShortWay::kAboveKeyShift) & kAboveKeyMask) & (missingSpace - 1)) | (missingSpace * kSpaceInserted);
-        code = next;
-        codeInfo = nextInfo;
+        entry = nextEntry;
     }
     converted.resize(size);
     result.glyphsConverted = static_cast<std::size_t>(
