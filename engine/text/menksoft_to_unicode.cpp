@@ -437,9 +437,11 @@ struct ShortWay {
     static constexpr int kBelowShift[2] = {8, 13};
     static constexpr int kCodeShift = 18;
     std::uint32_t unit[65536];
-    std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];  // [spelling]: a form's number, or kThroughRules
+    // [spelling]: a form's number and (<< kLengthShift) its length, or kThroughRules
+    std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];
+    static constexpr int kLengthShift = 12;
+    static constexpr std::uint16_t kNumberMask = (1 << kLengthShift) - 1;
     std::uint64_t form[1024];                    // up to four units, packed
-    std::uint8_t length[1024];
     std::uint16_t forms = 0;
 };
 
@@ -459,18 +461,19 @@ std::u16string_view Emitted(char16_t glyph, char16_t above, char16_t below, bool
     return std::u16string_view(scratch).substr(0, out.size());
 }
 
-// The number of `units` among the table's forms, added if new; kThroughRules for what
-// does not fit in one. (No form holds U+0000, so the packed units tell their length.)
+// The number of `units` among the table's forms (added if new) and their length, as a
+// slot holds them; kThroughRules for what does not fit in one. (No form holds U+0000, so
+// the packed units tell their length.)
 std::uint16_t FormNumber(ShortWay& way, std::unordered_map<std::uint64_t, std::uint16_t>& numbers,
                          std::u16string_view units) {
     if (units.size() > 4) return ShortWay::kThroughRules;
     const std::uint64_t packed = Packed(units);
-    if (const auto found = numbers.find(packed); found != numbers.end()) return found->second;
+    const std::uint16_t length = static_cast<std::uint16_t>(units.size() << ShortWay::kLengthShift);
+    if (const auto found = numbers.find(packed); found != numbers.end()) return found->second | length;
     if (way.forms == std::size(way.form)) return ShortWay::kThroughRules;
     way.form[way.forms] = packed;
-    way.length[way.forms] = static_cast<std::uint8_t>(units.size());
     numbers.emplace(packed, way.forms);
-    return way.forms++;
+    return way.forms++ | length;
 }
 
 // Fills the table (some 200 KiB: on the heap, not on a stack that may be small).
@@ -615,8 +618,8 @@ MenksoftConversion Convert(std::u16string_view text) {
         chunkStart = startsChunk ? size : chunkStart;
         const unsigned form = way.slot[kSpelling][code * kKeySlots + (state & kAboveKeyMask) * kBelowKeys + (below & 15)];
         if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(form & ShortWay::kThroughRules)) [[likely]] {
-            std::memcpy(data + size, &way.form[form], sizeof(std::uint64_t));
-            size += way.length[form];
+            std::memcpy(data + size, &way.form[form & ShortWay::kNumberMask], sizeof(std::uint64_t));
+            size += form >> ShortWay::kLengthShift;
         } else {
             // The neighbours as the rules see them: none right after a missing space, none
             // past the text's ends.
