@@ -195,8 +195,8 @@ void CompareUnicodeWithPlain(const std::string& folder, const std::string& extra
         const bool ok = Median(ratios[0]) <= 2.0;
         met += ok;
         std::printf("%-19s %-8s %9.1f %9.1f %9.1f | %7.2fx %7.2fx %5s | %8.1f %8.1f %8.1f\n", c.file, c.mode,
-                    Median(ms[0]), Median(ms[1]), Median(ms[2]), Median(ratios[0]), Median(ratios[1]), ok ? "yes" : "no",
-                    Median(mib[0]), Median(mib[1]), Median(mib[2]));
+                    Median(ms[0]), Median(ms[1]), Median(ms[2]), Median(ratios[0]), Median(ratios[1]),
+                    ok ? "yes" : "no", Median(mib[0]), Median(mib[1]), Median(mib[2]));
     }
     std::printf("\n  --unicode <= 2 x the run without it  %d of 2 met\n", met);
 }

@@ -307,8 +307,7 @@ void EmitMedial(char16_t glyph, const Neighbours& around, bool forCurrentFonts, 
 
 // Appends what letter glyph `glyph` becomes between its neighbours; the chunk's output
 // began at out[chunkStart].
-void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, Output& out,
-                std::size_t chunkStart) {
+void EmitLetter(char16_t glyph, const Neighbours& around, bool forCurrentFonts, Output& out, std::size_t chunkStart) {
     const MenksoftGlyph& entry = GlyphOf(glyph);
     const std::u16string_view written = out.From(chunkStart);
     // The chunk is a suffix (or a word written after a suffix space) once it starts with
@@ -423,10 +422,10 @@ constexpr std::uint16_t kOtherUnit = kMenksoftGlyphCount;  // a unit outside the
 
 struct ShortWay {
     enum Flag : std::uint8_t {
-        kLetter = 1 << 0,       // the neighbours' position test counts it
-        kSpaceGlyph = 1 << 1,   // E262, E263 (and U+0020, read as E262)
-        kEndsWord = 1 << 2,     // as MenksoftGlyph
-        kAboveKeyShift = 3,     // 2 bits: its AboveKey
+        kLetter = 1 << 0,      // the neighbours' position test counts it
+        kSpaceGlyph = 1 << 1,  // E262, E263 (and U+0020, read as E262)
+        kEndsWord = 1 << 2,    // as MenksoftGlyph
+        kAboveKeyShift = 3,    // 2 bits: its AboveKey
     };
     static constexpr std::uint8_t kStartsWord = 1 << 4;  // in `below`, beside the BelowKey
     static constexpr std::uint16_t kThroughRules = 0x8000;
@@ -441,7 +440,7 @@ struct ShortWay {
     std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];
     static constexpr int kLengthShift = 12;
     static constexpr std::uint16_t kNumberMask = (1 << kLengthShift) - 1;
-    std::uint64_t form[1024];                    // up to four units, packed
+    std::uint64_t form[1024];  // up to four units, packed
     std::uint16_t forms = 0;
 };
 
@@ -499,7 +498,7 @@ void BuildShortWay(ShortWay& way) {
     constexpr std::uint32_t kOtherEntry = std::uint32_t{kOtherUnit} << ShortWay::kCodeShift;
     for (unsigned unit = 0; unit < 65536; ++unit) {
         const char16_t u = static_cast<char16_t>(unit);
-        way.unit[unit] = IsGlyph(u)     ? glyphEntry[u - kFirstMenksoftGlyph]
+        way.unit[unit] = IsGlyph(u)    ? glyphEntry[u - kFirstMenksoftGlyph]
                          : u == kSpace ? glyphEntry[kUnknownSpace - kFirstMenksoftGlyph]
                                        : kOtherEntry;
     }
@@ -536,7 +535,8 @@ void BuildShortWay(ShortWay& way) {
                         const char16_t below = letterBelow ? kBelowOfClass[belowClass] : kNone;
                         const Position position = PositionBetween(above, below);
                         const bool byClass = classesMatter && position == Position::Medial;
-                        int& number = made[static_cast<int>(position)][byClass ? aboveKey - 1 : 0][byClass ? belowClass : 0];
+                        int& number =
+                            made[static_cast<int>(position)][byClass ? aboveKey - 1 : 0][byClass ? belowClass : 0];
                         if (number < 0) {
                             const bool throughRules = (special & (1u << static_cast<int>(position))) != 0;
                             number = throughRules ? ShortWay::kThroughRules
@@ -594,53 +594,60 @@ MenksoftConversion Convert(std::u16string_view text) {
     constexpr int kBelowShift = ShortWay::kBelowShift[kSpelling];
     // The unit's entry, read when it was the unit below.
     std::uint32_t entry = count > 0 ? way.unit[units[0]] : kPastTheEnd;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (size + kMostUnitsPerGlyph > room) [[unlikely]] {
+    // Room is made for a block of units at a time, not for each unit.
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t blockEnd = std::min(count, i + kBlock);
+        if (size + (blockEnd - i) * kMostUnitsPerGlyph > room) {
             Output out(converted, size);
-            out.MakeRoom(kMostUnitsPerGlyph);
+            out.MakeRoom((blockEnd - i) * kMostUnitsPerGlyph);
             data = out.data();
             room = converted.size();
         }
-        const char16_t current = units[i];
-        const std::uint32_t nextEntry = i + 1 < count ? way.unit[units[i + 1]] : kPastTheEnd;
-        const unsigned code = entry >> ShortWay::kCodeShift;
-        const unsigned flags = entry & 0xFF;
-        const unsigned below = (nextEntry >> kBelowShift) & 31;
-        if (code == kOtherUnit) [[unlikely]] {
-            data[size++] = current;
-            state = kOutsideAbove;
+        for (; i < blockEnd; ++i) {
+            const char16_t current = units[i];
+            const std::uint32_t nextEntry = i + 1 < count ? way.unit[units[i + 1]] : kPastTheEnd;
+            const unsigned code = entry >> ShortWay::kCodeShift;
+            const unsigned flags = entry & 0xFF;
+            const unsigned below = (nextEntry >> kBelowShift) & 31;
+            if (code == kOtherUnit) [[unlikely]] {
+                data[size++] = current;
+                state = kOutsideAbove;
+                entry = nextEntry;
+                continue;
+            }
+            // Masks, not branches: spaces, letters and word ends follow each other too
+            // irregularly for a branch to be foreseen.
+            const bool startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
+            chunkStart = startsChunk ? size : chunkStart;
+            const unsigned form =
+                way.slot[kSpelling][code * kKeySlots + (state & kAboveKeyMask) * kBelowKeys + (below & 15)];
+            if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(form & ShortWay::kThroughRules)) [[likely]] {
+                std::memcpy(data + size, &way.form[form & ShortWay::kNumberMask], sizeof(std::uint64_t));
+                size += form >> ShortWay::kLengthShift;
+            } else {
+                // The neighbours as the rules see them: none right after a missing space, none
+                // past the text's ends.
+                const char16_t above = (i == 0 || (state & kSpaceInserted)) ? kNone : units[i - 1];
+                const char16_t belowUnit = i + 1 < count ? units[i + 1] : kNone;
+                const char16_t belowBelow = i + 2 < count ? units[i + 2] : kNone;
+                Output out(converted, size);
+                EmitLetter(current, {above, belowUnit, belowBelow}, kForCurrentFonts, out, chunkStart);
+                size = out.size();
+            }
+            // A word end glued to a word start: put the missing space in, and let the next
+            // glyph begin a word of its own (it was still counted as this glyph's neighbour).
+            const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (below / ShortWay::kStartsWord) & 1;
+            data[size] = kSpace;
+            size += missingSpace;
+            state = (((flags >> ShortWay::kAboveKeyShift) & kAboveKeyMask) & (missingSpace - 1)) |
+                    (missingSpace * kSpaceInserted);
             entry = nextEntry;
-            continue;
         }
-        // Masks, not branches: spaces, letters and word ends follow each other too
-        // irregularly for a branch to be foreseen.
-        const bool startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
-        chunkStart = startsChunk ? size : chunkStart;
-        const unsigned form = way.slot[kSpelling][code * kKeySlots + (state & kAboveKeyMask) * kBelowKeys + (below & 15)];
-        if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(form & ShortWay::kThroughRules)) [[likely]] {
-            std::memcpy(data + size, &way.form[form & ShortWay::kNumberMask], sizeof(std::uint64_t));
-            size += form >> ShortWay::kLengthShift;
-        } else {
-            // The neighbours as the rules see them: none right after a missing space, none
-            // past the text's ends.
-            const char16_t above = (i == 0 || (state & kSpaceInserted)) ? kNone : units[i - 1];
-            const char16_t belowUnit = i + 1 < count ? units[i + 1] : kNone;
-            const char16_t belowBelow = i + 2 < count ? units[i + 2] : kNone;
-            Output out(converted, size);
-            EmitLetter(current, {above, belowUnit, belowBelow}, kForCurrentFonts, out, chunkStart);
-            size = out.size();
-        }
-        // A word end glued to a word start: put the missing space in, and let the next
-        // glyph begin a word of its own (it was still counted as this glyph's neighbour).
-        const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (below / ShortWay::kStartsWord) & 1;
-        data[size] = kSpace;
-        size += missingSpace;
-        state = (((flags >> ShortWay::kAboveKeyShift) & kAboveKeyMask) & (missingSpace - 1)) | (missingSpace * kSpaceInserted);
-        entry = nextEntry;
     }
     converted.resize(size);
-    result.glyphsConverted = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char16_t unit) { return IsGlyph(unit); }));
+    result.glyphsConverted =
+        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char16_t unit) { return IsGlyph(unit); }));
     return result;
 }
 

@@ -25,8 +25,7 @@ TEST(MenksoftCurrentFonts, EachChangeInItsContext) {
         {"medial OE after a round consonant takes FVS1", "E2C1 E29D E2B5", "182A 1825 180B 1828", "182A 1825 1828"},
         {"medial W before CH stays W", "E2C1 E32C E317 E268", "182A 1838 1834 1820", "182A 1827 1834 1820"},
         {"medial W between other consonants is EE", "E2C1 E32C E2B5", "182A 1827 1828", "182A 1827 1828"},
-        {"looped D after round U takes FVS1", "E2C1 E292 E313 E268", "182A 1824 1833 180B 1820",
-         "182A 1824 1833 1820"},
+        {"looped D after round U takes FVS1", "E2C1 E292 E313 E268", "182A 1824 1833 180B 1820", "182A 1824 1833 1820"},
         {"looped D after another vowel stays bare", "E2C1 E26C E313 E268", "182A 1820 1833 1820",
          "182A 1820 1833 1820"},
         {"final D takes FVS1", "E2C1 E26C E312", "182A 1820 1833 180B", "182A 1820 1833"},
@@ -34,10 +33,10 @@ TEST(MenksoftCurrentFonts, EachChangeInItsContext) {
          "182A 1820 1833 182D 1820"},
         {"dotted G after another consonant stays bare", "E2C1 E26C E301 E2EA E268", "182A 1820 1830 182D 1820",
          "182A 1820 1830 182D 1820"},
-        {"G before MVS + A after medial D takes FVS3", "E2C1 E26C E314 E2E9 E26A",
-         "182A 1820 1833 182D 180D 180E 1820", "182A 1820 1833 182D 180E 1820"},
-        {"hooked Y before I takes no FVS1", "E2FD E26C E320 E27E E2D8 E26C E2B5",
-         "1830 1820 1836 1822 182C 1820 1828", "1830 1820 1836 180B 1822 182C 1820 1828"},
+        {"G before MVS + A after medial D takes FVS3", "E2C1 E26C E314 E2E9 E26A", "182A 1820 1833 182D 180D 180E 1820",
+         "182A 1820 1833 182D 180E 1820"},
+        {"hooked Y before I takes no FVS1", "E2FD E26C E320 E27E E2D8 E26C E2B5", "1830 1820 1836 1822 182C 1820 1828",
+         "1830 1820 1836 180B 1822 182C 1820 1828"},
         {"hooked Y before final I takes no FVS1", "E2FD E26C E320 E27B", "1830 1820 1836 1822",
          "1830 1820 1836 180B 1822"},
         {"space before a detached medial I: SPACE, ZWJ", "E2C1 E268 0020 E27E E2B5", "182A 1820 0020 200D 1822 1828",
@@ -81,8 +80,8 @@ TEST(MenksoftCurrentFonts, EachChangeInItsContext) {
 // Outside the respelled glyphs and their contexts both spellings agree: every glyph alone
 // and between two neutral letters.
 TEST(MenksoftCurrentFonts, OtherGlyphsSpelledAlike) {
-    const std::u16string respelled = Units(
-        "E27D E29C E29D E2AA E2E9 E2EA E2EB E2EC E2EF E2F0 E30C E30D E312 E313 E320 E32C");
+    const std::u16string respelled =
+        Units("E27D E29C E29D E2AA E2E9 E2EA E2EB E2EC E2EF E2F0 E30C E30D E312 E313 E320 E32C");
     for (char16_t glyph = 0xE234; glyph <= 0xE34F; ++glyph) {
         if (respelled.find(glyph) != std::u16string::npos) continue;
         for (const std::u16string& text : {std::u16string{glyph}, std::u16string{0xE2F1, glyph, 0xE268},
