@@ -416,7 +416,7 @@ unsigned BelowClassOf(char16_t glyph) {
 // Where a rule reads the word written so far, or names a neighbouring glyph, the slot
 // says so (kThroughRules) and the glyph goes through EmitLetter.
 constexpr unsigned kAboveKeys = 1 + kAboveClasses;
-constexpr unsigned kBelowKeys = 16;  // 1 + kBelowClasses * 2, rounded up
+constexpr unsigned kBelowKeys = 1 + kBelowClasses * 2;
 constexpr unsigned kKeySlots = kAboveKeys * kBelowKeys;
 constexpr std::uint16_t kOtherUnit = kMenksoftGlyphCount;  // a unit outside the glyph range
 
