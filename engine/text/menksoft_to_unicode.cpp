@@ -358,29 +358,6 @@ char16_t SpaceBefore(char16_t space, char16_t below, bool forCurrentFonts) {
     return BeginsSuffix(below) ? kNnbsp : kSpace;
 }
 
-// Where the current spelling's output of a letter glyph depends on which glyph stands
-// next to it, or on the word written so far (see RespellMedial, EmitLetter): bits
-// 1 << Position. (E29C, E29D, E2AA, E312 and E320 are respelled too, alike in every
-// context.)
-unsigned RespelledInContext(char16_t glyph) {
-    constexpr unsigned kInitial = 1u << static_cast<int>(Position::Initial);
-    constexpr unsigned kMedial = 1u << static_cast<int>(Position::Medial);
-    switch (glyph) {
-        case 0xE27D:
-        case 0xE30C:
-        case 0xE30D: return kInitial | kMedial;
-        case 0xE2E9:
-        case 0xE2EA:
-        case 0xE2EB:
-        case 0xE2EC:
-        case 0xE2EF:
-        case 0xE2F0:
-        case 0xE313:
-        case 0xE32C: return kMedial;
-        default: return 0;
-    }
-}
-
 // The positions in which a rule reads the word written so far (the suffix after NNBSP,
 // the long-tooth UE, the G by the word's gender): bits 1 << Position.
 unsigned HistoryPositions(std::uint16_t rules) {
@@ -407,6 +384,29 @@ unsigned BelowClassOf(char16_t glyph) {
     if (IsIGlyph(glyph)) return kBelowI;
     if (IsVowelGlyph(glyph)) return kBelowVowel;
     return IsMGlyph(glyph) ? kBelowM : kBelowConsonant;
+}
+
+// Whether the current spelling of `glyph` in `position` may depend on which glyph of
+// these classes stands above or below it (kAboveClasses, kBelowClasses: none), or on the
+// word written so far (see RespellMedial, EmitLetter). E29C, E29D, E2AA, E312 and E320
+// are respelled too, alike in every context.
+bool RespelledByNeighbour(char16_t glyph, Position position, unsigned above, unsigned below) {
+    const bool medial = position == Position::Medial;
+    switch (glyph) {
+        case 0xE27D:  // before MVS + A / E: A and E are vowels
+        case 0xE30C:
+        case 0xE30D: return (medial || position == Position::Initial) && below == kBelowVowel;
+        case 0xE313: return medial && above == kAboveVowel;  // after U or UE
+        case 0xE2EA:                                          // after D
+        case 0xE2EC: return medial && above == kAboveConsonant;
+        case 0xE2EB: return medial && below == kBelowM;                                // before E2F6
+        case 0xE2E9: return medial && above == kAboveConsonant && below == kBelowVowel;  // D, MVS
+        case 0xE32C:  // before CH, after the feminine G: read between two consonants
+            return medial && above == kAboveConsonant && (below == kBelowM || below == kBelowConsonant);
+        case 0xE2EF:  // the gender of the word
+        case 0xE2F0: return medial;
+        default: return false;
+    }
 }
 
 // The conversion's short way: for every glyph, every kind of unit above it and every kind
@@ -509,16 +509,26 @@ void BuildShortWay(ShortWay& way) {
         for (int i = 0; i < kMenksoftGlyphCount; ++i) {
             const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
             const MenksoftGlyph& entry = kMenksoftGlyphs[i];
-            const unsigned special = HistoryPositions(IsLetterGlyph(glyph) ? entry.rules : 0) |
-                                     (forCurrentFonts ? RespelledInContext(glyph) : 0);
-            // Only the medial rules below tell the neighbours' classes apart; every other
-            // output of a letter follows from its position alone. Each one is made once.
+            const unsigned history = HistoryPositions(IsLetterGlyph(glyph) ? entry.rules : 0);
+            // Only the medial rules below and the current spelling's glyphs that name a
+            // neighbour tell the neighbours' classes apart; every other output of a letter
+            // follows from its position alone. Each one is made once.
             constexpr std::uint16_t kClassRules = kRuleNaimaI | kRuleEeBetweenVowels | kRuleNaBetweenVowels |
                                                   kRuleDottedNa | kRuleQaBeforeConsonant | kRuleHookedYa |
                                                   kRuleWaBetweenConsonants;
             const bool classesMatter = (entry.rules & kClassRules) != 0;
-            int made[4][kAboveClasses][kBelowClasses];
-            std::fill_n(&made[0][0][0], 4 * kAboveClasses * kBelowClasses, -1);
+            bool namesNeighbours = false;
+            for (int position = 0; position < 4; ++position) {
+                for (unsigned above = 0; above <= kAboveClasses; ++above) {
+                    for (unsigned below = 0; below <= kBelowClasses; ++below) {
+                        namesNeighbours = namesNeighbours ||
+                                          RespelledByNeighbour(glyph, static_cast<Position>(position), above, below);
+                    }
+                }
+            }
+            namesNeighbours = namesNeighbours && forCurrentFonts;
+            int made[4][kAboveKeys][kBelowClasses + 1];
+            std::fill_n(&made[0][0][0], 4 * kAboveKeys * (kBelowClasses + 1), -1);
             for (unsigned aboveKey = 0; aboveKey < kAboveKeys; ++aboveKey) {
                 for (unsigned belowKey = 0; belowKey < kBelowKeys; ++belowKey) {
                     std::uint16_t& slot = way.slot[spelling][i * kKeySlots + aboveKey * kBelowKeys + belowKey];
@@ -534,11 +544,16 @@ void BuildShortWay(ShortWay& way) {
                         const char16_t above = aboveKey == 0 ? kNone : kAboveOfClass[aboveKey - 1];
                         const char16_t below = letterBelow ? kBelowOfClass[belowClass] : kNone;
                         const Position position = PositionBetween(above, below);
-                        const bool byClass = classesMatter && position == Position::Medial;
-                        int& number =
-                            made[static_cast<int>(position)][byClass ? aboveKey - 1 : 0][byClass ? belowClass : 0];
+                        const bool byClass = (classesMatter && position == Position::Medial) || namesNeighbours;
+                        const unsigned belowClassKey = letterBelow ? 1 + belowClass : 0;
+                        int& number = made[static_cast<int>(position)][byClass ? aboveKey : 0][byClass ? belowClassKey : 0];
                         if (number < 0) {
-                            const bool throughRules = (special & (1u << static_cast<int>(position))) != 0;
+                            const unsigned aboveClass = aboveKey == 0 ? unsigned{kAboveClasses} : aboveKey - 1;
+                            const bool throughRules =
+                                (history & (1u << static_cast<int>(position))) != 0 ||
+                                (forCurrentFonts &&
+                                 RespelledByNeighbour(glyph, position, aboveClass,
+                                                      letterBelow ? belowClass : unsigned{kBelowClasses}));
                             number = throughRules ? ShortWay::kThroughRules
                                                   : FormNumber(way, numbers,
                                                                Emitted(glyph, above, below, forCurrentFonts, scratch));
