@@ -397,9 +397,9 @@ bool RespelledByNeighbour(char16_t glyph, Position position, unsigned above, uns
         case 0xE30C:
         case 0xE30D: return (medial || position == Position::Initial) && below == kBelowVowel;
         case 0xE313: return medial && above == kAboveVowel;  // after U or UE
-        case 0xE2EA:                                          // after D
+        case 0xE2EA:                                         // after D
         case 0xE2EC: return medial && above == kAboveConsonant;
-        case 0xE2EB: return medial && below == kBelowM;                                // before E2F6
+        case 0xE2EB: return medial && below == kBelowM;                                  // before E2F6
         case 0xE2E9: return medial && above == kAboveConsonant && below == kBelowVowel;  // D, MVS
         case 0xE32C:  // before CH, after the feminine G: read between two consonants
             return medial && above == kAboveConsonant && (below == kBelowM || below == kBelowConsonant);
@@ -418,23 +418,24 @@ bool RespelledByNeighbour(char16_t glyph, Position position, unsigned above, uns
 constexpr unsigned kAboveKeys = 1 + kAboveClasses;
 constexpr unsigned kBelowKeys = 1 + kBelowClasses * 2;
 constexpr unsigned kKeySlots = kAboveKeys * kBelowKeys;
-constexpr std::uint16_t kOtherUnit = kMenksoftGlyphCount;  // a unit outside the glyph range
 
 struct ShortWay {
     enum Flag : std::uint8_t {
         kLetter = 1 << 0,      // the neighbours' position test counts it
         kSpaceGlyph = 1 << 1,  // E262, E263 (and U+0020, read as E262)
         kEndsWord = 1 << 2,    // as MenksoftGlyph
-        kAboveKeyShift = 3,    // 2 bits: its AboveKey
+        kAboveShift = 3,       // 5 bits: its AboveKey * kBelowKeys, the slot's offset it makes
     };
     static constexpr std::uint8_t kStartsWord = 1 << 4;  // in `below`, beside the BelowKey
     static constexpr std::uint16_t kThroughRules = 0x8000;
     // Each UTF-16 unit, all the loop reads of it, in one word: the Flag bits; its BelowKey
     // and kStartsWord in the older spelling (<< kBelowShift[0]) and in the current one
-    // (<< kBelowShift[1]); its glyph index, or kOtherUnit (<< kCodeShift). The loop reads
-    // each unit's once: as the unit below, then as the unit.
+    // (<< kBelowShift[1]); its glyph's first slot, glyph index * kKeySlots, or kOtherSlots
+    // for a unit outside the glyph range (<< kSlotsShift). The loop reads each unit's
+    // once: as the unit below, then as the unit.
     static constexpr int kBelowShift[2] = {8, 13};
-    static constexpr int kCodeShift = 18;
+    static constexpr int kSlotsShift = 18;
+    static constexpr std::uint32_t kOtherSlots = (1 << 14) - 1;
     std::uint32_t unit[65536];
     // [spelling]: a form's number and (<< kLengthShift) its length, or kThroughRules
     std::uint16_t slot[2][kMenksoftGlyphCount * kKeySlots];
@@ -481,10 +482,12 @@ void BuildShortWay(ShortWay& way) {
     for (int i = 0; i < kMenksoftGlyphCount; ++i) {
         const char16_t glyph = static_cast<char16_t>(kFirstMenksoftGlyph + i);
         std::uint8_t flags = 0;
-        if (IsLetterGlyph(glyph)) flags |= ShortWay::kLetter | ((1 + AboveClassOf(glyph)) << ShortWay::kAboveKeyShift);
+        if (IsLetterGlyph(glyph)) {
+            flags |= ShortWay::kLetter | (((1 + AboveClassOf(glyph)) * kBelowKeys) << ShortWay::kAboveShift);
+        }
         if (IsSpaceClass(glyph)) flags |= ShortWay::kSpaceGlyph;
         if (EndsWord(glyph)) flags |= ShortWay::kEndsWord;
-        glyphEntry[i] = flags | (static_cast<std::uint32_t>(i) << ShortWay::kCodeShift);
+        glyphEntry[i] = flags | (static_cast<std::uint32_t>(i) * kKeySlots << ShortWay::kSlotsShift);
         for (int spelling = 0; spelling < 2; ++spelling) {
             unsigned below = 0;
             if (IsLetterGlyph(glyph)) {
@@ -495,7 +498,7 @@ void BuildShortWay(ShortWay& way) {
             glyphEntry[i] |= below << ShortWay::kBelowShift[spelling];
         }
     }
-    constexpr std::uint32_t kOtherEntry = std::uint32_t{kOtherUnit} << ShortWay::kCodeShift;
+    constexpr std::uint32_t kOtherEntry = ShortWay::kOtherSlots << ShortWay::kSlotsShift;
     for (unsigned unit = 0; unit < 65536; ++unit) {
         const char16_t u = static_cast<char16_t>(unit);
         way.unit[unit] = IsGlyph(u)    ? glyphEntry[u - kFirstMenksoftGlyph]
@@ -546,7 +549,8 @@ void BuildShortWay(ShortWay& way) {
                         const Position position = PositionBetween(above, below);
                         const bool byClass = (classesMatter && position == Position::Medial) || namesNeighbours;
                         const unsigned belowClassKey = letterBelow ? 1 + belowClass : 0;
-                        int& number = made[static_cast<int>(position)][byClass ? aboveKey : 0][byClass ? belowClassKey : 0];
+                        int& number =
+                            made[static_cast<int>(position)][byClass ? aboveKey : 0][byClass ? belowClassKey : 0];
                         if (number < 0) {
                             const unsigned aboveClass = aboveKey == 0 ? unsigned{kAboveClasses} : aboveKey - 1;
                             const bool throughRules =
@@ -597,15 +601,15 @@ MenksoftConversion Convert(std::u16string_view text) {
     std::size_t size = 0;
     std::size_t room = converted.size();
 
-    // What the loop knows of the unit above, in one word: its AboveKey, whether it lies
-    // outside the glyph range (or there is none), whether a missing space was put in
-    // after it.
-    enum : unsigned { kAboveKeyMask = 3, kOutsideAbove = 4, kSpaceInserted = 8 };
+    // What the loop knows of the unit above, in one word: its AboveKey * kBelowKeys,
+    // whether it lies outside the glyph range (or there is none), whether a missing space
+    // was put in after it.
+    enum : unsigned { kAboveMask = 31, kOutsideAbove = 32, kSpaceInserted = 64 };
     unsigned state = kOutsideAbove;
     std::size_t chunkStart = 0;
     const char16_t* const units = text.data();
     const std::size_t count = text.size();
-    constexpr std::uint32_t kPastTheEnd = std::uint32_t{kOtherUnit} << ShortWay::kCodeShift;
+    constexpr std::uint32_t kPastTheEnd = ShortWay::kOtherSlots << ShortWay::kSlotsShift;
     constexpr int kBelowShift = ShortWay::kBelowShift[kSpelling];
     // The unit's entry, read when it was the unit below.
     std::uint32_t entry = count > 0 ? way.unit[units[0]] : kPastTheEnd;
@@ -622,10 +626,10 @@ MenksoftConversion Convert(std::u16string_view text) {
         for (; i < blockEnd; ++i) {
             const char16_t current = units[i];
             const std::uint32_t nextEntry = i + 1 < count ? way.unit[units[i + 1]] : kPastTheEnd;
-            const unsigned code = entry >> ShortWay::kCodeShift;
+            const unsigned slots = entry >> ShortWay::kSlotsShift;
             const unsigned flags = entry & 0xFF;
             const unsigned below = (nextEntry >> kBelowShift) & 31;
-            if (code == kOtherUnit) [[unlikely]] {
+            if (slots == ShortWay::kOtherSlots) [[unlikely]] {
                 data[size++] = current;
                 state = kOutsideAbove;
                 entry = nextEntry;
@@ -635,8 +639,7 @@ MenksoftConversion Convert(std::u16string_view text) {
             // irregularly for a branch to be foreseen.
             const bool startsChunk = ((flags / ShortWay::kSpaceGlyph) | (state / kOutsideAbove)) & 1;
             chunkStart = startsChunk ? size : chunkStart;
-            const unsigned form =
-                way.slot[kSpelling][code * kKeySlots + (state & kAboveKeyMask) * kBelowKeys + (below & 15)];
+            const unsigned form = way.slot[kSpelling][slots + (state & kAboveMask) + (below & 15)];
             if ((!kEveryGlyphInFull || !(flags & ShortWay::kLetter)) && !(form & ShortWay::kThroughRules)) [[likely]] {
                 std::memcpy(data + size, &way.form[form & ShortWay::kNumberMask], sizeof(std::uint64_t));
                 size += form >> ShortWay::kLengthShift;
@@ -655,8 +658,7 @@ MenksoftConversion Convert(std::u16string_view text) {
             const unsigned missingSpace = (flags / ShortWay::kEndsWord) & (below / ShortWay::kStartsWord) & 1;
             data[size] = kSpace;
             size += missingSpace;
-            state = (((flags >> ShortWay::kAboveKeyShift) & kAboveKeyMask) & (missingSpace - 1)) |
-                    (missingSpace * kSpaceInserted);
+            state = ((flags >> ShortWay::kAboveShift) & (missingSpace - 1)) | (missingSpace * kSpaceInserted);
             entry = nextEntry;
         }
     }
