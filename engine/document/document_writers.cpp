@@ -24,12 +24,15 @@ std::u16string_view Units(const RescuedDocument& document, UnitRange range) {
 // conversion allows a cut. False as soon as `put` fails.
 template <typename Put>
 bool ConvertInPieces(std::u16string_view text, UnicodeSpelling spelling, WriteCounts& counts, const Put& put) {
+    std::u16string room;  // one piece's converted units, made once for all the pieces
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t end = NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
-        const MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, end - begin), spelling);
-        counts.convertedUnits += static_cast<std::int64_t>(piece.glyphsConverted);
-        if (!put(std::u16string_view(piece.text))) return false;
+        std::size_t glyphs = 0;
+        const std::u16string_view piece =
+            ConvertMenksoftToUnicodeInto(text.substr(begin, end - begin), spelling, room, glyphs);
+        counts.convertedUnits += static_cast<std::int64_t>(glyphs);
+        if (!put(piece)) return false;
         begin = end;
     }
     return true;

@@ -588,13 +588,15 @@ const ShortWay& ShortWayGlyphs() {
 //
 // With kEveryGlyphInFull, each letter goes through EmitLetter, also where the table holds
 // its whole output: the way the tests hold the short way to.
+// Writes the text converted into `converted` from its start and returns the units written;
+// `converted` is grown as needed, never shrunk (its size is the room it holds).
 template <bool kForCurrentFonts, bool kEveryGlyphInFull>
-MenksoftConversion Convert(std::u16string_view text) {
+std::size_t ConvertInto(std::u16string_view text, std::u16string& converted) {
     constexpr int kSpelling = kForCurrentFonts ? 1 : 0;
     const ShortWay& way = ShortWayGlyphs();
-    MenksoftConversion result;
-    std::u16string& converted = result.text;
-    converted.resize(text.size() + text.size() / 4 + kMostUnitsPerGlyph);
+    if (converted.size() < text.size() + text.size() / 4 + kMostUnitsPerGlyph) {
+        converted.resize(text.size() + text.size() / 4 + kMostUnitsPerGlyph);
+    }
     // The units written, kept here rather than in an Output so that they stay in registers;
     // an Output takes them over for a letter that goes through its rules.
     char16_t* data = converted.data();
@@ -662,20 +664,43 @@ MenksoftConversion Convert(std::u16string_view text) {
             entry = nextEntry;
         }
     }
-    converted.resize(size);
-    result.glyphsConverted =
-        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char16_t unit) { return IsGlyph(unit); }));
+    return size;
+}
+
+std::size_t GlyphsIn(std::u16string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char16_t unit) { return IsGlyph(unit); }));
+}
+
+template <bool kEveryGlyphInFull>
+std::size_t ConvertInto(std::u16string_view text, UnicodeSpelling spelling, std::u16string& converted) {
+    return spelling == UnicodeSpelling::Current ? ConvertInto<true, kEveryGlyphInFull>(text, converted)
+                                                : ConvertInto<false, kEveryGlyphInFull>(text, converted);
+}
+
+template <bool kEveryGlyphInFull>
+MenksoftConversion Convert(std::u16string_view text, UnicodeSpelling spelling) {
+    MenksoftConversion result;
+    result.text.resize(ConvertInto<kEveryGlyphInFull>(text, spelling, result.text));
+    result.glyphsConverted = GlyphsIn(text);
     return result;
 }
 
 }  // namespace
 
 MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text, UnicodeSpelling spelling) {
-    return spelling == UnicodeSpelling::Current ? Convert<true, false>(text) : Convert<false, false>(text);
+    return Convert<false>(text, spelling);
 }
 
 MenksoftConversion ConvertMenksoftToUnicodeGlyphByGlyph(std::u16string_view text, UnicodeSpelling spelling) {
-    return spelling == UnicodeSpelling::Current ? Convert<true, true>(text) : Convert<false, true>(text);
+    return Convert<true>(text, spelling);
+}
+
+std::u16string_view ConvertMenksoftToUnicodeInto(std::u16string_view text, UnicodeSpelling spelling,
+                                                 std::u16string& room, std::size_t& glyphsConverted) {
+    const std::size_t written = ConvertInto<false>(text, spelling, room);
+    glyphsConverted += GlyphsIn(text);
+    return std::u16string_view(room).substr(0, written);
 }
 
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling) {

@@ -28,6 +28,13 @@ MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text,
 
 std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
+// The same conversion written into `room` from its start: `room` is grown as needed and
+// never shrunk, so that converting a long text a piece at a time makes its room once.
+// Returns the converted units (a view into `room`, valid until its next use) and adds the
+// units in U+E234..U+E34F to `glyphsConverted`.
+std::u16string_view ConvertMenksoftToUnicodeInto(std::u16string_view text, UnicodeSpelling spelling,
+                                                 std::u16string& room, std::size_t& glyphsConverted);
+
 // The same conversion with every letter taken through all of its rules, also those whose
 // plain form is the whole answer: what the tests hold the conversion's short way to.
 MenksoftConversion ConvertMenksoftToUnicodeGlyphByGlyph(std::u16string_view text, UnicodeSpelling spelling);
