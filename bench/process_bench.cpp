@@ -8,9 +8,10 @@
 // would. Each target is removed before a run, outside the measured time.
 //
 //   qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N]
-//                        [--rescue-before PATH] [--rescue-only yes]
+//                        [--rescue-before PATH] [--rescue-only yes] [--unicode-only yes]
 // --rescue-before: another build's qandor-extract, whose rescue mode runs beside this
-// one's in the rescue table's turns; --rescue-only yes: that table alone.
+// one's in the rescue table's turns; --rescue-only yes: that table alone;
+// --unicode-only yes: the table of the conversion to Unicode alone.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -158,9 +159,54 @@ void CompareRescueWithFormat(const std::string& folder, const std::string& extra
     std::printf("\n  rescue within its time and memory goals  %d of %d met\n", met, cases);
 }
 
+// The conversion to Unicode Mongolian against the same run without it, whole process, in
+// turns: format mode on the sample document and character-range mode on the dense
+// Menksoft text, plain, with --unicode and with --unicode=legacy. Goal: --unicode <= 2 x
+// the plain run.
+void CompareUnicodeWithPlain(const std::string& folder, const std::string& extract, const std::string& textTarget,
+                             int runs) {
+    std::printf("\n--unicode against the same run without it, whole process, medians of %d runs in turns (ms, MiB)\n\n",
+                runs);
+    std::printf("%-19s %-8s %9s %9s %9s | %8s %8s %5s | %8s %8s %8s\n", "file", "mode", "plain", "unicode", "legacy",
+                "unicode", "legacy", "met", "plain", "unicode", "legacy");
+    const struct {
+        const char* file;
+        const char* mode;
+    } cases[] = {{"structured.wps", "format"}, {"menksoft-utf16.txt", "charset"}};
+    int met = 0;
+    for (const auto& c : cases) {
+        const std::string source = folder + "/" + c.file;
+        const std::string mode = std::string("--mode=") + c.mode;
+        const std::vector<Command> commands = {
+            {"plain", {extract, mode, source, textTarget}, textTarget},
+            {"unicode", {extract, mode, "--unicode", source, textTarget}, textTarget},
+            {"legacy", {extract, mode, "--unicode=legacy", source, textTarget}, textTarget}};
+        for (const Command& command : commands) Run(command);  // warm-up
+        std::vector<double> ms[3], mib[3], ratios[2];
+        for (int round = 0; round < runs; ++round) {
+            Sample taken[3];
+            for (int k = 0; k < 3; ++k) {
+                const int which = (k + round) % 3;
+                taken[which] = Run(commands[static_cast<std::size_t>(which)]);
+            }
+            for (int k = 0; k < 3; ++k) {
+                ms[k].push_back(taken[k].milliseconds);
+                mib[k].push_back(taken[k].peakMiB);
+            }
+            for (int k = 0; k < 2; ++k) ratios[k].push_back(taken[k + 1].milliseconds / taken[0].milliseconds);
+        }
+        const bool ok = Median(ratios[0]) <= 2.0;
+        met += ok;
+        std::printf("%-19s %-8s %9.1f %9.1f %9.1f | %7.2fx %7.2fx %5s | %8.1f %8.1f %8.1f\n", c.file, c.mode,
+                    Median(ms[0]), Median(ms[1]), Median(ms[2]), Median(ratios[0]), Median(ratios[1]),
+                    ok ? "yes" : "no", Median(mib[0]), Median(mib[1]), Median(mib[2]));
+    }
+    std::printf("\n  --unicode <= 2 x the run without it  %d of 2 met\n", met);
+}
+
 int main(int argc, char** argv) {
     std::string folder, extract, floorProgram, rescueBefore;
-    bool rescueOnly = false;
+    bool rescueOnly = false, unicodeOnly = false;
     int runs = 15;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
@@ -174,6 +220,8 @@ int main(int argc, char** argv) {
             rescueBefore = value;
         else if (option == "--rescue-only")
             rescueOnly = value == "yes";
+        else if (option == "--unicode-only")
+            unicodeOnly = value == "yes";
         else if (option == "--runs")
             runs = std::max(1, std::atoi(value.c_str()));
         else
@@ -182,12 +230,16 @@ int main(int argc, char** argv) {
     if (folder.empty() || extract.empty() || floorProgram.empty()) {
         Fail(
             "usage: qandor-process-bench --folder DIR --extract PATH --floor PATH [--runs N] "
-            "[--rescue-before PATH] [--rescue-only yes]");
+            "[--rescue-before PATH] [--rescue-only yes] [--unicode-only yes]");
     }
 
     const std::string textTarget = folder + "/target.txt", copyTarget = folder + "/target.bin";
     if (rescueOnly) {
         CompareRescueWithFormat(folder, extract, textTarget, runs, rescueBefore);
+        return 0;
+    }
+    if (unicodeOnly) {
+        CompareUnicodeWithPlain(folder, extract, textTarget, runs);
         return 0;
     }
     // samples[file][label]
@@ -285,5 +337,6 @@ int main(int argc, char** argv) {
     std::printf("  >= 10 x faster than strings     %d met\n", speedGoals);
     std::printf("  peak <= 5 x source + 16 MiB     %d met\n", memoryGoals);
     CompareRescueWithFormat(folder, extract, textTarget, runs, rescueBefore);
+    CompareUnicodeWithPlain(folder, extract, textTarget, runs);
     return 0;
 }

@@ -123,6 +123,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     const ExtractionRequest request = RequestFor(file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
     options.headingLanguage = settings.headingLanguage;
+    options.unicodeSpelling = settings.unicodeSpelling;
     options.replaceTargetWhole = true;
     options.followSourceLink = !file.walked;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.

@@ -34,9 +34,9 @@ const bool kDocumentsBuilt = false;
 
 const char kUsage[] =
     "Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
-    "                      [--unicode] [--to=text|docx|odt] SOURCE TARGET\n"
+    "                      [--unicode[=legacy]] [--to=text|docx|odt] SOURCE TARGET\n"
     "       qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
-    "                      [--unicode] [--to=text|docx|odt] [--out DIR] [--force]\n"
+    "                      [--unicode[=legacy]] [--to=text|docx|odt] [--out DIR] [--force]\n"
     "                      [--json] --batch PATH...\n"
     "\n"
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
@@ -68,7 +68,10 @@ const char kUsage[] =
     "  --encoding E      the same as --encoding=E\n"
     "  --unicode         convert the Menksoft glyph codes (U+E234..U+E34F) of the text\n"
     "                    to standard Unicode Mongolian, which any Mongolian font shows;\n"
-    "                    all other text is kept; the report counts the units converted\n" QANDOR_TO_OPTION_TEXT
+    "                    all other text is kept; the report counts the units converted;\n"
+    "                    spelled for today's fonts (Noto Sans Mongolian 3), which then\n"
+    "                    draw each glyph's shape (--unicode=current is the same)\n"
+    "  --unicode=legacy  the same, spelled for older fonts (Noto Sans Mongolian 2)\n" QANDOR_TO_OPTION_TEXT
     "  --batch           extract every PATH, each target written whole or not at all\n"
     "  --out DIR         write the targets under DIR: a folder PATH's documents at\n"
     "                    their paths relative to it, a file PATH as DIR/name.txt\n"
@@ -259,6 +262,16 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
         }
         if (argument == u"--unicode") {
             line.unicode = true;
+            continue;
+        }
+        if (argument.starts_with(u"--unicode=")) {
+            const std::optional<UnicodeSpelling> spelling = UnicodeSpellingFromName(argument.substr(10));
+            if (!spelling) {
+                error = "unknown spelling '" + LosslessUtf8FromUtf16(argument.substr(10)) + "' (current or legacy)";
+                return std::nullopt;
+            }
+            line.unicode = true;
+            line.unicodeSpelling = *spelling;
             continue;
         }
         bool known = false;

@@ -16,6 +16,7 @@ struct CommandLine {
     bool modeGiven = false;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
     bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
+    qandor::UnicodeSpelling unicodeSpelling = qandor::UnicodeSpelling::Current;  // --unicode=SPELLING
     bool encodingGiven = false;
     // --to, or for one extraction a TARGET ending in ".docx" or ".odt" (any letter
     // case) when --to is not given; an explicit --to wins over the TARGET's name.

@@ -68,6 +68,7 @@ int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
     options.headingLanguage = line.headingLanguage;
+    options.unicodeSpelling = line.unicodeSpelling;
     options.toStandardOutput = line.target == kStandardOutput;
 #ifndef _WIN32
     // A reader that goes away (`| head`) is a target that cannot be written (EPIPE).

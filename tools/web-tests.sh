@@ -22,6 +22,9 @@ cmake --build "$native" -j"$(nproc)" --target qandor-extract qandor-make-sample
 
 (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
+# The page's font draws the converted words as the glyph codes meant them.
+QANDOR_NATIVE_BUILD=$native tools/unicode-fidelity.sh
+
 export QANDOR_JOBS=$(nproc)
 web/build.sh
 build=${QANDOR_WEB_BUILD:-build-web}

@@ -3,7 +3,8 @@
 // module (WebAssembly embedded), the worker and the page's script inlined, so that the
 // one file works from disk with no network at all.
 //   node web/build-page.mjs ENGINE.js OUTPUT.html
-// Also writes OUTPUT's folder/qandor-marks.otf, the subset, for the tests that shape with it.
+// Also writes OUTPUT's folder/qandor-mongolian.ttf and qandor-marks.otf, the two fonts as
+// embedded, for the tests that shape with them.
 import {readFileSync, writeFileSync, existsSync} from 'node:fs';
 import {dirname, join, posix} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -15,8 +16,10 @@ if (!engineFile || !outputFile) {
     console.error('usage: node build-page.mjs ENGINE.js OUTPUT.html');
     process.exit(2);
 }
-const FONT = process.env.QANDOR_MONGOLIAN_FONT ||
-    '/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf';
+// Noto Sans Mongolian 3.002, which draws the conversion's spelling for today's fonts: the
+// npm package's WOFF (pinned in package-lock.json; a complete font despite its name).
+const FONT_SOURCE = process.env.QANDOR_MONGOLIAN_FONT_SOURCE ||
+    join(here, 'node_modules', '@fontsource', 'noto-sans-mongolian', 'files', 'noto-sans-mongolian-mongolian-400-normal.woff');
 const MARKS_SOURCE = process.env.QANDOR_MARKS_FONT_SOURCE || '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc';
 const MARKS_FONT_NUMBER = '2';  // Noto Sans CJK SC in the collection
 const MENKSOFT_TABLE = join(here, '..', 'engine', 'text', 'menksoft', 'menksoft.tsv');
@@ -74,12 +77,8 @@ function convertedCodePoints() {
     return [...points].sort();
 }
 
-// The marks font: the subset of Noto Sans CJK SC with every code point the conversion
-// writes that it has (the Mongolian font comes first, so only those it lacks are drawn
-// from here), with its vertical forms.
-function marksFont(into) {
-    const args = [MARKS_SOURCE, `--font-number=${MARKS_FONT_NUMBER}`, `--unicodes=${convertedCodePoints().join(',')}`,
-                  '--layout-features=vert,vrt2', '--no-hinting', '--desubroutinize', `--output-file=${into}`];
+// fontTools' subsetter on `args`.
+function subset(args) {
     const quiet = {stdio: ['ignore', 'ignore', 'inherit']};
     try {
         execFileSync('pyftsubset', args, quiet);
@@ -90,12 +89,29 @@ function marksFont(into) {
         const python = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
         execFileSync(python, ['-m', 'fontTools.subset', ...args], quiet);
     }
+}
+
+// The marks font: the subset of Noto Sans CJK SC with every code point the conversion
+// writes that it has (the Mongolian font comes first, so only those it lacks are drawn
+// from here: among them the vertical brackets FE3D, FE3E, FE43, FE44 of E259-E25C), with
+// its vertical forms.
+function marksFont(into) {
+    subset([MARKS_SOURCE, `--font-number=${MARKS_FONT_NUMBER}`, `--unicodes=${convertedCodePoints().join(',')}`,
+            '--layout-features=vert,vrt2', '--no-hinting', '--desubroutinize', `--output-file=${into}`]);
+    return readFileSync(into);
+}
+
+// The Mongolian font as TrueType: every character and layout feature of the WOFF kept
+// (the shaping of Mongolian needs all of its substitutions), its hinting left out.
+function mongolianFont(into) {
+    subset([FONT_SOURCE, '--unicodes=*', '--layout-features=*', '--no-hinting', '--flavor=', `--output-file=${into}`]);
     return readFileSync(into);
 }
 
 const marksFile = join(dirname(outputFile), 'qandor-marks.otf');
+const mongolianFile = join(dirname(outputFile), 'qandor-mongolian.ttf');
 const fontFace = '@font-face {\n  font-family: "Qandor Noto Sans Mongolian";\n' +
-    `  src: url(data:font/ttf;base64,${readFileSync(FONT).toString('base64')}) format("truetype");\n}\n` +
+    `  src: url(data:font/ttf;base64,${mongolianFont(mongolianFile).toString('base64')}) format("truetype");\n}\n` +
     '@font-face {\n  font-family: "Qandor Vertical Marks";\n' +
     `  src: url(data:font/otf;base64,${marksFont(marksFile).toString('base64')}) format("opentype");\n}`;
 const worker = [

@@ -2,7 +2,7 @@
 # Builds the engine as WebAssembly (build-web/web/qandor-engine.js) and the page that
 # holds everything in one file (build-web/qandor.html). Installs what it needs with
 # apt-get; expects web/node_modules from `npm ci` (tools/web-tests.sh and
-# packaging/make-release.sh run it).
+# packaging/make-release.sh run it), which holds the page's Mongolian font.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh

@@ -23,13 +23,16 @@ std::u16string_view Units(const RescuedDocument& document, UnitRange range) {
 // Converts the text and hands each converted piece on, each piece ending where the
 // conversion allows a cut. False as soon as `put` fails.
 template <typename Put>
-bool ConvertInPieces(std::u16string_view text, WriteCounts& counts, const Put& put) {
+bool ConvertInPieces(std::u16string_view text, UnicodeSpelling spelling, WriteCounts& counts, const Put& put) {
+    std::u16string room;  // one piece's converted units, made once for all the pieces
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t end = NextMenksoftCut(text, std::min(text.size(), begin + kConversionPieceUnits));
-        const MenksoftConversion piece = ConvertMenksoftToUnicodeCounted(text.substr(begin, end - begin));
-        counts.convertedUnits += static_cast<std::int64_t>(piece.glyphsConverted);
-        if (!put(std::u16string_view(piece.text))) return false;
+        std::size_t glyphs = 0;
+        const std::u16string_view piece =
+            ConvertMenksoftToUnicodeInto(text.substr(begin, end - begin), spelling, room, glyphs);
+        counts.convertedUnits += static_cast<std::int64_t>(glyphs);
+        if (!put(piece)) return false;
         begin = end;
     }
     return true;
@@ -38,10 +41,11 @@ bool ConvertInPieces(std::u16string_view text, WriteCounts& counts, const Put& p
 // Each section's lines before its text as they are, its text converted, and whatever
 // follows the text as it is. False as soon as `put` fails.
 template <typename Put>
-bool ForEachConvertedPiece(const RescuedDocument& document, WriteCounts& counts, const Put& put) {
+bool ForEachConvertedPiece(const RescuedDocument& document, UnicodeSpelling spelling, WriteCounts& counts,
+                           const Put& put) {
     for (const Section& section : document.sections) {
         if (!put(Units(document, {section.whole.begin, section.text.begin})) ||
-            !ConvertInPieces(Units(document, section.text), counts, put) ||
+            !ConvertInPieces(Units(document, section.text), spelling, counts, put) ||
             !put(Units(document, {section.text.end, section.whole.end}))) {
             return false;
         }
@@ -57,18 +61,20 @@ std::optional<TargetEncoding> EncodingFromName(std::u16string_view name) {
     return std::nullopt;
 }
 
-std::u16string ConvertToUnicodeMongolian(std::u16string_view units) { return ConvertMenksoftToUnicode(units); }
+std::u16string ConvertToUnicodeMongolian(std::u16string_view units, UnicodeSpelling spelling) {
+    return ConvertMenksoftToUnicode(units, spelling);
+}
 
 bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                   const ByteSink& sink, WriteCounts& counts) {
+                   const ByteSink& sink, WriteCounts& counts, UnicodeSpelling spelling) {
     if (!convertToUnicode) return WriteUnits(sink, encoding, document.units, counts.replacedUnits);
-    return ForEachConvertedPiece(document, counts, [&](std::u16string_view units) {
+    return ForEachConvertedPiece(document, spelling, counts, [&](std::u16string_view units) {
         return WriteUnits(sink, encoding, units, counts.replacedUnits);
     });
 }
 
 std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                        WriteCounts& counts) {
+                        WriteCounts& counts, UnicodeSpelling spelling) {
     const std::span<const std::uint8_t> mark = ByteOrderMark(encoding);
     std::string bytes(mark.begin(), mark.end());
     WriteDocument(
@@ -77,14 +83,14 @@ std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding
             bytes.append(static_cast<const char*>(data), length);
             return true;
         },
-        counts);
+        counts, spelling);
     return bytes;
 }
 
-std::u16string UnicodeUnits(const RescuedDocument& document) {
+std::u16string UnicodeUnits(const RescuedDocument& document, UnicodeSpelling spelling) {
     std::u16string units;
     WriteCounts counts;
-    ForEachConvertedPiece(document, counts, [&](std::u16string_view piece) {
+    ForEachConvertedPiece(document, spelling, counts, [&](std::u16string_view piece) {
         units += piece;
         return true;
     });

@@ -233,7 +233,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     } else {
         const bool unitsWritten = WriteDocument(
             document, options.encoding, options.convertToUnicode,
-            [&](const void* bytes, std::size_t size) { return target->Write(bytes, size); }, counts);
+            [&](const void* bytes, std::size_t size) { return target->Write(bytes, size); }, counts,
+            options.unicodeSpelling);
         written = unitsWritten && written;
     }
     report.replacedUnits = counts.replacedUnits;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "qandor/unicode_spelling.h"
+
 namespace qandor {
 
 struct MenksoftConversion {
@@ -21,9 +23,21 @@ struct MenksoftConversion {
     std::size_t glyphsConverted = 0;  // input units in U+E234..U+E34F
 };
 
-MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text);
+MenksoftConversion ConvertMenksoftToUnicodeCounted(std::u16string_view text,
+                                                   UnicodeSpelling spelling = UnicodeSpelling::Current);
 
-std::u16string ConvertMenksoftToUnicode(std::u16string_view text);
+std::u16string ConvertMenksoftToUnicode(std::u16string_view text, UnicodeSpelling spelling = UnicodeSpelling::Current);
+
+// The same conversion written into `room` from its start: `room` is grown as needed and
+// never shrunk, so that converting a long text a piece at a time makes its room once.
+// Returns the converted units (a view into `room`, valid until its next use) and adds the
+// units in U+E234..U+E34F to `glyphsConverted`.
+std::u16string_view ConvertMenksoftToUnicodeInto(std::u16string_view text, UnicodeSpelling spelling,
+                                                 std::u16string& room, std::size_t& glyphsConverted);
+
+// The same conversion with every letter taken through all of its rules, also those whose
+// plain form is the whole answer: what the tests hold the conversion's short way to.
+MenksoftConversion ConvertMenksoftToUnicodeGlyphByGlyph(std::u16string_view text, UnicodeSpelling spelling);
 
 // The first index at or after `from` (clamped to the end) where `text` may be cut for
 // converting it a piece at a time: converting text[0, i) and text[i, end) one after the

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "qandor/document.h"
+#include "qandor/unicode_spelling.h"
 
 namespace qandor {
 
@@ -39,18 +40,19 @@ using ByteSink = std::function<bool(const void* bytes, std::size_t length)>;
 // as text that begins and ends there; the banners and headings are kept as they are.
 // Adds to `counts`. False as soon as the sink fails.
 bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                   const ByteSink& sink, WriteCounts& counts);
+                   const ByteSink& sink, WriteCounts& counts, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
 // The whole target file in memory: the byte-order mark and what WriteDocument writes.
 std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                        WriteCounts& counts);
+                        WriteCounts& counts, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
 // Units converted to Unicode Mongolian as text that begins and ends there: the
 // conversion that the writers apply to each section's text.
-std::u16string ConvertToUnicodeMongolian(std::u16string_view units);
+std::u16string ConvertToUnicodeMongolian(std::u16string_view units,
+                                         UnicodeSpelling spelling = UnicodeSpelling::Current);
 
 // The document's units with each section's text converted to Unicode Mongolian: what
 // the UTF-16 target with conversion holds behind its byte-order mark.
-std::u16string UnicodeUnits(const RescuedDocument& document);
+std::u16string UnicodeUnits(const RescuedDocument& document, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
 }  // namespace qandor

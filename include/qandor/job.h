@@ -44,6 +44,8 @@ struct JobOptions {
     // Convert the Menksoft glyph codes of the extracted text (U+E234..U+E34F) to
     // standard Unicode Mongolian before it is encoded; everything else is kept.
     bool convertToUnicode = false;
+    // How the conversion spells the shapes: for today's fonts, or the older spelling.
+    UnicodeSpelling unicodeSpelling = UnicodeSpelling::Current;
     // Write the target as a new file beside it (TargetFile::CreateBeside), handed to the
     // disk and renamed over the target only once all of it is written: a run that fails
     // or is stopped (`stop`) leaves neither that file nor a changed target behind.

@@ -25,6 +25,9 @@ constexpr char16_t kContextGlyphs[] = {
     0xE282, 0xE285, 0xE289, 0xE28D, 0xE291, 0xE296, 0xE2A3, 0xE2A9, 0xE2AB, 0xE2AD, 0xE2B0, 0xE2B5,
     0xE2B7, 0xE2B9, 0xE2BA, 0xE2C1, 0xE2D8, 0xE2DF, 0xE2E7, 0xE2E8, 0xE2EF, 0xE2F1, 0xE2F5, 0xE2FD,
     0xE30E, 0xE310, 0xE313, 0xE319, 0xE320, 0xE321, 0xE329, 0xE32C, 0xE345, 0xE236, 0xE23F,
+    // and those that the spelling for today's fonts reads in context
+    0xE27D, 0xE292, 0xE29C, 0xE29D, 0xE2AA, 0xE2E9, 0xE2EA, 0xE2EB, 0xE2EC, 0xE2F6, 0xE30C, 0xE30D,
+    0xE312, 0xE314, 0xE317,
 };
 constexpr char16_t kSpaces[] = {0x0020, 0xE262, 0xE263};
 // Latin, CJK, an emoji's surrogates (also alone), Unicode Mongolian, controls, the
@@ -55,12 +58,18 @@ std::u16string RandomText(std::mt19937& rng) {
     return text;
 }
 
-TEST(MenksoftRandom, KeepsOtherTextAndConvertsEachStretchAlone) {
+class MenksoftRandom : public testing::TestWithParam<UnicodeSpelling> {};
+
+INSTANTIATE_TEST_SUITE_P(Spellings, MenksoftRandom,
+                         testing::Values(UnicodeSpelling::Current, UnicodeSpelling::Legacy));
+
+TEST_P(MenksoftRandom, KeepsOtherTextAndConvertsEachStretchAlone) {
+    const UnicodeSpelling spelling = GetParam();
     std::mt19937 rng(20020611);
     for (int round = 0; round < 20000; ++round) {
         const std::u16string text = RandomText(rng);
         SCOPED_TRACE(Hex(text));
-        const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text);
+        const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text, spelling);
 
         const auto glyphs = std::count_if(text.begin(), text.end(), IsGlyph);
         ASSERT_EQ(whole.glyphsConverted, static_cast<std::size_t>(glyphs));
@@ -71,7 +80,7 @@ TEST(MenksoftRandom, KeepsOtherTextAndConvertsEachStretchAlone) {
         std::u16string rebuilt;
         std::u16string stretch;
         const auto flush = [&] {
-            const std::u16string converted = ConvertMenksoftToUnicode(stretch);
+            const std::u16string converted = ConvertMenksoftToUnicode(stretch, spelling);
             const auto spacesIn = std::count_if(stretch.begin(), stretch.end(), IsSpaceClass);
             const auto spacesOut = std::count_if(converted.begin(), converted.end(),
                                                  [](char16_t u) { return u == 0x0020 || u == 0x202F; });
@@ -117,22 +126,51 @@ TEST(MenksoftCut, FirstPlaceAtOrAfterWhereNoChunkOrPairIsSplit) {
     }
 }
 
-TEST(MenksoftCut, ConvertingThePiecesGivesTheWhole) {
+class MenksoftCutPieces : public testing::TestWithParam<UnicodeSpelling> {};
+
+INSTANTIATE_TEST_SUITE_P(Spellings, MenksoftCutPieces,
+                         testing::Values(UnicodeSpelling::Current, UnicodeSpelling::Legacy));
+
+TEST_P(MenksoftCutPieces, ConvertingThePiecesGivesTheWhole) {
+    const UnicodeSpelling spelling = GetParam();
     std::mt19937 rng(2002);
     for (int round = 0; round < 5000; ++round) {
         const std::u16string text = RandomText(rng);
         SCOPED_TRACE(Hex(text));
-        const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text);
+        const MenksoftConversion whole = ConvertMenksoftToUnicodeCounted(text, spelling);
         for (std::size_t from = 0; from <= text.size(); ++from) {
             const std::size_t cut = NextMenksoftCut(text, from);
             ASSERT_GE(cut, from);
             ASSERT_LE(cut, text.size());
-            const MenksoftConversion head = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(0, cut));
-            const MenksoftConversion tail = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(cut));
+            const MenksoftConversion head = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(0, cut), spelling);
+            const MenksoftConversion tail = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(cut), spelling);
             ASSERT_EQ(Hex(head.text + tail.text), Hex(whole.text)) << "cut at " << cut;
             ASSERT_EQ(head.glyphsConverted + tail.glyphsConverted, whole.glyphsConverted);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion's short way for plain letters gives exactly what taking every letter
+// through all of its rules gives, in both spellings, on random text and on real words.
+TEST_P(MenksoftRandom, ShortWayEqualsGlyphByGlyph) {
+    const UnicodeSpelling spelling = GetParam();
+    std::mt19937 rng(1982);
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = RandomText(rng);
+        const MenksoftConversion fast = ConvertMenksoftToUnicodeCounted(text, spelling);
+        const MenksoftConversion full = ConvertMenksoftToUnicodeGlyphByGlyph(text, spelling);
+        ASSERT_EQ(Hex(fast.text), Hex(full.text)) << Hex(text);
+        ASSERT_EQ(fast.glyphsConverted, full.glyphsConverted);
+    }
+    // Long runs without a space or another unit, which take more room than one word.
+    std::u16string run(100000, u'\0');
+    for (char16_t& unit : run) unit = static_cast<char16_t>(0xE234 + rng() % (0xE34F - 0xE234 + 1));
+    EXPECT_EQ(ConvertMenksoftToUnicodeCounted(run, spelling).text,
+              ConvertMenksoftToUnicodeGlyphByGlyph(run, spelling).text);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ const std::u16string kProbeA = u"\u1820";  // E268 final A
 // outputs `stripFront` / `stripBack` removed; a probe that came out otherwise fails.
 std::u16string Probe(const std::u16string& before, char16_t glyph, const std::u16string& after,
                      const std::u16string& stripFront, const std::u16string& stripBack) {
-    std::u16string out = ConvertMenksoftToUnicode(before + glyph + after);
+    std::u16string out = Legacy(before + glyph + after);
     EXPECT_TRUE(out.starts_with(stripFront) && out.ends_with(stripBack)) << Hex(out);
     if (out.size() < stripFront.size() + stripBack.size()) return u"(probe lost)";
     return out.substr(stripFront.size(), out.size() - stripFront.size() - stripBack.size());
@@ -85,7 +85,7 @@ TEST(MenksoftTable, FileCoversEveryGlyphInOrder) {
 
 TEST(MenksoftTable, EveryGlyphAlone) {
     for (const Row& row : Table()) {
-        EXPECT_EQ(Hex(ConvertMenksoftToUnicode(std::u16string(1, row.code))), Hex(row.alone))
+        EXPECT_EQ(Hex(Legacy(std::u16string(1, row.code))), Hex(row.alone))
             << Hex(std::u16string(1, row.code));
     }
 }
@@ -122,8 +122,8 @@ TEST(MenksoftTable, WordStartAndWordEndGlyphs) {
     for (const Row& row : Table()) {
         if (row.code == 0xE262 || row.code == 0xE263) continue;
         SCOPED_TRACE(Hex(std::u16string(1, row.code)));
-        const std::u16string after = ConvertMenksoftToUnicode(std::u16string{isolateA, row.code});
-        const std::u16string before = ConvertMenksoftToUnicode(std::u16string{row.code, isolateA});
+        const std::u16string after = Legacy(std::u16string{isolateA, row.code});
+        const std::u16string before = Legacy(std::u16string{row.code, isolateA});
         ASSERT_GE(after.size(), 2u);
         ASSERT_GE(before.size(), 2u);
         EXPECT_EQ(after[1] == u' ', row.startsWord == "Y") << Hex(after);
@@ -139,10 +139,10 @@ TEST(MenksoftTable, WordStartAndWordEndGlyphs) {
 // as if the word ended there.
 TEST(MenksoftTable, PunctuationInsideAWord) {
     const std::u16string a = Units("E26C");
-    const std::u16string aAlone = ConvertMenksoftToUnicode(a);
+    const std::u16string aAlone = Legacy(a);
     for (const Row& row : Table()) {
         if (row.code > 0xE261) continue;
-        EXPECT_EQ(Hex(ConvertMenksoftToUnicode(a + row.code + a)), Hex(aAlone + row.alone + aAlone))
+        EXPECT_EQ(Hex(Legacy(a + row.code + a)), Hex(aAlone + row.alone + aAlone))
             << Hex(std::u16string(1, row.code));
     }
 }

@@ -44,3 +44,14 @@ inline std::string Hex(std::u16string_view units) {
     }
     return hex;
 }
+
+// The older spelling, the one that agrees with the reference converter glyph for glyph:
+// what the words and table tests hold the conversion to.
+#include "text/menksoft_to_unicode.h"
+
+inline std::u16string Legacy(std::u16string_view text) {
+    return qandor::ConvertMenksoftToUnicode(text, qandor::UnicodeSpelling::Legacy);
+}
+inline qandor::MenksoftConversion LegacyCounted(std::u16string_view text) {
+    return qandor::ConvertMenksoftToUnicodeCounted(text, qandor::UnicodeSpelling::Legacy);
+}

@@ -21,7 +21,7 @@ struct Case {
 void ExpectConversions(std::span<const Case> cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.input);
-        EXPECT_EQ(Hex(ConvertMenksoftToUnicode(Units(c.input))), Hex(Units(c.expected)));
+        EXPECT_EQ(Hex(Legacy(Units(c.input))), Hex(Units(c.expected)));
     }
 }
 
@@ -139,11 +139,11 @@ TEST(MenksoftToUnicode, SpaceBeforeEachGlyph) {
         if (glyph == 0xE262 || glyph == 0xE263) continue;
         const char16_t expected = suffixStarts.find(glyph) != std::u16string::npos ? 0x202F : 0x0020;
         for (char16_t space : {char16_t{0x0020}, char16_t{0xE262}}) {
-            const std::u16string out = ConvertMenksoftToUnicode(std::u16string{space, glyph});
+            const std::u16string out = Legacy(std::u16string{space, glyph});
             EXPECT_EQ(Hex(out.substr(0, 1)), Hex(std::u16string(1, expected))) << Hex(out);
         }
         // The suffix space is NNBSP before anything.
-        EXPECT_EQ(ConvertMenksoftToUnicode(std::u16string{0xE263, glyph})[0], 0x202F);
+        EXPECT_EQ(Legacy(std::u16string{0xE263, glyph})[0], 0x202F);
     }
 }
 
@@ -171,7 +171,7 @@ TEST(MenksoftToUnicode, TextAroundMongolianIsUnchanged) {
         u"\u200D\u180B\r\n\t",
     };
     for (const std::u16string& text : unchanged) {
-        EXPECT_EQ(Hex(ConvertMenksoftToUnicode(text)), Hex(text));
+        EXPECT_EQ(Hex(Legacy(text)), Hex(text));
     }
 
     const Case around[] = {
@@ -186,10 +186,10 @@ TEST(MenksoftToUnicode, TextAroundMongolianIsUnchanged) {
 
 TEST(MenksoftToUnicode, CountsTheGlyphsItConverts) {
     const std::u16string text = Units("0061 0062 0020 E2C1 E26C E263 E282 0020 E234 E350");
-    const MenksoftConversion result = ConvertMenksoftToUnicodeCounted(text);
+    const MenksoftConversion result = LegacyCounted(text);
     EXPECT_EQ(result.glyphsConverted, 5u);  // not the U+0020 spaces, not E350
-    EXPECT_EQ(result.text, ConvertMenksoftToUnicode(text));
-    EXPECT_EQ(ConvertMenksoftToUnicodeCounted(u"plain text").glyphsConverted, 0u);
+    EXPECT_EQ(result.text, Legacy(text));
+    EXPECT_EQ(LegacyCounted(u"plain text").glyphsConverted, 0u);
 }
 
 }  // namespace

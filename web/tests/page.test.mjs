@@ -21,7 +21,7 @@ import {TEXTS_MN_CYRL} from '../src/texts/mn-Cyrl.js';
 import {findMatches} from '../src/find-text.js';
 
 const PAGE_URL = pathToFileURL(process.env.QANDOR_PAGE).href;
-const FONT = '/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf';
+const FONT = join(dirname(process.env.QANDOR_PAGE), 'qandor-mongolian.ttf');
 const MARKS_FONT = join(dirname(process.env.QANDOR_PAGE), 'qandor-marks.otf');
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const dir = join(workDir(), 'page');
