@@ -267,11 +267,19 @@ test('a source read straight into the module: the same document as one copied in
 
 test('an empty source, a mode it does not know, no document held, out of memory', () => {
     // An empty source: the command line's rescue mode finds no text and writes no
-    // target; the module's target is the byte-order mark alone, as format mode's is.
+    // target; the module's report says so (no document, no text found), which is what
+    // the page tells the person, and its units are the recovered heading alone.
     assert.equal(qandorOpen(engine, new Uint8Array(0), 'rescue'), api.QANDOR_OPENED);
     rmSync(join(dir, 'empty.txt'), {force: true});
     const noText = runCli(samples.empty, join(dir, 'empty.txt'), {mode: 'rescue', encoding: 'utf-16'});
     assert.deepEqual([noText.status, noText.bytes], [4, null]);
+    const report = qandorReport(engine, 'empty.wps', 'target');
+    assert.deepEqual([report.recovered, report.fromRegions, report.documents, report.textFound], [0, 0, 0, false]);
+    const heading = Buffer.from(qandorOutput(engine, 'target')).toString('utf16le');
+    assert.equal(heading, '\ufeff\n' + '='.repeat(63) + '\nMenk WPS2002 Recovered Text:\n ');
+    assert.equal(report.units, heading.length - 1);
+    // Format mode's target of it is the byte-order mark alone, as the command line's.
+    assert.equal(qandorOpen(engine, new Uint8Array(0), 'format'), api.QANDOR_OPENED);
     const empty = runCli(samples.empty, join(dir, 'empty.txt'), {mode: 'format', encoding: 'utf-16'});
     assert.ok(Buffer.from(qandorOutput(engine, 'target')).equals(empty.bytes));
     assert.equal(qandorReport(engine, 'empty.wps', 'target').units, 0);
