@@ -6,6 +6,7 @@
 #include "format/bounded_input.h"
 #include "rescue/cell_reader.h"
 #include "rescue/cell_text.h"
+#include "scan/bit_count.h"
 #include "scan/simd.h"
 
 namespace qandor {
@@ -71,6 +72,63 @@ QANDOR_AVX512_TARGET void StretchBulkAvx512(const std::uint8_t* at, std::size_t 
 }
 #endif
 
+
+#if QANDOR_AVX2
+// The lanes whose value - from is below limit ^ sign, compared without sign; one bit a lane.
+QANDOR_AVX2_TARGET inline unsigned Below(__m256i values, __m256i from, __m256i limit, __m256i sign) {
+    return static_cast<unsigned>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, _mm256_xor_si256(_mm256_sub_epi32(values, from), sign)))));
+}
+
+QANDOR_AVX2_TARGET inline unsigned Equal(__m256i values, __m256i to) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(values, to))));
+}
+
+// The same as StretchBulkAvx512, eight cells at a time, for processors without AVX-512.
+// Unsigned comparisons go through the sign bit: a - first < count as signed values of
+// (a - first) ^ sign and count ^ sign.
+QANDOR_AVX2_TARGET void StretchBulkAvx2(const std::uint8_t* at, std::size_t most, std::size_t first,
+                                        rescue::StretchCells& marks, rescue::BulkCells& bulk) {
+    const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i menksoftFirst = _mm256_set1_epi32(kMenksoftFirst);
+    const __m256i menksoftLimit = _mm256_set1_epi32(static_cast<int>(kMenksoftCount ^ 0x80000000u));
+    const __m256i asciiFirst = _mm256_set1_epi32(kAsciiFirst);
+    const __m256i asciiLimit = _mm256_set1_epi32(static_cast<int>(kAsciiCount ^ 0x80000000u));
+    const __m256i record = _mm256_set1_epi32(static_cast<int>(kRecordFirst));
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i lowHalfLimit = _mm256_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u));
+    const __m256i separator = _mm256_set1_epi32(static_cast<int>(rescue::kSeparator));
+    std::size_t& n = bulk.cells;
+    while (n + 8 <= most) {
+        const __m256i cells = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4 * n));
+        const unsigned menksoft = Below(cells, menksoftFirst, menksoftLimit, sign);
+        const unsigned letterP = Equal(cells, record);
+        const unsigned ascii = Below(cells, asciiFirst, asciiLimit, sign) & ~letterP;
+        const unsigned plain = menksoft | ascii;
+        const __m256i low = _mm256_and_si256(cells, lowHalf);
+        const unsigned lowText = Below(low, menksoftFirst, menksoftLimit, sign) | Below(low, asciiFirst, asciiLimit, sign);
+        const auto highSet = static_cast<unsigned>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_xor_si256(cells, sign), lowHalfLimit))));
+        const unsigned notSeparator = ~Equal(cells, separator) & 0xFF;
+        const unsigned goesOn = plain | (plain >> 1 & notSeparator);
+        const auto count = static_cast<unsigned>(std::countr_one(goesOn));
+        const unsigned taken = count >= 8 ? 0xFF : (1u << count) - 1;
+        const unsigned other = ~plain & taken;
+        const unsigned lengthLike = (ascii | letterP) & taken;
+        const unsigned gaps = other & ~letterP & ~(highSet & lowText);
+        if (lengthLike != 0) {
+            marks.lengthLike.setMask(first + n, lengthLike);
+            bulk.lengthLike += static_cast<std::size_t>(std::popcount(lengthLike));
+        }
+        if (gaps != 0) marks.gaps.setMask(first + n, gaps);
+        bulk.textCells += count - static_cast<unsigned>(std::popcount(gaps));
+        n += count;
+        // The last cell of a group is judged with the group behind it.
+        if (count < 7) return;
+    }
+}
+#endif
+
 }  // namespace
 
 namespace rescue {
@@ -78,10 +136,19 @@ namespace rescue {
 BulkCells StretchBulk(const std::uint8_t* at, std::size_t most, std::size_t first, StretchCells& marks) {
     BulkCells bulk;
     std::size_t n = 0;
+    [[maybe_unused]] bool wide = false;  // a vector form wider than SSE2 went first
 #if QANDOR_AVX512
     if (simd::HasAvx512()) {
+        wide = true;
         StretchBulkAvx512(at, most, first, marks, bulk);
         if (bulk.cells + 16 <= most) return bulk;  // stopped on a cell that needs a closer look
+        n = bulk.cells;
+    }
+#endif
+#if QANDOR_AVX2
+    if (!wide && simd::HasAvx2()) {
+        StretchBulkAvx2(at, most, first, marks, bulk);
+        if (bulk.cells + 8 <= most) return bulk;  // stopped on a cell that needs a closer look
         n = bulk.cells;
     }
 #endif
@@ -107,7 +174,7 @@ BulkCells StretchBulk(const std::uint8_t* at, std::size_t most, std::size_t firs
         const unsigned asciiBits = asciiMask & ((1u << plain) - 1);
         if (asciiBits != 0) {
             ascii.setMask(first + n, asciiBits);
-            asciiCount += static_cast<std::size_t>(std::popcount(asciiBits));
+            asciiCount += static_cast<std::size_t>(CountBits(asciiBits));
         }
         n += plain;
         if (plain < 4) break;
@@ -172,7 +239,7 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
         const __m128i menksoft = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, menksoftFirst), sign), menksoftLimit);
         const __m128i ascii = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, asciiFirst), sign), asciiLimit);
         // Two mask bits per unit.
-        n += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(menksoft, ascii)))) / 2;
+        n += CountBits(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(menksoft, ascii)))) / 2;
     }
 #endif
     for (; i < count; ++i) n += IsCellTextUnit(units[i]) ? 1 : 0;
