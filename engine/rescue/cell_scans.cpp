@@ -74,48 +74,65 @@ QANDOR_AVX512_TARGET void StretchBulkAvx512(const std::uint8_t* at, std::size_t 
 
 
 #if QANDOR_AVX2
-// The lanes whose value - from is below limit ^ sign, compared without sign; one bit a lane.
-QANDOR_AVX2_TARGET inline unsigned Below(__m256i values, __m256i from, __m256i limit, __m256i sign) {
-    return static_cast<unsigned>(_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, _mm256_xor_si256(_mm256_sub_epi32(values, from), sign)))));
+// The masks of eight cells that StretchBulkAvx512 takes from its sixteen, one bit a cell.
+struct EightCells {
+    unsigned plain = 0;        // Menksoft, or ASCII other than 50 (P), with a high half of 0
+    unsigned ascii = 0;        // of them, the ASCII ones
+    unsigned letterP = 0;      // 50 00 00 00
+    unsigned keptUnit = 0;     // a high half other than 0 over a text unit
+    unsigned notSeparator = 0;
+};
+
+// One bit a lane of a comparison's mask.
+QANDOR_AVX2_TARGET inline unsigned Lanes(__m256i mask) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
-QANDOR_AVX2_TARGET inline unsigned Equal(__m256i values, __m256i to) {
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(values, to))));
+// The lanes whose value - from is below limit ^ sign without sign: compared through the
+// sign bit, as signed values of (value - from) ^ sign and count ^ sign.
+QANDOR_AVX2_TARGET inline __m256i Below(__m256i values, __m256i from, __m256i limit, __m256i sign) {
+    return _mm256_cmpgt_epi32(limit, _mm256_xor_si256(_mm256_sub_epi32(values, from), sign));
 }
 
-// The same as StretchBulkAvx512, eight cells at a time, for processors without AVX-512.
-// Unsigned comparisons go through the sign bit: a - first < count as signed values of
-// (a - first) ^ sign and count ^ sign.
-QANDOR_AVX2_TARGET void StretchBulkAvx2(const std::uint8_t* at, std::size_t most, std::size_t first,
-                                        rescue::StretchCells& marks, rescue::BulkCells& bulk) {
+QANDOR_AVX2_TARGET inline EightCells ReadEightCells(const std::uint8_t* at) {
     const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256i menksoftFirst = _mm256_set1_epi32(kMenksoftFirst);
     const __m256i menksoftLimit = _mm256_set1_epi32(static_cast<int>(kMenksoftCount ^ 0x80000000u));
     const __m256i asciiFirst = _mm256_set1_epi32(kAsciiFirst);
     const __m256i asciiLimit = _mm256_set1_epi32(static_cast<int>(kAsciiCount ^ 0x80000000u));
-    const __m256i record = _mm256_set1_epi32(static_cast<int>(kRecordFirst));
-    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
     const __m256i lowHalfLimit = _mm256_set1_epi32(static_cast<int>(0xFFFFu ^ 0x80000000u));
-    const __m256i separator = _mm256_set1_epi32(static_cast<int>(rescue::kSeparator));
+    const __m256i cells = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i low = _mm256_and_si256(cells, _mm256_set1_epi32(0xFFFF));
+    EightCells eight;
+    eight.letterP = Lanes(_mm256_cmpeq_epi32(cells, _mm256_set1_epi32(static_cast<int>(kRecordFirst))));
+    eight.ascii = Lanes(Below(cells, asciiFirst, asciiLimit, sign)) & ~eight.letterP;
+    eight.plain = Lanes(Below(cells, menksoftFirst, menksoftLimit, sign)) | eight.ascii;
+    const unsigned lowText = Lanes(_mm256_or_si256(Below(low, menksoftFirst, menksoftLimit, sign), Below(low, asciiFirst, asciiLimit, sign)));
+    const unsigned highSet = Lanes(_mm256_cmpgt_epi32(_mm256_xor_si256(cells, sign), lowHalfLimit));
+    eight.keptUnit = highSet & lowText;
+    eight.notSeparator = ~Lanes(_mm256_cmpeq_epi32(cells, _mm256_set1_epi32(static_cast<int>(rescue::kSeparator)))) & 0xFF;
+    return eight;
+}
+
+// The same as StretchBulkAvx512, for processors without AVX-512: each group of sixteen
+// cells read as two of eight, whose masks make the sixteen bits that it works with.
+QANDOR_AVX2_TARGET void StretchBulkAvx2(const std::uint8_t* at, std::size_t most, std::size_t first,
+                                        rescue::StretchCells& marks, rescue::BulkCells& bulk) {
     std::size_t& n = bulk.cells;
-    while (n + 8 <= most) {
-        const __m256i cells = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4 * n));
-        const unsigned menksoft = Below(cells, menksoftFirst, menksoftLimit, sign);
-        const unsigned letterP = Equal(cells, record);
-        const unsigned ascii = Below(cells, asciiFirst, asciiLimit, sign) & ~letterP;
-        const unsigned plain = menksoft | ascii;
-        const __m256i low = _mm256_and_si256(cells, lowHalf);
-        const unsigned lowText = Below(low, menksoftFirst, menksoftLimit, sign) | Below(low, asciiFirst, asciiLimit, sign);
-        const auto highSet = static_cast<unsigned>(_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_xor_si256(cells, sign), lowHalfLimit))));
-        const unsigned notSeparator = ~Equal(cells, separator) & 0xFF;
+    while (n + 16 <= most) {
+        const EightCells front = ReadEightCells(at + 4 * n);
+        const EightCells back = ReadEightCells(at + 4 * n + 32);
+        const unsigned plain = front.plain | back.plain << 8;
+        const unsigned ascii = front.ascii | back.ascii << 8;
+        const unsigned letterP = front.letterP | back.letterP << 8;
+        const unsigned keptUnit = front.keptUnit | back.keptUnit << 8;
+        const unsigned notSeparator = front.notSeparator | back.notSeparator << 8;
         const unsigned goesOn = plain | (plain >> 1 & notSeparator);
         const auto count = static_cast<unsigned>(std::countr_one(goesOn));
-        const unsigned taken = count >= 8 ? 0xFF : (1u << count) - 1;
+        const unsigned taken = count >= 16 ? 0xFFFF : (1u << count) - 1;
         const unsigned other = ~plain & taken;
         const unsigned lengthLike = (ascii | letterP) & taken;
-        const unsigned gaps = other & ~letterP & ~(highSet & lowText);
+        const unsigned gaps = other & ~letterP & ~keptUnit;
         if (lengthLike != 0) {
             marks.lengthLike.setMask(first + n, lengthLike);
             bulk.lengthLike += static_cast<std::size_t>(std::popcount(lengthLike));
@@ -124,7 +141,7 @@ QANDOR_AVX2_TARGET void StretchBulkAvx2(const std::uint8_t* at, std::size_t most
         bulk.textCells += count - static_cast<unsigned>(std::popcount(gaps));
         n += count;
         // The last cell of a group is judged with the group behind it.
-        if (count < 7) return;
+        if (count < 15) return;
     }
 }
 #endif
@@ -148,7 +165,7 @@ BulkCells StretchBulk(const std::uint8_t* at, std::size_t most, std::size_t firs
 #if QANDOR_AVX2
     if (!wide && simd::HasAvx2()) {
         StretchBulkAvx2(at, most, first, marks, bulk);
-        if (bulk.cells + 8 <= most) return bulk;  // stopped on a cell that needs a closer look
+        if (bulk.cells + 16 <= most) return bulk;  // stopped on a cell that needs a closer look
         n = bulk.cells;
     }
 #endif
