@@ -78,8 +78,10 @@ void RunLengths::CheckFromStart(CellStretch& stretch, const StretchCells& marks,
             counted();
         });
     // The cells to decide, in order: those that could be run lengths (in a long
-    // stretch, those taken from the end).
-    const CellBits& candidates = length > kMenksoftRunReach ? taken_ : marks.lengthLike;
+    // stretch, those taken from the end). Where the stretch ends on a run end, a cell
+    // not taken from the end is never taken here and chains on nothing: the cells taken
+    // are all there is to decide.
+    const CellBits& candidates = length > kMenksoftRunReach || stretch.endIsRunEnd ? taken_ : marks.lengthLike;
     const auto decide = [&](std::size_t i) {
         const std::uint64_t runEnd = i + 1 + std::uint64_t{stretch.cell(i)};
         const bool startsARun = i == 0 ? firstMayBeLength : runStarts_[i];
