@@ -1,5 +1,6 @@
 #include "rescue/cell_scans.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "cells/text_cells.h"
@@ -239,11 +240,54 @@ QANDOR_AVX512_TARGET std::int64_t CountCellTextUnitsAvx512(const char16_t* units
 }  // namespace
 #endif
 
+#if QANDOR_AVX2
+namespace {
+// Sixteen units a step, each lane counting its text units: a compare's mask is -1 where
+// it holds. The lanes are summed every kSteps steps, before a 16-bit count could wrap.
+QANDOR_AVX2_TARGET std::int64_t CountCellTextUnitsAvx2(const char16_t* units, std::size_t count, std::size_t& done) {
+    constexpr std::size_t kSteps = 4096;
+    const __m256i menksoftFirst = _mm256_set1_epi16(static_cast<short>(kMenksoftFirst));
+    const __m256i menksoftLast = _mm256_set1_epi16(static_cast<short>(kMenksoftCount - 1));
+    const __m256i asciiFirst = _mm256_set1_epi16(static_cast<short>(kAsciiFirst));
+    const __m256i asciiLast = _mm256_set1_epi16(static_cast<short>(kAsciiCount - 1));
+    std::int64_t n = 0;
+    std::size_t i = 0;
+    while (i + 16 <= count) {
+        __m256i tally = _mm256_setzero_si256();
+        for (std::size_t steps = std::min((count - i) / 16, kSteps); steps > 0; --steps, i += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i));
+            // value - first <= last - first without sign: min(offset, limit) == offset.
+            const __m256i menksoftOffset = _mm256_sub_epi16(v, menksoftFirst);
+            const __m256i asciiOffset = _mm256_sub_epi16(v, asciiFirst);
+            const __m256i text =
+                _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(menksoftOffset, menksoftLast), menksoftOffset),
+                                _mm256_cmpeq_epi16(_mm256_min_epu16(asciiOffset, asciiLast), asciiOffset));
+            tally = _mm256_sub_epi16(tally, text);
+        }
+        const __m256i pairs = _mm256_madd_epi16(tally, _mm256_set1_epi16(1));
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        n += _mm_cvtsi128_si32(sum);
+    }
+    done = i;
+    return n;
+}
+}  // namespace
+#endif
+
 std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count) {
     std::int64_t n = 0;
     std::size_t i = 0;
+    [[maybe_unused]] bool wide = false;  // a vector form wider than SSE2 went first
 #if QANDOR_AVX512
-    if (simd::HasAvx512()) n = CountCellTextUnitsAvx512(units, count, i);
+    if (simd::HasAvx512()) {
+        wide = true;
+        n = CountCellTextUnitsAvx512(units, count, i);
+    }
+#endif
+#if QANDOR_AVX2
+    if (!wide && simd::HasAvx2()) n = CountCellTextUnitsAvx2(units, count, i);
 #endif
 #if QANDOR_SSE2
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
