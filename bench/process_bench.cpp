@@ -49,6 +49,7 @@ struct Command {
     std::string label;  // "format", "charset", "floor", "cp", "strings"
     std::vector<std::string> arguments;
     std::string target;  // removed before each run; empty for none
+    bool nothingFoundPasses = false;  // exit 4 (no text found, no target) is a finished run
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -76,9 +77,8 @@ Sample Run(const Command& command) {
     if (::wait4(child, &status, 0, &usage) != child) Fail("lost " + command.arguments[0]);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    // Rescue mode writes no target for a file without any text (exit 4): a finished run too.
     const bool finished = WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
-                                                (command.label == "rescue" && WEXITSTATUS(status) == 4));
+                                                (command.nothingFoundPasses && WEXITSTATUS(status) == 4));
     if (!finished) Fail(command.label + " failed: " + command.arguments[0]);
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
 }
@@ -123,9 +123,13 @@ void CompareRescueWithFormat(const std::string& folder, const std::string& extra
         const std::string source = folder + "/" + file;
         struct stat status {};
         if (::stat(source.c_str(), &status) != 0) Fail("no " + source + " (run qandor-bench-files)");
-        std::vector<Command> commands = {{"format", {extract, "--mode=format", source, textTarget}, textTarget},
-                                         {"rescue", {extract, "--mode=rescue", source, textTarget}, textTarget}};
-        if (!before.empty()) commands.push_back({"before", {before, "--mode=rescue", source, textTarget}, textTarget});
+        // Rescue mode writes no target for a file without a region or a text cell (random
+        // bytes, zeros) and says so with exit 4.
+        std::vector<Command> commands = {{"format", {extract, "--mode=format", source, textTarget}, textTarget, false},
+                                         {"rescue", {extract, "--mode=rescue", source, textTarget}, textTarget, true}};
+        if (!before.empty()) {
+            commands.push_back({"before", {before, "--mode=rescue", source, textTarget}, textTarget, true});
+        }
         const int count = static_cast<int>(commands.size());
         for (const Command& command : commands) Run(command);  // warm-up
         std::vector<double> formatMs, rescueMs, formatMiB, rescueMiB, beforeMiB, ratios, beforeRatios;

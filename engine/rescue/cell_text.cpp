@@ -26,6 +26,7 @@
 #include "rescue/cell_scans.h"
 #include "rescue/cell_stretch.h"
 #include "rescue/run_lengths.h"
+#include "scan/bit_count.h"
 
 namespace qandor {
 
@@ -101,7 +102,7 @@ void PutStretchText(const CellStretch& stretch, const CellBits& leftOut, UnitWri
         const std::size_t cells = std::min<std::size_t>(64, stretch.length - base);
         std::uint64_t kept = ~leftOut.word(w);
         if (cells < 64) kept &= (std::uint64_t{1} << cells) - 1;
-        const auto count = static_cast<std::int32_t>(std::popcount(kept));
+        const auto count = static_cast<std::int32_t>(CountBits(kept));
         const std::int32_t fit = std::min(count, out.room());
         char16_t* units = out.rest().data();
         if (count == 64 && fit == 64) {

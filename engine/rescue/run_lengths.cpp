@@ -44,8 +44,22 @@ void RunLengths::TakeFromEnd(CellStretch& stretch, const StretchCells& marks, St
                 if (++visits % 4096 == 0) Work(stop, 4096);
             });
     } else {
+        // The ASCII cells and the P: never gaps, each with a high half of 0, so only the
+        // cell behind its run is looked at.
+        std::size_t textCells = stretch.textCells;
+        bool anyTaken = false;
         ForEachCellDown(
-            length, [&](std::size_t w) { return marks.lengthLike.word(w); }, take);
+            length, [&](std::size_t w) { return marks.lengthLike.word(w); },
+            [&](std::size_t i) {
+                if (endsOnRunEnd(stretch, i + 1 + std::uint64_t{stretch.cell(i)})) {
+                    runEnds_.set(i);
+                    taken_.set(i);
+                    anyTaken = true;
+                    --textCells;
+                }
+            });
+        stretch.textCells = textCells;
+        anyTaken_ = anyTaken;
         Work(stop, static_cast<std::int64_t>(stretch.lengthLike));
     }
 }
@@ -78,8 +92,10 @@ void RunLengths::CheckFromStart(CellStretch& stretch, const StretchCells& marks,
             counted();
         });
     // The cells to decide, in order: those that could be run lengths (in a long
-    // stretch, those taken from the end).
-    const CellBits& candidates = length > kMenksoftRunReach ? taken_ : marks.lengthLike;
+    // stretch, those taken from the end). Where the stretch ends on a run end, a cell
+    // not taken from the end is never taken here and chains on nothing: the cells taken
+    // are all there is to decide.
+    const CellBits& candidates = length > kMenksoftRunReach || stretch.endIsRunEnd ? taken_ : marks.lengthLike;
     const auto decide = [&](std::size_t i) {
         const std::uint64_t runEnd = i + 1 + std::uint64_t{stretch.cell(i)};
         const bool startsARun = i == 0 ? firstMayBeLength : runStarts_[i];

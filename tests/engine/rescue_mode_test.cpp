@@ -232,6 +232,14 @@ TEST(CellText, CountCellTextUnitsAgreesWithTheUnitRuleAtEveryPosition) {
         for (const char16_t unit : units) expected += IsCellTextUnit(unit) ? 1 : 0;
         EXPECT_EQ(CountCellTextUnits(units.data(), units.size()), expected) << "length " << length;
     }
+    // Buffers long enough that counts kept per vector lane are summed more than once on
+    // the way, every unit a text unit or every other one.
+    for (const std::size_t length : {std::size_t{65536 + 17}, std::size_t{3 * 65536 + 5}}) {
+        units.assign(length, u'\xE234');
+        EXPECT_EQ(CountCellTextUnits(units.data(), units.size()), static_cast<std::int64_t>(length));
+        for (std::size_t i = 0; i < length; i += 2) units[i] = u'\x001F';
+        EXPECT_EQ(CountCellTextUnits(units.data(), units.size()), static_cast<std::int64_t>(length / 2));
+    }
 }
 
 // What the bytes tell of a transfer: line ends as a conversion leaves them, 7 bits, and
