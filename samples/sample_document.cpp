@@ -204,7 +204,8 @@ constexpr std::size_t kBlockBytes = 16 + 4 + 12 + 4;
 
 class ByteWriter {
 public:
-    explicit ByteWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    explicit ByteWriter(std::vector<std::uint8_t>& bytes, std::vector<TextCell>* textCells = nullptr)
+        : bytes_(bytes), textCells_(textCells) {}
 
     std::size_t Offset() const { return bytes_.size(); }
 
@@ -253,11 +254,15 @@ public:
 
     // One character cell per unit: the unit in the low half, nothing in the high half.
     void CharacterCells(std::u16string_view units) {
-        for (char16_t unit : units) Cell(unit);
+        for (char16_t unit : units) {
+            if (textCells_ != nullptr) textCells_->push_back({static_cast<std::uint32_t>(Offset()), unit});
+            Cell(unit);
+        }
     }
 
 private:
     std::vector<std::uint8_t>& bytes_;
+    std::vector<TextCell>* textCells_;  // where the character cells go, when asked
 };
 
 // Field values for the records around the text: never 0, below 0xFE00. A run of them
@@ -600,13 +605,28 @@ SampleContent GenerateContent(std::uint64_t seed, std::size_t targetBytes) {
     return content;
 }
 
+namespace {
+// BuildDocument, listing the character cells where `textCells` is given.
+SampleDocument LayOutDocument(const SampleContent& content, std::uint64_t fillerSeed, std::vector<TextCell>* textCells);
+}  // namespace
+
 std::u16string SampleDocument::ExpectedFormatOutput() const { return textBoxSection + tableSection + textSection; }
 
 SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerSeed) {
+    return LayOutDocument(content, fillerSeed, nullptr);
+}
+
+SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerSeed, std::vector<TextCell>& textCells) {
+    textCells.clear();
+    return LayOutDocument(content, fillerSeed, &textCells);
+}
+
+namespace {
+SampleDocument LayOutDocument(const SampleContent& content, std::uint64_t fillerSeed, std::vector<TextCell>* textCells) {
     CheckContent(content);
     Random random(Substream(fillerSeed, 2));
     SampleDocument document;
-    ByteWriter out(document.bytes);
+    ByteWriter out(document.bytes, textCells);
 
     WriteFileHeader(out, random, content);
 
@@ -647,6 +667,7 @@ SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerS
     WriteTrailer(out, random);
     return document;
 }
+}  // namespace
 
 SampleDocument MakeSampleDocument(std::uint64_t seed, std::size_t targetBytes) {
     return BuildDocument(GenerateContent(seed, targetBytes), seed);
@@ -665,22 +686,114 @@ std::vector<std::uint8_t> ExpectedTargetFile(const SampleDocument& document) {
 // ---------------------------------------------------------------------------------
 // Damage
 
+namespace {
+
+// Changes a copy's bytes and keeps its origins in step, where they are kept.
+class Editor {
+public:
+    explicit Editor(TrackedBytes& copy) : copy_(copy), tracked_(copy.origin.size() == copy.bytes.size()) {}
+
+    std::size_t Size() const { return copy_.bytes.size(); }
+
+    // A byte the damage writes: the copy of no source byte.
+    void Set(std::size_t at, std::uint8_t value) {
+        copy_.bytes[at] = value;
+        if (tracked_) copy_.origin[at] = kNoOrigin;
+    }
+
+    void Resize(std::size_t size) {
+        copy_.bytes.resize(size);
+        if (tracked_) copy_.origin.resize(size, kNoOrigin);
+    }
+
+    TrackedBytes Cut(std::size_t at, std::size_t length) {
+        TrackedBytes piece;
+        piece.bytes.assign(copy_.bytes.begin() + Diff(at), copy_.bytes.begin() + Diff(at + length));
+        copy_.bytes.erase(copy_.bytes.begin() + Diff(at), copy_.bytes.begin() + Diff(at + length));
+        if (tracked_) {
+            piece.origin.assign(copy_.origin.begin() + Diff(at), copy_.origin.begin() + Diff(at + length));
+            copy_.origin.erase(copy_.origin.begin() + Diff(at), copy_.origin.begin() + Diff(at + length));
+        }
+        return piece;
+    }
+
+    TrackedBytes Copy(std::size_t at, std::size_t length) const {
+        TrackedBytes piece;
+        piece.bytes.assign(copy_.bytes.begin() + Diff(at), copy_.bytes.begin() + Diff(at + length));
+        if (tracked_) piece.origin.assign(copy_.origin.begin() + Diff(at), copy_.origin.begin() + Diff(at + length));
+        return piece;
+    }
+
+    void Insert(std::size_t at, const TrackedBytes& piece) {
+        copy_.bytes.insert(copy_.bytes.begin() + Diff(at), piece.bytes.begin(), piece.bytes.end());
+        if (!tracked_) return;
+        if (piece.origin.size() == piece.bytes.size()) {
+            copy_.origin.insert(copy_.origin.begin() + Diff(at), piece.origin.begin(), piece.origin.end());
+        } else {
+            copy_.origin.insert(copy_.origin.begin() + Diff(at), piece.bytes.size(), kNoOrigin);
+        }
+    }
+
+private:
+    static std::ptrdiff_t Diff(std::size_t offset) { return static_cast<std::ptrdiff_t>(offset); }
+
+    TrackedBytes& copy_;
+    bool tracked_;
+};
+
+// Bytes the damage writes, the copies of no source byte.
+TrackedBytes Written(std::vector<std::uint8_t> bytes) {
+    TrackedBytes written;
+    written.origin.assign(bytes.size(), kNoOrigin);
+    written.bytes = std::move(bytes);
+    return written;
+}
+
+std::vector<std::uint8_t> Copied(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+}  // namespace
+
+TrackedBytes Track(std::span<const std::uint8_t> bytes, std::uint32_t base) {
+    TrackedBytes tracked;
+    tracked.bytes.assign(bytes.begin(), bytes.end());
+    tracked.origin.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) tracked.origin[i] = base + static_cast<std::uint32_t>(i);
+    return tracked;
+}
+
+TrackedBytes Untracked(std::vector<std::uint8_t> bytes) {
+    TrackedBytes untracked;
+    untracked.bytes = std::move(bytes);
+    return untracked;
+}
+
 std::vector<std::uint8_t> Truncated(std::span<const std::uint8_t> bytes, std::size_t length) {
     const std::size_t kept = std::min(length, bytes.size());
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)};
 }
 
+TrackedBytes Truncated(TrackedBytes bytes, std::size_t length) {
+    Editor edit(bytes);
+    edit.Resize(std::min(length, edit.Size()));
+    return bytes;
+}
+
 std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, double fraction, std::uint64_t seed) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithFlippedBytes(Untracked(Copied(bytes)), fraction, seed).bytes;
+}
+
+TrackedBytes WithFlippedBytes(TrackedBytes damaged, double fraction, std::uint64_t seed) {
     if (!(fraction > 0.0)) return damaged;  // also for NaN
     fraction = std::min(fraction, 1.0);
+    Editor edit(damaged);
     Random random(Substream(seed, 3));
     // Selection sampling: each offset is taken with probability (still wanted) /
     // (still left), which takes exactly `wanted` distinct offsets in one pass.
-    std::size_t wanted = static_cast<std::size_t>(std::llround(fraction * static_cast<double>(bytes.size())));
-    for (std::size_t i = 0; i < damaged.size() && wanted > 0; ++i) {
-        if (random.Below(damaged.size() - i) < wanted) {
-            damaged[i] ^= static_cast<std::uint8_t>(random.Between(1, 255));
+    const std::size_t size = edit.Size();
+    std::size_t wanted = static_cast<std::size_t>(std::llround(fraction * static_cast<double>(size)));
+    for (std::size_t i = 0; i < size && wanted > 0; ++i) {
+        if (random.Below(size - i) < wanted) {
+            edit.Set(i, damaged.bytes[i] ^ static_cast<std::uint8_t>(random.Between(1, 255)));
             --wanted;
         }
     }
@@ -701,54 +814,64 @@ std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t m
 }
 
 std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithZeroedSpans(Untracked(Copied(bytes)), spans).bytes;
+}
+
+TrackedBytes WithZeroedSpans(TrackedBytes damaged, std::span<const Span> spans) {
+    Editor edit(damaged);
     for (const Span& span : spans) {
-        if (span.offset >= damaged.size()) continue;
-        const std::size_t end = span.offset + std::min(span.length, damaged.size() - span.offset);
-        std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(span.offset),
-                  damaged.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+        if (span.offset >= edit.Size()) continue;
+        const std::size_t end = span.offset + std::min(span.length, edit.Size() - span.offset);
+        for (std::size_t i = span.offset; i < end; ++i) edit.Set(i, 0);
     }
     return damaged;
 }
 
 std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans,
                                          std::uint64_t seed) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithMovedSpans(Untracked(Copied(bytes)), spans, seed).bytes;
+}
+
+TrackedBytes WithMovedSpans(TrackedBytes damaged, std::span<const Span> spans, std::uint64_t seed) {
+    Editor edit(damaged);
     Random random(Substream(seed, 5));
     for (const Span& span : spans) {
-        if (span.offset >= damaged.size()) continue;
-        const std::size_t length = std::min(span.length, damaged.size() - span.offset);
-        const auto first = damaged.begin() + static_cast<std::ptrdiff_t>(span.offset);
-        const std::vector<std::uint8_t> moved(first, first + static_cast<std::ptrdiff_t>(length));
-        damaged.erase(first, first + static_cast<std::ptrdiff_t>(length));
-        const auto to = static_cast<std::ptrdiff_t>(random.Below(damaged.size() + 1));
-        damaged.insert(damaged.begin() + to, moved.begin(), moved.end());
+        if (span.offset >= edit.Size()) continue;
+        const std::size_t length = std::min(span.length, edit.Size() - span.offset);
+        const TrackedBytes moved = edit.Cut(span.offset, length);
+        edit.Insert(static_cast<std::size_t>(random.Below(edit.Size() + 1)), moved);
     }
     return damaged;
 }
 
 std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithRepeatedSpans(Untracked(Copied(bytes)), spans).bytes;
+}
+
+TrackedBytes WithRepeatedSpans(TrackedBytes damaged, std::span<const Span> spans) {
+    Editor edit(damaged);
     for (const Span& span : spans) {
-        if (span.offset >= damaged.size()) continue;
-        const std::size_t length = std::min(span.length, damaged.size() - span.offset);
-        const auto first = damaged.begin() + static_cast<std::ptrdiff_t>(span.offset);
-        const std::vector<std::uint8_t> copy(first, first + static_cast<std::ptrdiff_t>(length));
-        damaged.insert(first + static_cast<std::ptrdiff_t>(length), copy.begin(), copy.end());
+        if (span.offset >= edit.Size()) continue;
+        const std::size_t length = std::min(span.length, edit.Size() - span.offset);
+        edit.Insert(span.offset + length, edit.Copy(span.offset, length));
     }
     return damaged;
 }
 
 std::vector<std::uint8_t> WithInsertedJunk(std::span<const std::uint8_t> bytes, std::size_t count,
                                            std::size_t maxLength, std::uint64_t seed) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithInsertedJunk(Untracked(Copied(bytes)), count, maxLength, seed).bytes;
+}
+
+TrackedBytes WithInsertedJunk(TrackedBytes damaged, std::size_t count, std::size_t maxLength, std::uint64_t seed) {
     if (maxLength == 0) return damaged;
+    Editor edit(damaged);
     Random random(Substream(seed, 6));
     for (std::size_t i = 0; i < count; ++i) {
-        const auto at = static_cast<std::ptrdiff_t>(random.Below(damaged.size() + 1));
+        const auto at = static_cast<std::size_t>(random.Below(edit.Size() + 1));
         std::vector<std::uint8_t> junk(static_cast<std::size_t>(1 + random.Below(maxLength)));
         for (std::uint8_t& byte : junk) byte = static_cast<std::uint8_t>(random.Next());
-        damaged.insert(damaged.begin() + at, junk.begin(), junk.end());
+        edit.Insert(at, Written(std::move(junk)));
     }
     return damaged;
 }
