@@ -935,8 +935,11 @@ TrackedBytes WithCrossLinkedClusters(TrackedBytes damaged, std::span<const std::
     for (std::size_t cluster : ChooseDistinct(1, ClusterCount(edit.Size()), count, random)) {
         const std::size_t from = static_cast<std::size_t>(random.Below(foreignClusters)) * kClusterSize;
         const std::size_t at = cluster * kClusterSize;
-        const std::size_t length = std::min({kClusterSize, edit.Size() - at, foreign.size() - from});
-        for (std::size_t i = 0; i < length; ++i) edit.Set(at + i, foreign[from + i]);
+        const std::size_t length = std::min(kClusterSize, edit.Size() - at);
+        const std::size_t taken = std::min(length, foreign.size() - from);
+        // Past the other file's end its last cluster holds slack.
+        const std::vector<std::uint8_t> slack = Slack(length - taken, random);
+        for (std::size_t i = 0; i < length; ++i) edit.Set(at + i, i < taken ? foreign[from + i] : slack[i - taken]);
     }
     return damaged;
 }
