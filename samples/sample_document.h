@@ -237,8 +237,8 @@ enum class LineEndConversion {
 };
 TrackedBytes WithLineEndsConverted(TrackedBytes bytes, LineEndConversion conversion);
 
-// A file read as 8-bit text and saved as UTF-8; only the ASCII bytes that a character of
-// their own stays as they were.
+// A file read as 8-bit text and saved as UTF-8: only the ASCII bytes read as characters
+// of their own stay as they were.
 enum class ReEncoding {
     // Read as Windows-1252 by an editor and saved as UTF-8 behind a byte-order mark.
     Windows1252ToUtf8,
