@@ -319,7 +319,8 @@ std::optional<std::string> ApplyFileDamage(Damage damage, const std::string& amo
             done = "; clusters lost";
             break;
         case Damage::CrossLink:
-            file = WithCrossLinkedClusters(std::move(file), NextDocument(options), amount.empty() ? 1 : count, seed);
+            file = WithCrossLinkedClusters(std::move(file), Untracked(NextDocument(options)),
+                                           amount.empty() ? 1 : count, seed);
             done = "; clusters cross-linked";
             break;
         case Damage::Sectors:

@@ -926,20 +926,31 @@ TrackedBytes WithLostClusters(TrackedBytes damaged, std::size_t count, std::uint
     return damaged;
 }
 
-TrackedBytes WithCrossLinkedClusters(TrackedBytes damaged, std::span<const std::uint8_t> foreign, std::size_t count,
+TrackedBytes WithCrossLinkedClusters(TrackedBytes damaged, const TrackedBytes& foreign, std::size_t count,
                                      std::uint64_t seed) {
     Random random(Substream(seed, 8));
     Editor edit(damaged);
-    const std::size_t foreignClusters = ClusterCount(foreign.size());
+    const std::size_t foreignClusters = ClusterCount(foreign.bytes.size());
     if (foreignClusters == 0) return damaged;
+    const bool foreignTracked = Editor::IsTracked(foreign);
     for (std::size_t cluster : ChooseDistinct(1, ClusterCount(edit.Size()), count, random)) {
         const std::size_t from = static_cast<std::size_t>(random.Below(foreignClusters)) * kClusterSize;
         const std::size_t at = cluster * kClusterSize;
         const std::size_t length = std::min(kClusterSize, edit.Size() - at);
-        const std::size_t taken = std::min(length, foreign.size() - from);
+        const std::size_t taken = std::min(length, foreign.bytes.size() - from);
+        TrackedBytes piece;
+        piece.bytes.assign(foreign.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                           foreign.bytes.begin() + static_cast<std::ptrdiff_t>(from + taken));
+        if (foreignTracked) {
+            piece.origin.assign(foreign.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                                foreign.origin.begin() + static_cast<std::ptrdiff_t>(from + taken));
+        } else {
+            piece.origin.assign(taken, kNoOrigin);
+        }
         // Past the other file's end its last cluster holds slack.
-        const std::vector<std::uint8_t> slack = Slack(length - taken, random);
-        for (std::size_t i = 0; i < length; ++i) edit.Set(at + i, i < taken ? foreign[from + i] : slack[i - taken]);
+        Editor(piece).Insert(taken, Written(Slack(length - taken, random)));
+        edit.Cut(at, length);
+        edit.Insert(at, piece);
     }
     return damaged;
 }

@@ -209,8 +209,9 @@ TrackedBytes WithLostClusters(TrackedBytes bytes, std::size_t count, std::uint64
 // `count` distinct clusters chosen from the seed, never the first, overwritten by
 // clusters of `foreign` (another file cross-linked into this one's chain), also chosen
 // from the seed (past the end of its last one, slack from the seed); the size stays.
-// The foreign bytes are copies of no source byte.
-TrackedBytes WithCrossLinkedClusters(TrackedBytes bytes, std::span<const std::uint8_t> foreign, std::size_t count,
+// The foreign bytes keep the origins `foreign` carries (none when it has none): tracked
+// as a second document of the source, its text is text the file holds.
+TrackedBytes WithCrossLinkedClusters(TrackedBytes bytes, const TrackedBytes& foreign, std::size_t count,
                                      std::uint64_t seed);
 
 // `count` distinct sectors chosen from the seed set to one byte each, as unreadable

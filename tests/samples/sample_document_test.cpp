@@ -408,7 +408,8 @@ const std::vector<NewKind>& NewKinds() {
     static const Bytes foreign = MakeSampleDocument(77, 30000).bytes;
     static const std::vector<NewKind> kinds = {
         {"lost", [](TrackedBytes b, std::uint64_t s) { return WithLostClusters(std::move(b), 2, s); }},
-        {"crosslink", [](TrackedBytes b, std::uint64_t s) { return WithCrossLinkedClusters(std::move(b), foreign, 2, s); }},
+        {"crosslink",
+         [](TrackedBytes b, std::uint64_t s) { return WithCrossLinkedClusters(std::move(b), Untracked(foreign), 2, s); }},
         {"sectors", [](TrackedBytes b, std::uint64_t s) { return WithFilledSectors(std::move(b), 8, std::nullopt, s); }},
         {"chkdsk", [](TrackedBytes b, std::uint64_t s) { return ChkdskRun(std::move(b), 1 + s % 3, s); }},
         {"interleave",
@@ -462,7 +463,12 @@ TEST(TrackedDamage, LostClustersAreCutOutWholeAndNeverTheFirst) {
 TEST(TrackedDamage, CrossLinkedClustersHoldAnotherFilesCluster) {
     const Bytes source = MakeSampleDocument(6, 40000).bytes;
     const Bytes foreign = MakeSampleDocument(60, 40000).bytes;
-    const TrackedBytes linked = WithCrossLinkedClusters(Track(source), foreign, 2, 3);
+    const std::uint32_t base = static_cast<std::uint32_t>(source.size());
+    const TrackedBytes linked = WithCrossLinkedClusters(Track(source), Track(foreign, base), 2, 3);
+    Bytes both = source;
+    both.insert(both.end(), foreign.begin(), foreign.end());
+    ExpectOriginsHold(linked, both, "cross-linked");
+    EXPECT_EQ(WithCrossLinkedClusters(Track(source), Untracked(foreign), 2, 3).bytes, linked.bytes);
     ASSERT_EQ(linked.bytes.size(), source.size());
     std::size_t replaced = 0;
     for (std::size_t at = 0; at < source.size(); at += kClusterSize) {
@@ -480,7 +486,8 @@ TEST(TrackedDamage, CrossLinkedClustersHoldAnotherFilesCluster) {
             found = std::equal(begin, begin + static_cast<std::ptrdiff_t>(taken), foreign.begin() + from);
         }
         EXPECT_TRUE(found) << "cluster at " << at;
-        EXPECT_EQ(std::count(linked.origin.begin() + at, linked.origin.begin() + at + length, kNoOrigin), length);
+        EXPECT_GE(linked.origin[at], base);  // the other file's bytes, where they came from
+        EXPECT_EQ(linked.origin[at] % kClusterSize, base % kClusterSize);
     }
     EXPECT_EQ(replaced, 2u);
 }
