@@ -17,8 +17,10 @@
 //
 // It prints one table row per kind and mode: medians and worst cases, and how many
 // files miss a goal: rescue recall below 0.98 x the better of the other two modes'
-// recall on the same file. Intact documents must give rescue mode exactly format
-// mode's units; each that does not is reported. Then it times format and rescue mode
+// recall on the same file. For the line-end conversions, which can be undone exactly, it
+// counts the files on which rescue mode's target is the intact document's format-mode
+// target. Intact documents must give rescue mode exactly format mode's units; each that
+// does not is reported. Then it times format and rescue mode
 // over one 64 MiB document (intact and cut short), taken in turns.
 //
 //   qandor-yield-bench [--seeds N] [--sizes A,B,...] [--time-size BYTES] [--runs N]
@@ -122,6 +124,7 @@ std::size_t CommonSubsequence(std::u16string_view a, std::u16string_view b) {
 struct Original {
     std::u16string units;
     std::vector<std::uint32_t> cellOffsets;  // one per unit
+    std::u16string intactTarget;             // format mode's whole target of the intact document
 };
 
 // A damaged file and the documents whose text it should give.
@@ -143,8 +146,7 @@ Documents MakeDocuments(std::uint64_t seed, std::size_t size, std::size_t count)
     for (std::size_t d = 0; d < count; ++d) {
         const std::uint64_t documentSeed = seed + 1000 * d;
         std::vector<TextCell> cells;
-        const SampleDocument document =
-            BuildDocument(GenerateContent(documentSeed, size), documentSeed, cells);
+        const SampleDocument document = BuildDocument(GenerateContent(documentSeed, size), documentSeed, cells);
         Original original;
         for (const TextCell& cell : cells) {
             if (!IsTextUnit(cell.unit)) continue;
@@ -157,6 +159,7 @@ Documents MakeDocuments(std::uint64_t seed, std::size_t size, std::size_t count)
             std::exit(3);
         }
         documents.files.push_back(Track(document.bytes, base));
+        original.intactTarget = document.ExpectedFormatOutput();
         documents.originals.push_back(std::move(original));
         base += static_cast<std::uint32_t>(document.bytes.size());
     }
@@ -166,6 +169,9 @@ Documents MakeDocuments(std::uint64_t seed, std::size_t size, std::size_t count)
 struct Damage {
     const char* name;
     std::function<Case(std::uint64_t documentSeed, std::size_t size, std::uint64_t damageSeed)> make;
+    // A change that can be undone exactly (line ends): how often rescue mode's target is
+    // the intact document's format-mode target is reported.
+    bool undoable = false;
 };
 
 using OneDamage = std::function<TrackedBytes(TrackedBytes, std::uint64_t)>;
@@ -176,6 +182,11 @@ Damage Single(const char* name, OneDamage damage) {
                 Documents documents = MakeDocuments(documentSeed, size, 1);
                 return Case{damage(std::move(documents.files.front()), damageSeed), std::move(documents.originals)};
             }};
+}
+
+Damage Undoable(Damage damage) {
+    damage.undoable = true;
+    return damage;
 }
 
 using Joining = std::function<TrackedBytes(std::span<const TrackedBytes>, std::uint64_t)>;
@@ -270,8 +281,10 @@ Case CrossLinked(std::uint64_t documentSeed, std::size_t size, std::uint64_t dam
 const std::vector<Damage>& Damages() {
     static const std::vector<Damage> damages = {
         Single("truncated past half", CutPastHalf),
-        Single("0.1 % of bytes flipped", [](TrackedBytes b, std::uint64_t s) { return WithFlippedBytes(std::move(b), 0.001, s); }),
-        Single("1 % of bytes flipped", [](TrackedBytes b, std::uint64_t s) { return WithFlippedBytes(std::move(b), 0.01, s); }),
+        Single("0.1 % of bytes flipped",
+               [](TrackedBytes b, std::uint64_t s) { return WithFlippedBytes(std::move(b), 0.001, s); }),
+        Single("1 % of bytes flipped",
+               [](TrackedBytes b, std::uint64_t s) { return WithFlippedBytes(std::move(b), 0.01, s); }),
         Single("8 spans zeroed",
                [](TrackedBytes b, std::uint64_t s) {
                    const auto spans = ChooseSpans(b.bytes.size(), 8, SpanLength(b.bytes.size()), s);
@@ -292,8 +305,9 @@ const std::vector<Damage>& Damages() {
                    const std::size_t length = SpanLength(b.bytes.size());
                    return WithInsertedJunk(std::move(b), 8, length, s);
                }),
-        Single("truncated + 0.1 % flipped",
-               [](TrackedBytes b, std::uint64_t s) { return CutPastHalf(WithFlippedBytes(std::move(b), 0.001, s), s); }),
+        Single(
+            "truncated + 0.1 % flipped",
+            [](TrackedBytes b, std::uint64_t s) { return CutPastHalf(WithFlippedBytes(std::move(b), 0.001, s), s); }),
         Single("zeroed + junk inserted",
                [](TrackedBytes b, std::uint64_t s) {
                    const std::size_t length = SpanLength(b.bytes.size());
@@ -315,10 +329,14 @@ const std::vector<Damage>& Damages() {
                    return WithFlippedBytes(CutAtClusterPastHalf(std::move(b), s), 0.01, s);
                }),
         // Moved between systems.
-        Single("every 0A as 0D 0A",
-               [](TrackedBytes b, std::uint64_t) { return WithLineEndsConverted(std::move(b), LineEndConversion::LfToCrLf); }),
-        Single("every lone 0D as 0D 0A",
-               [](TrackedBytes b, std::uint64_t) { return WithLineEndsConverted(std::move(b), LineEndConversion::CrToCrLf); }),
+        Undoable(Single("every 0A as 0D 0A",
+                        [](TrackedBytes b, std::uint64_t) {
+                            return WithLineEndsConverted(std::move(b), LineEndConversion::LfToCrLf);
+                        })),
+        Undoable(Single("every lone 0D as 0D 0A",
+                        [](TrackedBytes b, std::uint64_t) {
+                            return WithLineEndsConverted(std::move(b), LineEndConversion::CrToCrLf);
+                        })),
         Single("read as Windows-1252, saved as UTF-8",
                [](TrackedBytes b, std::uint64_t) { return ReEncoded(std::move(b), ReEncoding::Windows1252ToUtf8); }),
         Single("read as GBK, saved as UTF-8",
@@ -341,7 +359,6 @@ const std::vector<Damage>& Damages() {
     };
     return damages;
 }
-
 
 struct Score {
     double recall;
@@ -459,9 +476,10 @@ int main(int argc, char** argv) {
 
     int intactMismatches = 0;
     std::size_t intactDocuments = 0;
-    std::printf("Yield over %zu sizes x %llu seeds per kind of damage (recall / precision of text units; the limit:\n"
-                "the recall of the text cells that still stand whole in the file):\n\n",
-                sizes.size(), static_cast<unsigned long long>(seeds));
+    std::printf(
+        "Yield over %zu sizes x %llu seeds per kind of damage (recall / precision of text units; the limit:\n"
+        "the recall of the text cells that still stand whole in the file):\n\n",
+        sizes.size(), static_cast<unsigned long long>(seeds));
     std::printf(
         "| damage | limit median | limit worst | mode | recall median | recall worst | recall / limit median |"
         " recall / limit worst | precision median | precision worst | rescue recall < 0.98 x best other |\n"
@@ -469,12 +487,15 @@ int main(int argc, char** argv) {
     std::vector<double> allRecall[3];
     std::vector<double> allRatio[3];
     std::vector<double> allPrecision[3];
+    std::string exactTargets;  // per undoable kind: rescue targets equal to the intact one
     for (const Damage& damage : Damages()) {
         std::vector<double> limits;
         std::vector<double> recall[3];
         std::vector<double> ratio[3];
         std::vector<double> precision[3];
         int shortfalls = 0;
+        int exact = 0;
+        int files = 0;
         for (const std::size_t size : sizes) {
             for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
                 if (&damage == &Damages().front()) {
@@ -490,8 +511,11 @@ int main(int argc, char** argv) {
                 const double limit = Measure(c, LimitUnits(c)).recall;
                 limits.push_back(limit);
                 double recalls[3];
+                ++files;
                 for (int m = 0; m < 3; ++m) {
-                    const Score score = Measure(c, TextUnits(Run(static_cast<Mode>(m), c.file.bytes)));
+                    const std::u16string target = Run(static_cast<Mode>(m), c.file.bytes);
+                    if (m == 2 && c.originals.size() == 1 && target == c.originals.front().intactTarget) ++exact;
+                    const Score score = Measure(c, TextUnits(target));
                     recalls[m] = score.recall;
                     recall[m].push_back(score.recall);
                     ratio[m].push_back(limit > 0 ? score.recall / limit : 1.0);
@@ -509,12 +533,20 @@ int main(int argc, char** argv) {
             allRatio[m].insert(allRatio[m].end(), ratio[m].begin(), ratio[m].end());
             allPrecision[m].insert(allPrecision[m].end(), precision[m].begin(), precision[m].end());
         }
+        if (damage.undoable) {
+            exactTargets += std::string("| ") + damage.name + " | " + std::to_string(exact) + " of " +
+                            std::to_string(files) + " |\n";
+        }
     }
     for (int m = 0; m < 3; ++m) {
         std::printf("| all kinds | | | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | |\n", kBenchModeNames[m],
                     Median(allRecall[m]), Worst(allRecall[m]), Median(allRatio[m]), Worst(allRatio[m]),
                     Median(allPrecision[m]), Worst(allPrecision[m]));
     }
+    std::printf(
+        "\nFiles on which rescue mode's target is exactly the intact document's format-mode target:\n\n"
+        "| damage | files |\n|---|---|\n%s",
+        exactTargets.c_str());
     std::printf("\nIntact documents: %zu, rescue mode equal to format mode on %zu.\n", intactDocuments,
                 intactDocuments - static_cast<std::size_t>(intactMismatches));
     if (timeSize > 0) Time(timeSize, runs);

@@ -84,8 +84,23 @@ enum ExitCode { kWritten = 0, kWriteFailed = 1, kBadUsage = 2 };
 constexpr std::uint64_t kMaxSize = std::uint64_t{1} << 30;
 
 enum class Damage {
-    None, Truncate, Flip, Zero, Move, Repeat, Junk,
-    Lost, CrossLink, Sectors, Chkdsk, Interleave, LfToCrLf, CrToCrLf, Utf8, GbkUtf8, SevenBit
+    None,
+    Truncate,
+    Flip,
+    Zero,
+    Move,
+    Repeat,
+    Junk,
+    Lost,
+    CrossLink,
+    Sectors,
+    Chkdsk,
+    Interleave,
+    LfToCrLf,
+    CrToCrLf,
+    Utf8,
+    GbkUtf8,
+    SevenBit
 };
 
 enum class Bundle { None, Append, Zip, Disk };
@@ -170,8 +185,8 @@ bool ParseOneDamage(std::string_view text, Damage& damage, std::string& amount) 
         damage = Damage::Sectors;
     } else if (kind == "chkdsk") {
         damage = Damage::Chkdsk;
-    } else if (kind == "interleave" || kind == "lf-crlf" || kind == "cr-crlf" || kind == "utf8" ||
-               kind == "gbk-utf8" || kind == "7bit") {
+    } else if (kind == "interleave" || kind == "lf-crlf" || kind == "cr-crlf" || kind == "utf8" || kind == "gbk-utf8" ||
+               kind == "7bit") {
         if (!amount.empty()) return false;  // these take no amount
         damage = kind == "interleave" ? Damage::Interleave
                  : kind == "lf-crlf"  ? Damage::LfToCrLf
@@ -452,14 +467,15 @@ std::optional<std::string> ApplyDamage(const Options& options, std::vector<std::
 // The documents of the bundle in one file: the sample's first, then those of the seeds
 // after it.
 std::vector<std::uint8_t> Bundled(const Options& options, std::vector<std::uint8_t> first) {
-    const std::size_t count = options.bundleDocuments != 0 ? static_cast<std::size_t>(options.bundleDocuments)
+    const std::size_t count = options.bundleDocuments != 0     ? static_cast<std::size_t>(options.bundleDocuments)
                               : options.bundle == Bundle::Disk ? 2 + static_cast<std::size_t>(options.seed % 2)
                                                                : 2;
     std::vector<TrackedBytes> documents;
     std::vector<std::string> names;
     documents.push_back(Untracked(std::move(first)));
     for (std::size_t i = 1; i < count; ++i) {
-        documents.push_back(Untracked(MakeSampleDocument(options.seed + i, static_cast<std::size_t>(options.size)).bytes));
+        documents.push_back(
+            Untracked(MakeSampleDocument(options.seed + i, static_cast<std::size_t>(options.size)).bytes));
     }
     for (std::size_t i = 0; i < count; ++i) names.push_back("doc" + std::to_string(i + 1) + ".wps");
     switch (options.bundle) {

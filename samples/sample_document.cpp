@@ -623,7 +623,8 @@ SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerS
 }
 
 namespace {
-SampleDocument LayOutDocument(const SampleContent& content, std::uint64_t fillerSeed, std::vector<TextCell>* textCells) {
+SampleDocument LayOutDocument(const SampleContent& content, std::uint64_t fillerSeed,
+                              std::vector<TextCell>* textCells) {
     CheckContent(content);
     Random random(Substream(fillerSeed, 2));
     SampleDocument document;
@@ -974,8 +975,7 @@ TrackedBytes ChkdskRun(TrackedBytes bytes, std::size_t firstCluster, std::uint64
     const Editor edit(bytes);
     TrackedBytes run;
     Editor out(run, Editor::IsTracked(bytes));
-    for (std::size_t cluster = std::max<std::size_t>(firstCluster, 1); cluster < ClusterCount(edit.Size());
-         ++cluster) {
+    for (std::size_t cluster = std::max<std::size_t>(firstCluster, 1); cluster < ClusterCount(edit.Size()); ++cluster) {
         out.Insert(out.Size(), WholeCluster(edit, cluster, random));
     }
     return run;
@@ -987,8 +987,7 @@ TrackedBytes InterleavedClusters(TrackedBytes first, TrackedBytes second, std::u
     std::size_t next[] = {0, 0};
     TrackedBytes file;
     Editor out(file, Editor::IsTracked(first) && Editor::IsTracked(second));
-    for (int turn = 0; next[0] < ClusterCount(files[0].Size()) || next[1] < ClusterCount(files[1].Size());
-         turn ^= 1) {
+    for (int turn = 0; next[0] < ClusterCount(files[0].Size()) || next[1] < ClusterCount(files[1].Size()); turn ^= 1) {
         for (std::uint32_t run = random.Between(1, 3); run > 0 && next[turn] < ClusterCount(files[turn].Size());
              --run) {
             out.Insert(out.Size(), WholeCluster(files[turn], next[turn]++, random));
@@ -1035,10 +1034,10 @@ void AppendUtf8(std::vector<std::uint8_t>& out, char32_t c) {
 
 // Windows-1252's characters for 80-9F; the five bytes it leaves undefined read as the
 // C1 controls of the same value, as Windows reads them.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
@@ -1247,8 +1246,8 @@ TrackedBytes DiskImage(std::span<const TrackedBytes> files, std::uint64_t seed) 
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         other(i);
-        entries.push_back({"DOC" + std::to_string(i + 1) + std::string(5 - std::to_string(i + 1).size(), ' ') + "WPS",
-                           files[i]});
+        entries.push_back(
+            {"DOC" + std::to_string(i + 1) + std::string(5 - std::to_string(i + 1).size(), ' ') + "WPS", files[i]});
     }
     other(files.size());
 
@@ -1270,7 +1269,7 @@ TrackedBytes DiskImage(std::span<const TrackedBytes> files, std::uint64_t seed) 
     out.Half(static_cast<std::uint16_t>(kSectorSize));
     out.Add({static_cast<std::uint8_t>(kClusterSize / kSectorSize)});
     out.Half(static_cast<std::uint16_t>(kClusterSize / kSectorSize));  // reserved sectors: the boot cluster
-    out.Add({1});                                                     // one table
+    out.Add({1});                                                      // one table
     out.Add(std::vector<std::uint8_t>(0x24 - out.Offset(), 0));
     out.Cell(static_cast<std::uint32_t>(tableBytes / kSectorSize));  // sectors per table
     out.Cell(0);

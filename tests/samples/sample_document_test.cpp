@@ -408,14 +408,17 @@ const std::vector<NewKind>& NewKinds() {
     static const Bytes foreign = MakeSampleDocument(77, 30000).bytes;
     static const std::vector<NewKind> kinds = {
         {"lost", [](TrackedBytes b, std::uint64_t s) { return WithLostClusters(std::move(b), 2, s); }},
-        {"crosslink",
-         [](TrackedBytes b, std::uint64_t s) { return WithCrossLinkedClusters(std::move(b), Untracked(foreign), 2, s); }},
-        {"sectors", [](TrackedBytes b, std::uint64_t s) { return WithFilledSectors(std::move(b), 8, std::nullopt, s); }},
+        {"crosslink", [](TrackedBytes b,
+                         std::uint64_t s) { return WithCrossLinkedClusters(std::move(b), Untracked(foreign), 2, s); }},
+        {"sectors",
+         [](TrackedBytes b, std::uint64_t s) { return WithFilledSectors(std::move(b), 8, std::nullopt, s); }},
         {"chkdsk", [](TrackedBytes b, std::uint64_t s) { return ChkdskRun(std::move(b), 1 + s % 3, s); }},
-        {"interleave",
-         [](TrackedBytes b, std::uint64_t s) { return InterleavedClusters(std::move(b), Track(foreign, 1u << 24), s); }},
-        {"lf-crlf", [](TrackedBytes b, std::uint64_t) { return WithLineEndsConverted(std::move(b), LineEndConversion::LfToCrLf); }},
-        {"cr-crlf", [](TrackedBytes b, std::uint64_t) { return WithLineEndsConverted(std::move(b), LineEndConversion::CrToCrLf); }},
+        {"interleave", [](TrackedBytes b,
+                          std::uint64_t s) { return InterleavedClusters(std::move(b), Track(foreign, 1u << 24), s); }},
+        {"lf-crlf", [](TrackedBytes b,
+                       std::uint64_t) { return WithLineEndsConverted(std::move(b), LineEndConversion::LfToCrLf); }},
+        {"cr-crlf", [](TrackedBytes b,
+                       std::uint64_t) { return WithLineEndsConverted(std::move(b), LineEndConversion::CrToCrLf); }},
         {"utf8", [](TrackedBytes b, std::uint64_t) { return ReEncoded(std::move(b), ReEncoding::Windows1252ToUtf8); }},
         {"gbk-utf8", [](TrackedBytes b, std::uint64_t) { return ReEncoded(std::move(b), ReEncoding::GbkToUtf8); }},
         {"7bit", [](TrackedBytes b, std::uint64_t) { return SevenBit(std::move(b)); }},
@@ -570,7 +573,9 @@ TEST(TrackedDamage, LineEndConversionsAreUndoneExactly) {
     const Bytes source = MakeSampleDocument(11, 30000).bytes;
     const Bytes crlf = WithLineEndsConverted(Track(source), LineEndConversion::LfToCrLf).bytes;
     const Bytes crcrlf = WithLineEndsConverted(Track(source), LineEndConversion::CrToCrLf).bytes;
-    const auto count = [](const Bytes& bytes, std::uint8_t value) { return std::count(bytes.begin(), bytes.end(), value); };
+    const auto count = [](const Bytes& bytes, std::uint8_t value) {
+        return std::count(bytes.begin(), bytes.end(), value);
+    };
     ASSERT_GT(count(source, 0x0A), 0);
     EXPECT_EQ(crlf.size(), source.size() + count(source, 0x0A));
     Bytes undone;
@@ -612,7 +617,10 @@ std::optional<std::u32string> DecodeUtf8(std::span<const std::uint8_t> bytes) {
     std::u32string text;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::uint8_t lead = bytes[i];
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                                 : 0;
         if (length == 0 || i + length > bytes.size()) return std::nullopt;
         char32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
         for (std::size_t k = 1; k < length; ++k) {
@@ -644,7 +652,7 @@ TEST(TrackedDamage, ReEncodedFilesAreUtf8AndKeepOnlyTheirAscii) {
         EXPECT_EQ(DecodeUtf8(ReEncoded(Track(high), ReEncoding::Windows1252ToUtf8).bytes),
                   std::u32string(U"\uFEFF\u20AC\u0081\u0160\u0178\u00AE"));
         EXPECT_EQ(CountOrigins(utf8), static_cast<std::size_t>(std::count_if(source.begin(), source.end(),
-                                                                              [](std::uint8_t b) { return b < 0x80; })));
+                                                                             [](std::uint8_t b) { return b < 0x80; })));
     }
     {
         const TrackedBytes gbk = ReEncoded(Track(source), ReEncoding::GbkToUtf8);
