@@ -220,38 +220,14 @@ std::size_t ChkdskFirstCluster(const TrackedBytes& bytes, std::uint64_t seed) {
     return 1 + seed % std::max<std::size_t>(1, clusters / 4);
 }
 
-// Where a cell that starts at each offset of the source first stands whole in the file:
-// its four bytes unchanged and in a row; kNoOrigin where it stands nowhere.
-std::vector<std::uint32_t> WhereCellsStand(const TrackedBytes& file, std::size_t sourceSize) {
-    std::vector<std::uint32_t> firstAt(sourceSize, kNoOrigin);
-    const std::vector<std::uint32_t>& origin = file.origin;
-    for (std::size_t p = 0; p + 4 <= origin.size(); ++p) {
-        const std::uint32_t o = origin[p];
-        if (o >= sourceSize || firstAt[o] != kNoOrigin) continue;
-        if (origin[p + 1] == o + 1 && origin[p + 2] == o + 2 && origin[p + 3] == o + 3) {
-            firstAt[o] = static_cast<std::uint32_t>(p);
-        }
-    }
-    return firstAt;
-}
-
-std::size_t SourceSize(const std::vector<Original>& originals) {
-    std::size_t size = 0;
-    for (const Original& original : originals) {
-        if (!original.cellOffsets.empty()) size = std::max<std::size_t>(size, original.cellOffsets.back() + 4);
-    }
-    return size;
-}
-
 // The units of an output that holds exactly the text cells whose four bytes stand
 // unchanged and in a row somewhere in the file, each once, in the order they stand.
 std::u16string LimitUnits(const Case& c) {
-    const std::vector<std::uint32_t> firstAt = WhereCellsStand(c.file, SourceSize(c.originals));
     std::vector<std::pair<std::uint32_t, char16_t>> standing;
     for (const Original& original : c.originals) {
+        const std::vector<std::uint32_t> at = WhereCellsStand(c.file, original.cellOffsets);
         for (std::size_t i = 0; i < original.units.size(); ++i) {
-            const std::uint32_t at = firstAt[original.cellOffsets[i]];
-            if (at != kNoOrigin) standing.emplace_back(at, original.units[i]);
+            if (at[i] != kNoOrigin) standing.emplace_back(at[i], original.units[i]);
         }
     }
     std::sort(standing.begin(), standing.end());
@@ -266,11 +242,11 @@ Case CrossLinked(std::uint64_t documentSeed, std::size_t size, std::uint64_t dam
     Documents documents = MakeDocuments(documentSeed, size, 2);
     Case c{WithCrossLinkedClusters(std::move(documents.files[0]), documents.files[1], 1, damageSeed),
            std::move(documents.originals)};
-    const std::vector<std::uint32_t> firstAt = WhereCellsStand(c.file, SourceSize(c.originals));
     Original& other = c.originals[1];
+    const std::vector<std::uint32_t> at = WhereCellsStand(c.file, other.cellOffsets);
     Original standing;
     for (std::size_t i = 0; i < other.units.size(); ++i) {
-        if (firstAt[other.cellOffsets[i]] == kNoOrigin) continue;
+        if (at[i] == kNoOrigin) continue;
         standing.units.push_back(other.units[i]);
         standing.cellOffsets.push_back(other.cellOffsets[i]);
     }

@@ -882,6 +882,26 @@ TrackedBytes WithInsertedJunk(TrackedBytes damaged, std::size_t count, std::size
     return damaged;
 }
 
+std::vector<std::uint32_t> WhereCellsStand(const TrackedBytes& file, std::span<const std::uint32_t> cellOffsets) {
+    std::size_t sourceSize = 0;
+    for (const std::uint32_t offset : cellOffsets)
+        sourceSize = std::max<std::size_t>(sourceSize, offset + std::size_t{4});
+    // Where a cell starting at each source offset first stands.
+    std::vector<std::uint32_t> firstAt(sourceSize, kNoOrigin);
+    const std::vector<std::uint32_t>& origin = file.origin;
+    for (std::size_t p = 0; p + 4 <= origin.size(); ++p) {
+        const std::uint32_t o = origin[p];
+        if (o >= sourceSize || firstAt[o] != kNoOrigin) continue;
+        if (origin[p + 1] == o + 1 && origin[p + 2] == o + 2 && origin[p + 3] == o + 3) {
+            firstAt[o] = static_cast<std::uint32_t>(p);
+        }
+    }
+    std::vector<std::uint32_t> standing;
+    standing.reserve(cellOffsets.size());
+    for (const std::uint32_t offset : cellOffsets) standing.push_back(firstAt[offset]);
+    return standing;
+}
+
 // ---------------------------------------------------------------------------------
 // Damage in clusters and sectors
 

@@ -197,6 +197,11 @@ TrackedBytes WithMovedSpans(TrackedBytes bytes, std::span<const Span> spans, std
 TrackedBytes WithRepeatedSpans(TrackedBytes bytes, std::span<const Span> spans);
 TrackedBytes WithInsertedJunk(TrackedBytes bytes, std::size_t count, std::size_t maxLength, std::uint64_t seed);
 
+// For each character cell of the source (by the offset of its first byte), where in the
+// damaged file its four bytes first stand unchanged and in a row, or kNoOrigin when they
+// stand nowhere: the text that a decoder could still find.
+std::vector<std::uint32_t> WhereCellsStand(const TrackedBytes& file, std::span<const std::uint32_t> cellOffsets);
+
 // A file system's units: a file lies in 4 KiB clusters of 512-byte sectors.
 inline constexpr std::size_t kClusterSize = 4096;
 inline constexpr std::size_t kSectorSize = 512;

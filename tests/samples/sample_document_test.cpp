@@ -785,3 +785,41 @@ TEST(SeveralDocuments, DiskImageHoldsTheDocumentsAmongOtherFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which text cells still stand whole: all of an untouched copy where they were; after a
+// 7-bit transfer only the ASCII ones; after a lone 0D became 0D 0A, all but the cells of
+// units whose low byte is 0D (a 0A now parts their bytes); a repeated cell at its first
+// copy.
+TEST(TrackedDamage, CellsStandWhereTheirFourBytesStayInARow) {
+    std::vector<TextCell> cells;
+    const SampleDocument document = BuildDocument(GenerateContent(15, 30000), 15, cells);
+    std::vector<std::uint32_t> offsets;
+    for (const TextCell& cell : cells) offsets.push_back(cell.offset);
+
+    const std::vector<std::uint32_t> untouched = WhereCellsStand(Track(document.bytes), offsets);
+    EXPECT_EQ(untouched, offsets);
+
+    const std::vector<std::uint32_t> seven = WhereCellsStand(SevenBit(Track(document.bytes)), offsets);
+    const std::vector<std::uint32_t> split =
+        WhereCellsStand(WithLineEndsConverted(Track(document.bytes), LineEndConversion::CrToCrLf), offsets);
+    std::size_t ascii = 0;
+    std::size_t parted = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        ascii += cells[i].unit < 0x80;
+        ASSERT_EQ(seven[i] == kNoOrigin, cells[i].unit >= 0x80) << i;
+        parted += (cells[i].unit & 0xFF) == 0x0D;
+        ASSERT_EQ(split[i] == kNoOrigin, (cells[i].unit & 0xFF) == 0x0D) << i;
+    }
+    EXPECT_GT(ascii, 0u);
+    EXPECT_GT(parted, 0u);
+
+    const Span twice[] = {{offsets[10] - 1, 9}};  // a cell, whole, written twice
+    const std::vector<std::uint32_t> repeated =
+        WhereCellsStand(WithRepeatedSpans(Track(document.bytes), twice), offsets);
+    EXPECT_EQ(repeated[10], offsets[10]);
+    EXPECT_EQ(WhereCellsStand(Truncated(Track(document.bytes), offsets[10] + 3), offsets)[10], kNoOrigin);
+}
+
+}  // namespace
