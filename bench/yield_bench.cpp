@@ -17,11 +17,11 @@
 //
 // It prints one table row per kind and mode: medians and worst cases, and how many
 // files miss a goal: rescue recall below 0.98 x the better of the other two modes'
-// recall on the same file. For the line-end conversions, which can be undone exactly, it
-// counts the files on which rescue mode's target is the intact document's format-mode
-// target. Intact documents must give rescue mode exactly format mode's units; each that
-// does not is reported. Then it times format and rescue mode
-// over one 64 MiB document (intact and cut short), taken in turns.
+// recall on the same file. For the line-end conversions, which can be undone exactly,
+// it counts the files on which rescue mode's target is the intact document's
+// format-mode target. Intact documents must give rescue mode exactly format mode's
+// units; each that does not is reported. Then it times format and rescue mode over one
+// 64 MiB document (intact and cut short), taken in turns.
 //
 //   qandor-yield-bench [--seeds N] [--sizes A,B,...] [--time-size BYTES] [--runs N]
 #include <algorithm>
