@@ -730,6 +730,18 @@ public:
         return piece;
     }
 
+    // Byte `at` of `source` at the end, with its origin.
+    void AppendFrom(const TrackedBytes& source, std::size_t at) {
+        copy_.bytes.push_back(source.bytes[at]);
+        if (tracked_) copy_.origin.push_back(IsTracked(source) ? source.origin[at] : kNoOrigin);
+    }
+
+    // A byte the damage writes at the end.
+    void AppendWritten(std::uint8_t value) {
+        copy_.bytes.push_back(value);
+        if (tracked_) copy_.origin.push_back(kNoOrigin);
+    }
+
     void Insert(std::size_t at, const TrackedBytes& piece) {
         copy_.bytes.insert(copy_.bytes.begin() + Diff(at), piece.bytes.begin(), piece.bytes.end());
         if (!tracked_) return;
@@ -1023,15 +1035,13 @@ TrackedBytes WithLineEndsConverted(TrackedBytes bytes, LineEndConversion convers
     const Editor edit(bytes);
     TrackedBytes converted;
     Editor out(converted, Editor::IsTracked(bytes));
-    const TrackedBytes lineFeed = Written({0x0A});
-    const TrackedBytes carriageReturn = Written({0x0D});
     for (std::size_t i = 0; i < edit.Size(); ++i) {
         const std::uint8_t byte = bytes.bytes[i];
-        if (conversion == LineEndConversion::LfToCrLf && byte == 0x0A) out.Insert(out.Size(), carriageReturn);
-        out.Insert(out.Size(), edit.Copy(i, 1));
+        if (conversion == LineEndConversion::LfToCrLf && byte == 0x0A) out.AppendWritten(0x0D);
+        out.AppendFrom(bytes, i);
         if (conversion == LineEndConversion::CrToCrLf && byte == 0x0D &&
             (i + 1 == edit.Size() || bytes.bytes[i + 1] != 0x0A)) {
-            out.Insert(out.Size(), lineFeed);
+            out.AppendWritten(0x0A);
         }
     }
     return converted;
@@ -1073,13 +1083,13 @@ TrackedBytes ReEncoded(TrackedBytes bytes, ReEncoding encoding) {
     const auto write = [&](char32_t c) {
         character.clear();
         AppendUtf8(character, c);
-        out.Insert(out.Size(), Written(character));
+        for (const std::uint8_t byte : character) out.AppendWritten(byte);
     };
     if (encoding == ReEncoding::Windows1252ToUtf8) write(0xFEFF);
     for (std::size_t i = 0; i < edit.Size(); ++i) {
         const std::uint8_t byte = bytes.bytes[i];
         if (byte < 0x80) {
-            out.Insert(out.Size(), edit.Copy(i, 1));
+            out.AppendFrom(bytes, i);
         } else if (encoding == ReEncoding::Windows1252ToUtf8) {
             write(byte < 0xA0 ? char32_t{kWindows1252High[byte - 0x80]} : char32_t{byte});
         } else if (byte == 0x80) {
