@@ -72,7 +72,7 @@ constexpr char kUsage[] =
     "                                           32-bit numbers (default 2 or 3, from the seed)\n"
     "  --expected FILE     also write FILE: the UTF-16LE target (with byte-order mark)\n"
     "                      that qandor-extract --mode=format must produce for the intact\n"
-    "                      document; not together with --damage\n"
+    "                      document; not together with --damage or --bundle\n"
     "  --quiet             print nothing (otherwise one summary line on stdout)\n"
     "  --help              show this text\n"
     "\n"
