@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -204,7 +205,8 @@ constexpr std::size_t kBlockBytes = 16 + 4 + 12 + 4;
 
 class ByteWriter {
 public:
-    explicit ByteWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    explicit ByteWriter(std::vector<std::uint8_t>& bytes, std::vector<TextCell>* textCells = nullptr)
+        : bytes_(bytes), textCells_(textCells) {}
 
     std::size_t Offset() const { return bytes_.size(); }
 
@@ -253,11 +255,15 @@ public:
 
     // One character cell per unit: the unit in the low half, nothing in the high half.
     void CharacterCells(std::u16string_view units) {
-        for (char16_t unit : units) Cell(unit);
+        for (char16_t unit : units) {
+            if (textCells_ != nullptr) textCells_->push_back({static_cast<std::uint32_t>(Offset()), unit});
+            Cell(unit);
+        }
     }
 
 private:
     std::vector<std::uint8_t>& bytes_;
+    std::vector<TextCell>* textCells_;  // where the character cells go, when asked
 };
 
 // Field values for the records around the text: never 0, below 0xFE00. A run of them
@@ -600,13 +606,29 @@ SampleContent GenerateContent(std::uint64_t seed, std::size_t targetBytes) {
     return content;
 }
 
+namespace {
+// BuildDocument, listing the character cells where `textCells` is given.
+SampleDocument LayOutDocument(const SampleContent& content, std::uint64_t fillerSeed, std::vector<TextCell>* textCells);
+}  // namespace
+
 std::u16string SampleDocument::ExpectedFormatOutput() const { return textBoxSection + tableSection + textSection; }
 
 SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerSeed) {
+    return LayOutDocument(content, fillerSeed, nullptr);
+}
+
+SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerSeed, std::vector<TextCell>& textCells) {
+    textCells.clear();
+    return LayOutDocument(content, fillerSeed, &textCells);
+}
+
+namespace {
+SampleDocument LayOutDocument(const SampleContent& content, std::uint64_t fillerSeed,
+                              std::vector<TextCell>* textCells) {
     CheckContent(content);
     Random random(Substream(fillerSeed, 2));
     SampleDocument document;
-    ByteWriter out(document.bytes);
+    ByteWriter out(document.bytes, textCells);
 
     WriteFileHeader(out, random, content);
 
@@ -647,6 +669,7 @@ SampleDocument BuildDocument(const SampleContent& content, std::uint64_t fillerS
     WriteTrailer(out, random);
     return document;
 }
+}  // namespace
 
 SampleDocument MakeSampleDocument(std::uint64_t seed, std::size_t targetBytes) {
     return BuildDocument(GenerateContent(seed, targetBytes), seed);
@@ -665,22 +688,130 @@ std::vector<std::uint8_t> ExpectedTargetFile(const SampleDocument& document) {
 // ---------------------------------------------------------------------------------
 // Damage
 
+namespace {
+
+// Changes a copy's bytes and keeps its origins in step, where they are kept.
+class Editor {
+public:
+    explicit Editor(TrackedBytes& copy) : Editor(copy, IsTracked(copy)) {}
+    // For a copy being assembled: tracked or not as its sources are.
+    Editor(TrackedBytes& copy, bool tracked) : copy_(copy), tracked_(tracked) {}
+
+    static bool IsTracked(const TrackedBytes& bytes) { return bytes.origin.size() == bytes.bytes.size(); }
+
+    std::size_t Size() const { return copy_.bytes.size(); }
+
+    // A byte the damage writes: the copy of no source byte.
+    void Set(std::size_t at, std::uint8_t value) {
+        copy_.bytes[at] = value;
+        if (tracked_) copy_.origin[at] = kNoOrigin;
+    }
+
+    void Resize(std::size_t size) {
+        copy_.bytes.resize(size);
+        if (tracked_) copy_.origin.resize(size, kNoOrigin);
+    }
+
+    TrackedBytes Cut(std::size_t at, std::size_t length) {
+        TrackedBytes piece;
+        piece.bytes.assign(copy_.bytes.begin() + Diff(at), copy_.bytes.begin() + Diff(at + length));
+        copy_.bytes.erase(copy_.bytes.begin() + Diff(at), copy_.bytes.begin() + Diff(at + length));
+        if (tracked_) {
+            piece.origin.assign(copy_.origin.begin() + Diff(at), copy_.origin.begin() + Diff(at + length));
+            copy_.origin.erase(copy_.origin.begin() + Diff(at), copy_.origin.begin() + Diff(at + length));
+        }
+        return piece;
+    }
+
+    TrackedBytes Copy(std::size_t at, std::size_t length) const {
+        TrackedBytes piece;
+        piece.bytes.assign(copy_.bytes.begin() + Diff(at), copy_.bytes.begin() + Diff(at + length));
+        if (tracked_) piece.origin.assign(copy_.origin.begin() + Diff(at), copy_.origin.begin() + Diff(at + length));
+        return piece;
+    }
+
+    // Byte `at` of `source` at the end, with its origin.
+    void AppendFrom(const TrackedBytes& source, std::size_t at) {
+        copy_.bytes.push_back(source.bytes[at]);
+        if (tracked_) copy_.origin.push_back(IsTracked(source) ? source.origin[at] : kNoOrigin);
+    }
+
+    // A byte the damage writes at the end.
+    void AppendWritten(std::uint8_t value) {
+        copy_.bytes.push_back(value);
+        if (tracked_) copy_.origin.push_back(kNoOrigin);
+    }
+
+    void Insert(std::size_t at, const TrackedBytes& piece) {
+        copy_.bytes.insert(copy_.bytes.begin() + Diff(at), piece.bytes.begin(), piece.bytes.end());
+        if (!tracked_) return;
+        if (piece.origin.size() == piece.bytes.size()) {
+            copy_.origin.insert(copy_.origin.begin() + Diff(at), piece.origin.begin(), piece.origin.end());
+        } else {
+            copy_.origin.insert(copy_.origin.begin() + Diff(at), piece.bytes.size(), kNoOrigin);
+        }
+    }
+
+private:
+    static std::ptrdiff_t Diff(std::size_t offset) { return static_cast<std::ptrdiff_t>(offset); }
+
+    TrackedBytes& copy_;
+    bool tracked_;
+};
+
+// Bytes the damage writes, the copies of no source byte.
+TrackedBytes Written(std::vector<std::uint8_t> bytes) {
+    TrackedBytes written;
+    written.origin.assign(bytes.size(), kNoOrigin);
+    written.bytes = std::move(bytes);
+    return written;
+}
+
+std::vector<std::uint8_t> Copied(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+}  // namespace
+
+TrackedBytes Track(std::span<const std::uint8_t> bytes, std::uint32_t base) {
+    TrackedBytes tracked;
+    tracked.bytes.assign(bytes.begin(), bytes.end());
+    tracked.origin.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) tracked.origin[i] = base + static_cast<std::uint32_t>(i);
+    return tracked;
+}
+
+TrackedBytes Untracked(std::vector<std::uint8_t> bytes) {
+    TrackedBytes untracked;
+    untracked.bytes = std::move(bytes);
+    return untracked;
+}
+
 std::vector<std::uint8_t> Truncated(std::span<const std::uint8_t> bytes, std::size_t length) {
     const std::size_t kept = std::min(length, bytes.size());
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)};
 }
 
+TrackedBytes Truncated(TrackedBytes bytes, std::size_t length) {
+    Editor edit(bytes);
+    edit.Resize(std::min(length, edit.Size()));
+    return bytes;
+}
+
 std::vector<std::uint8_t> WithFlippedBytes(std::span<const std::uint8_t> bytes, double fraction, std::uint64_t seed) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithFlippedBytes(Untracked(Copied(bytes)), fraction, seed).bytes;
+}
+
+TrackedBytes WithFlippedBytes(TrackedBytes damaged, double fraction, std::uint64_t seed) {
     if (!(fraction > 0.0)) return damaged;  // also for NaN
     fraction = std::min(fraction, 1.0);
+    Editor edit(damaged);
     Random random(Substream(seed, 3));
     // Selection sampling: each offset is taken with probability (still wanted) /
     // (still left), which takes exactly `wanted` distinct offsets in one pass.
-    std::size_t wanted = static_cast<std::size_t>(std::llround(fraction * static_cast<double>(bytes.size())));
-    for (std::size_t i = 0; i < damaged.size() && wanted > 0; ++i) {
-        if (random.Below(damaged.size() - i) < wanted) {
-            damaged[i] ^= static_cast<std::uint8_t>(random.Between(1, 255));
+    const std::size_t size = edit.Size();
+    std::size_t wanted = static_cast<std::size_t>(std::llround(fraction * static_cast<double>(size)));
+    for (std::size_t i = 0; i < size && wanted > 0; ++i) {
+        if (random.Below(size - i) < wanted) {
+            edit.Set(i, damaged.bytes[i] ^ static_cast<std::uint8_t>(random.Between(1, 255)));
             --wanted;
         }
     }
@@ -701,56 +832,515 @@ std::vector<Span> ChooseSpans(std::size_t size, std::size_t count, std::size_t m
 }
 
 std::vector<std::uint8_t> WithZeroedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithZeroedSpans(Untracked(Copied(bytes)), spans).bytes;
+}
+
+TrackedBytes WithZeroedSpans(TrackedBytes damaged, std::span<const Span> spans) {
+    Editor edit(damaged);
     for (const Span& span : spans) {
-        if (span.offset >= damaged.size()) continue;
-        const std::size_t end = span.offset + std::min(span.length, damaged.size() - span.offset);
-        std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(span.offset),
-                  damaged.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+        if (span.offset >= edit.Size()) continue;
+        const std::size_t end = span.offset + std::min(span.length, edit.Size() - span.offset);
+        for (std::size_t i = span.offset; i < end; ++i) edit.Set(i, 0);
     }
     return damaged;
 }
 
 std::vector<std::uint8_t> WithMovedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans,
                                          std::uint64_t seed) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithMovedSpans(Untracked(Copied(bytes)), spans, seed).bytes;
+}
+
+TrackedBytes WithMovedSpans(TrackedBytes damaged, std::span<const Span> spans, std::uint64_t seed) {
+    Editor edit(damaged);
     Random random(Substream(seed, 5));
     for (const Span& span : spans) {
-        if (span.offset >= damaged.size()) continue;
-        const std::size_t length = std::min(span.length, damaged.size() - span.offset);
-        const auto first = damaged.begin() + static_cast<std::ptrdiff_t>(span.offset);
-        const std::vector<std::uint8_t> moved(first, first + static_cast<std::ptrdiff_t>(length));
-        damaged.erase(first, first + static_cast<std::ptrdiff_t>(length));
-        const auto to = static_cast<std::ptrdiff_t>(random.Below(damaged.size() + 1));
-        damaged.insert(damaged.begin() + to, moved.begin(), moved.end());
+        if (span.offset >= edit.Size()) continue;
+        const std::size_t length = std::min(span.length, edit.Size() - span.offset);
+        const TrackedBytes moved = edit.Cut(span.offset, length);
+        edit.Insert(static_cast<std::size_t>(random.Below(edit.Size() + 1)), moved);
     }
     return damaged;
 }
 
 std::vector<std::uint8_t> WithRepeatedSpans(std::span<const std::uint8_t> bytes, std::span<const Span> spans) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithRepeatedSpans(Untracked(Copied(bytes)), spans).bytes;
+}
+
+TrackedBytes WithRepeatedSpans(TrackedBytes damaged, std::span<const Span> spans) {
+    Editor edit(damaged);
     for (const Span& span : spans) {
-        if (span.offset >= damaged.size()) continue;
-        const std::size_t length = std::min(span.length, damaged.size() - span.offset);
-        const auto first = damaged.begin() + static_cast<std::ptrdiff_t>(span.offset);
-        const std::vector<std::uint8_t> copy(first, first + static_cast<std::ptrdiff_t>(length));
-        damaged.insert(first + static_cast<std::ptrdiff_t>(length), copy.begin(), copy.end());
+        if (span.offset >= edit.Size()) continue;
+        const std::size_t length = std::min(span.length, edit.Size() - span.offset);
+        edit.Insert(span.offset + length, edit.Copy(span.offset, length));
     }
     return damaged;
 }
 
 std::vector<std::uint8_t> WithInsertedJunk(std::span<const std::uint8_t> bytes, std::size_t count,
                                            std::size_t maxLength, std::uint64_t seed) {
-    std::vector<std::uint8_t> damaged(bytes.begin(), bytes.end());
+    return WithInsertedJunk(Untracked(Copied(bytes)), count, maxLength, seed).bytes;
+}
+
+TrackedBytes WithInsertedJunk(TrackedBytes damaged, std::size_t count, std::size_t maxLength, std::uint64_t seed) {
     if (maxLength == 0) return damaged;
+    Editor edit(damaged);
     Random random(Substream(seed, 6));
     for (std::size_t i = 0; i < count; ++i) {
-        const auto at = static_cast<std::ptrdiff_t>(random.Below(damaged.size() + 1));
+        const auto at = static_cast<std::size_t>(random.Below(edit.Size() + 1));
         std::vector<std::uint8_t> junk(static_cast<std::size_t>(1 + random.Below(maxLength)));
         for (std::uint8_t& byte : junk) byte = static_cast<std::uint8_t>(random.Next());
-        damaged.insert(damaged.begin() + at, junk.begin(), junk.end());
+        edit.Insert(at, Written(std::move(junk)));
     }
     return damaged;
+}
+
+std::vector<std::uint32_t> WhereCellsStand(const TrackedBytes& file, std::span<const std::uint32_t> cellOffsets) {
+    std::size_t sourceSize = 0;
+    for (const std::uint32_t offset : cellOffsets)
+        sourceSize = std::max<std::size_t>(sourceSize, offset + std::size_t{4});
+    // Where a cell starting at each source offset first stands.
+    std::vector<std::uint32_t> firstAt(sourceSize, kNoOrigin);
+    const std::vector<std::uint32_t>& origin = file.origin;
+    for (std::size_t p = 0; p + 4 <= origin.size(); ++p) {
+        const std::uint32_t o = origin[p];
+        if (o >= sourceSize || firstAt[o] != kNoOrigin) continue;
+        if (origin[p + 1] == o + 1 && origin[p + 2] == o + 2 && origin[p + 3] == o + 3) {
+            firstAt[o] = static_cast<std::uint32_t>(p);
+        }
+    }
+    std::vector<std::uint32_t> standing;
+    standing.reserve(cellOffsets.size());
+    for (const std::uint32_t offset : cellOffsets) standing.push_back(firstAt[offset]);
+    return standing;
+}
+
+// ---------------------------------------------------------------------------------
+// Damage in clusters and sectors
+
+namespace {
+
+std::size_t ClusterCount(std::size_t size) { return (size + kClusterSize - 1) / kClusterSize; }
+
+// `count` distinct numbers of [low, high), in increasing order (fewer when there are
+// fewer): each taken with probability (still wanted) / (still left).
+std::vector<std::size_t> ChooseDistinct(std::size_t low, std::size_t high, std::size_t count, Random& random) {
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = low; i < high && chosen.size() < count; ++i) {
+        if (random.Below(high - i) < count - chosen.size()) chosen.push_back(i);
+    }
+    return chosen;
+}
+
+// The bytes a disk holds behind a file's end in its last cluster: left from earlier files.
+std::vector<std::uint8_t> Slack(std::size_t length, Random& random) {
+    std::vector<std::uint8_t> slack(length);
+    for (std::uint8_t& byte : slack) byte = static_cast<std::uint8_t>(random.Next());
+    return slack;
+}
+
+// Cluster `index` of the copy, its slack filled when it is the last and not whole.
+TrackedBytes WholeCluster(const Editor& edit, std::size_t index, Random& random) {
+    const std::size_t at = index * kClusterSize;
+    TrackedBytes cluster = edit.Copy(at, std::min(kClusterSize, edit.Size() - at));
+    Editor(cluster).Insert(cluster.bytes.size(), Written(Slack(kClusterSize - cluster.bytes.size(), random)));
+    return cluster;
+}
+
+}  // namespace
+
+TrackedBytes WithLostClusters(TrackedBytes damaged, std::size_t count, std::uint64_t seed) {
+    Random random(Substream(seed, 7));
+    Editor edit(damaged);
+    const std::vector<std::size_t> lost = ChooseDistinct(1, ClusterCount(edit.Size()), count, random);
+    for (auto cluster = lost.rbegin(); cluster != lost.rend(); ++cluster) {
+        const std::size_t at = *cluster * kClusterSize;
+        edit.Cut(at, std::min(kClusterSize, edit.Size() - at));
+    }
+    return damaged;
+}
+
+TrackedBytes WithCrossLinkedClusters(TrackedBytes damaged, const TrackedBytes& foreign, std::size_t count,
+                                     std::uint64_t seed) {
+    Random random(Substream(seed, 8));
+    Editor edit(damaged);
+    const std::size_t foreignClusters = ClusterCount(foreign.bytes.size());
+    if (foreignClusters == 0) return damaged;
+    const bool foreignTracked = Editor::IsTracked(foreign);
+    for (std::size_t cluster : ChooseDistinct(1, ClusterCount(edit.Size()), count, random)) {
+        const std::size_t from = static_cast<std::size_t>(random.Below(foreignClusters)) * kClusterSize;
+        const std::size_t at = cluster * kClusterSize;
+        const std::size_t length = std::min(kClusterSize, edit.Size() - at);
+        const std::size_t taken = std::min(length, foreign.bytes.size() - from);
+        TrackedBytes piece;
+        piece.bytes.assign(foreign.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                           foreign.bytes.begin() + static_cast<std::ptrdiff_t>(from + taken));
+        if (foreignTracked) {
+            piece.origin.assign(foreign.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                                foreign.origin.begin() + static_cast<std::ptrdiff_t>(from + taken));
+        } else {
+            piece.origin.assign(taken, kNoOrigin);
+        }
+        // Past the other file's end its last cluster holds slack.
+        Editor(piece).Insert(taken, Written(Slack(length - taken, random)));
+        edit.Cut(at, length);
+        edit.Insert(at, piece);
+    }
+    return damaged;
+}
+
+TrackedBytes WithFilledSectors(TrackedBytes damaged, std::size_t count, std::optional<std::uint8_t> fill,
+                               std::uint64_t seed) {
+    static constexpr std::uint8_t kFills[] = {0x00, 0xF6, 0xE5};
+    Random random(Substream(seed, 9));
+    Editor edit(damaged);
+    const std::size_t sectors = (edit.Size() + kSectorSize - 1) / kSectorSize;
+    for (std::size_t sector : ChooseDistinct(0, sectors, count, random)) {
+        const std::uint8_t value = fill ? *fill : random.Pick(kFills);
+        const std::size_t at = sector * kSectorSize;
+        for (std::size_t i = at; i < std::min(at + kSectorSize, edit.Size()); ++i) edit.Set(i, value);
+    }
+    return damaged;
+}
+
+TrackedBytes ChkdskRun(TrackedBytes bytes, std::size_t firstCluster, std::uint64_t seed) {
+    Random random(Substream(seed, 10));
+    const Editor edit(bytes);
+    TrackedBytes run;
+    Editor out(run, Editor::IsTracked(bytes));
+    for (std::size_t cluster = std::max<std::size_t>(firstCluster, 1); cluster < ClusterCount(edit.Size()); ++cluster) {
+        out.Insert(out.Size(), WholeCluster(edit, cluster, random));
+    }
+    return run;
+}
+
+TrackedBytes InterleavedClusters(TrackedBytes first, TrackedBytes second, std::uint64_t seed) {
+    Random random(Substream(seed, 11));
+    const Editor files[] = {Editor(first), Editor(second)};
+    std::size_t next[] = {0, 0};
+    TrackedBytes file;
+    Editor out(file, Editor::IsTracked(first) && Editor::IsTracked(second));
+    for (int turn = 0; next[0] < ClusterCount(files[0].Size()) || next[1] < ClusterCount(files[1].Size()); turn ^= 1) {
+        for (std::uint32_t run = random.Between(1, 3); run > 0 && next[turn] < ClusterCount(files[turn].Size());
+             --run) {
+            out.Insert(out.Size(), WholeCluster(files[turn], next[turn]++, random));
+        }
+    }
+    return file;
+}
+
+// ---------------------------------------------------------------------------------
+// Damage by moving files between systems
+
+TrackedBytes WithLineEndsConverted(TrackedBytes bytes, LineEndConversion conversion) {
+    const Editor edit(bytes);
+    TrackedBytes converted;
+    Editor out(converted, Editor::IsTracked(bytes));
+    for (std::size_t i = 0; i < edit.Size(); ++i) {
+        const std::uint8_t byte = bytes.bytes[i];
+        if (conversion == LineEndConversion::LfToCrLf && byte == 0x0A) out.AppendWritten(0x0D);
+        out.AppendFrom(bytes, i);
+        if (conversion == LineEndConversion::CrToCrLf && byte == 0x0D &&
+            (i + 1 == edit.Size() || bytes.bytes[i + 1] != 0x0A)) {
+            out.AppendWritten(0x0A);
+        }
+    }
+    return converted;
+}
+
+namespace {
+
+void AppendUtf8(std::vector<std::uint8_t>& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Windows-1252's characters for 80-9F; the five bytes it leaves undefined read as the
+// C1 controls of the same value, as Windows reads them.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool IsGbkTrail(std::uint8_t byte) { return byte >= 0x40 && byte != 0x7F && byte != 0xFF; }
+
+}  // namespace
+
+TrackedBytes ReEncoded(TrackedBytes bytes, ReEncoding encoding) {
+    const Editor edit(bytes);
+    TrackedBytes encoded;
+    Editor out(encoded, Editor::IsTracked(bytes));
+    std::vector<std::uint8_t> character;
+    const auto write = [&](char32_t c) {
+        character.clear();
+        AppendUtf8(character, c);
+        for (const std::uint8_t byte : character) out.AppendWritten(byte);
+    };
+    if (encoding == ReEncoding::Windows1252ToUtf8) write(0xFEFF);
+    for (std::size_t i = 0; i < edit.Size(); ++i) {
+        const std::uint8_t byte = bytes.bytes[i];
+        if (byte < 0x80) {
+            out.AppendFrom(bytes, i);
+        } else if (encoding == ReEncoding::Windows1252ToUtf8) {
+            write(byte < 0xA0 ? char32_t{kWindows1252High[byte - 0x80]} : char32_t{byte});
+        } else if (byte == 0x80) {
+            write(0x20AC);
+        } else if (byte < 0xFF && i + 1 < edit.Size() && IsGbkTrail(bytes.bytes[i + 1])) {
+            // One of the CJK ideographs U+4E00-U+9FA5, chosen by the pair.
+            const std::uint32_t pair = (byte - 0x81u) * 191u + (bytes.bytes[++i] - 0x40u);
+            write(static_cast<char32_t>(0x4E00 + pair % 0x51A6));
+        } else {
+            write(kReplacementCharacter);
+        }
+    }
+    return encoded;
+}
+
+TrackedBytes SevenBit(TrackedBytes bytes) {
+    Editor edit(bytes);
+    for (std::size_t i = 0; i < edit.Size(); ++i) {
+        if (bytes.bytes[i] >= 0x80) edit.Set(i, bytes.bytes[i] & 0x7F);
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------
+// Several documents in one file
+
+namespace {
+bool AllTracked(std::span<const TrackedBytes> files) {
+    return std::all_of(files.begin(), files.end(), [](const TrackedBytes& file) { return Editor::IsTracked(file); });
+}
+}  // namespace
+
+TrackedBytes Appended(std::span<const TrackedBytes> files) {
+    TrackedBytes joined;
+    Editor out(joined, AllTracked(files));
+    for (const TrackedBytes& file : files) out.Insert(out.Size(), file);
+    return joined;
+}
+
+namespace {
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Appends bytes the damage writes (headers, tables) to a file being assembled.
+class StructureWriter {
+public:
+    StructureWriter(TrackedBytes& file, bool tracked) : file_(file), tracked_(tracked) {}
+
+    std::size_t Offset() const { return file_.bytes.size(); }
+    void Half(std::uint16_t value) { Add({static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}); }
+    void Cell(std::uint32_t value) {
+        Half(static_cast<std::uint16_t>(value));
+        Half(static_cast<std::uint16_t>(value >> 16));
+    }
+    void Ascii(std::string_view text) { Add(std::vector<std::uint8_t>(text.begin(), text.end())); }
+    void Add(std::vector<std::uint8_t> bytes) { Editor(file_, tracked_).Insert(Offset(), Written(std::move(bytes))); }
+    void PadTo(std::size_t multiple) {
+        if (Offset() % multiple != 0) Add(std::vector<std::uint8_t>(multiple - Offset() % multiple, 0));
+    }
+    void File(const TrackedBytes& file) { Editor(file_, tracked_).Insert(Offset(), file); }
+
+private:
+    TrackedBytes& file_;
+    bool tracked_;
+};
+
+}  // namespace
+
+TrackedBytes StoredZip(std::span<const TrackedBytes> files, std::span<const std::string> names) {
+    constexpr std::uint16_t kDosTime = 0x6000;  // 12:00
+    constexpr std::uint16_t kDosDate = 0x2C21;  // 2002-01-01
+    TrackedBytes zip;
+    StructureWriter out(zip, AllTracked(files));
+    std::vector<std::size_t> localHeaders;
+    const auto commonFields = [&](std::size_t i) {
+        out.Half(20);  // version needed
+        out.Half(0);   // flags
+        out.Half(0);   // stored
+        out.Half(kDosTime);
+        out.Half(kDosDate);
+        out.Cell(Crc32(files[i].bytes));
+        out.Cell(static_cast<std::uint32_t>(files[i].bytes.size()));  // compressed
+        out.Cell(static_cast<std::uint32_t>(files[i].bytes.size()));  // uncompressed
+        out.Half(static_cast<std::uint16_t>(names[i].size()));
+        out.Half(0);  // extra field
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        localHeaders.push_back(out.Offset());
+        out.Cell(0x04034B50);
+        commonFields(i);
+        out.Ascii(names[i]);
+        out.File(files[i]);
+    }
+    const std::size_t directory = out.Offset();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        out.Cell(0x02014B50);
+        out.Half(20);  // made by
+        commonFields(i);
+        out.Half(0);  // comment
+        out.Half(0);  // disk
+        out.Half(0);  // internal attributes
+        out.Cell(0);  // external attributes
+        out.Cell(static_cast<std::uint32_t>(localHeaders[i]));
+        out.Ascii(names[i]);
+    }
+    const std::size_t directoryEnd = out.Offset();
+    out.Cell(0x06054B50);
+    out.Half(0);
+    out.Half(0);
+    out.Half(static_cast<std::uint16_t>(files.size()));
+    out.Half(static_cast<std::uint16_t>(files.size()));
+    out.Cell(static_cast<std::uint32_t>(directoryEnd - directory));
+    out.Cell(static_cast<std::uint32_t>(directory));
+    out.Half(0);
+    return zip;
+}
+
+namespace {
+
+// A plain text file of a few lines of words.
+std::vector<std::uint8_t> PlainTextFile(std::size_t length, Random& random) {
+    std::vector<std::uint8_t> text;
+    while (text.size() < length) {
+        for (char16_t unit : random.Pick(kLatinWords)) text.push_back(static_cast<std::uint8_t>(unit));
+        if (random.OneIn(10)) {
+            text.push_back(0x0D);
+            text.push_back(0x0A);
+        } else {
+            text.push_back(' ');
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+struct ImageFile {
+    std::string name;  // 8.3, padded: 11 characters
+    TrackedBytes bytes;
+};
+
+}  // namespace
+
+TrackedBytes DiskImage(std::span<const TrackedBytes> files, std::uint64_t seed) {
+    Random random(Substream(seed, 12));
+    // The documents, each behind another file: a program, a plain text file and an index
+    // of small numbers in turn; one more at the end.
+    std::vector<ImageFile> entries;
+    const auto other = [&](std::size_t n) {
+        switch (n % 3) {
+            case 0: {
+                std::vector<std::uint8_t> program(random.Between(2, 6) * kClusterSize - random.Between(0, 4000));
+                for (std::uint8_t& byte : program) byte = static_cast<std::uint8_t>(random.Next());
+                program[0] = 'M';
+                program[1] = 'Z';
+                entries.push_back({"PROGRAM EXE", Written(std::move(program))});
+                break;
+            }
+            case 1:
+                entries.push_back(
+                    {"README  TXT", Written(PlainTextFile(random.Between(300, 3 * kClusterSize), random))});
+                break;
+            default: {
+                std::vector<std::uint8_t> index;
+                for (std::uint32_t i = random.Between(200, 1500); i > 0; --i) {
+                    index.insert(index.end(), {static_cast<std::uint8_t>(random.Between(33, 126)), 0, 0, 0});
+                }
+                entries.push_back({"INDEX   DAT", Written(std::move(index))});
+                break;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        other(i);
+        entries.push_back(
+            {"DOC" + std::to_string(i + 1) + std::string(5 - std::to_string(i + 1).size(), ' ') + "WPS", files[i]});
+    }
+    other(files.size());
+
+    // Clusters 0 and 1 are reserved, 2 is the root directory; the files follow from 3.
+    std::vector<std::uint32_t> firstClusters;
+    std::uint32_t nextCluster = 3;
+    for (const ImageFile& entry : entries) {
+        firstClusters.push_back(nextCluster);
+        nextCluster += static_cast<std::uint32_t>(std::max<std::size_t>(1, ClusterCount(entry.bytes.bytes.size())));
+    }
+    const std::uint32_t clusters = nextCluster;
+    const std::size_t tableBytes = (4 * clusters + kClusterSize - 1) / kClusterSize * kClusterSize;
+
+    TrackedBytes image;
+    StructureWriter out(image, AllTracked(files));
+    // Boot sector.
+    out.Add({0xEB, 0x58, 0x90});
+    out.Ascii("QANDOR  ");
+    out.Half(static_cast<std::uint16_t>(kSectorSize));
+    out.Add({static_cast<std::uint8_t>(kClusterSize / kSectorSize)});
+    out.Half(static_cast<std::uint16_t>(kClusterSize / kSectorSize));  // reserved sectors: the boot cluster
+    out.Add({1});                                                      // one table
+    out.Add(std::vector<std::uint8_t>(0x24 - out.Offset(), 0));
+    out.Cell(static_cast<std::uint32_t>(tableBytes / kSectorSize));  // sectors per table
+    out.Cell(0);
+    out.Cell(2);  // root directory cluster
+    out.Add(std::vector<std::uint8_t>(0x52 - out.Offset(), 0));
+    out.Ascii("FAT32   ");
+    out.Add(std::vector<std::uint8_t>(kSectorSize - 2 - out.Offset(), 0));
+    out.Add({0x55, 0xAA});
+    out.PadTo(kClusterSize);
+
+    // The cluster table: each cluster's next, or the end of its chain.
+    constexpr std::uint32_t kEndOfChain = 0x0FFFFFFF;
+    out.Cell(0x0FFFFFF8);
+    out.Cell(kEndOfChain);
+    out.Cell(kEndOfChain);  // the root directory
+    for (std::size_t f = 0; f < entries.size(); ++f) {
+        const std::uint32_t last = (f + 1 < entries.size() ? firstClusters[f + 1] : clusters) - 1;
+        for (std::uint32_t c = firstClusters[f]; c < last; ++c) out.Cell(c + 1);
+        out.Cell(kEndOfChain);
+    }
+    out.PadTo(kClusterSize);
+
+    // Root directory.
+    for (std::size_t f = 0; f < entries.size(); ++f) {
+        out.Ascii(entries[f].name);
+        out.Add({0x20, 0, 0, 0, 0, 0, 0, 0, 0});  // archive; times
+        out.Half(static_cast<std::uint16_t>(firstClusters[f] >> 16));
+        out.Half(0x6000);  // time
+        out.Half(0x2C21);  // date
+        out.Half(static_cast<std::uint16_t>(firstClusters[f]));
+        out.Cell(static_cast<std::uint32_t>(entries[f].bytes.bytes.size()));
+    }
+    out.PadTo(kClusterSize);
+
+    for (const ImageFile& entry : entries) {
+        out.File(entry.bytes);
+        if (image.bytes.size() % kClusterSize != 0 || entry.bytes.bytes.empty()) {
+            out.Add(Slack(kClusterSize - image.bytes.size() % kClusterSize, random));
+        }
+    }
+    return image;
 }
 
 }  // namespace qandor::samples

@@ -3,10 +3,13 @@
 # benchmarks, then
 #   - qandor-yield-bench: recall and precision of format, charset and rescue mode on
 #     generated documents (sizes 8, 32 and 64 KiB, 12 seeds each) under each kind of
-#     damage, as a table of medians and worst cases, with the documents on which rescue
-#     mode's recall falls below 0.98 x the better other mode's, the check that intact
-#     documents give rescue mode exactly format mode's units, and the time of the two
-#     modes' calls over one 64 MiB document;
+#     damage (spans, flips and cuts; clusters lost, cross-linked or saved by chkdsk,
+#     sectors filled; line ends converted, re-encoded, 7-bit; several documents in one
+#     file), each against its limit (the recall of the text cells that still stand whole
+#     in the file), as a table of medians and worst cases, with the files on which
+#     rescue mode's recall falls below 0.98 x the better other mode's, the check that
+#     intact documents give rescue mode exactly format mode's units, and the time of
+#     the two modes' calls over one 64 MiB document;
 #   - the whole-process time of qandor-extract --mode=format and --mode=rescue on the
 #     64 MiB sample, intact and cut short, medians of runs taken in turns.
 # The machine is shared: other load shows in the times, so run it on a quiet one.
