@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "job/files.h"
@@ -95,6 +96,20 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
     return {std::u16string(name), "Qandor", options.toolVersion, options.headingLanguage};
 }
 
+// Writes `bytes` after `heldMark` where one is held: a small piece in one write with it.
+bool WriteAfterMark(TargetFile& target, std::span<const std::uint8_t>& heldMark, const void* bytes,
+                    std::size_t size) {
+    if (heldMark.empty()) return target.Write(bytes, size);
+    const std::span<const std::uint8_t> mark = heldMark;
+    heldMark = {};
+    constexpr std::size_t kJoinedAtMost = std::size_t{64} << 10;
+    if (size > kJoinedAtMost) return target.Write(mark.data(), mark.size()) && target.Write(bytes, size);
+    std::vector<std::uint8_t> joined(mark.begin(), mark.end());
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    joined.insert(joined.end(), first, first + size);
+    return target.Write(joined.data(), joined.size());
+}
+
 }  // namespace
 
 bool FoundNoText(const JobReport& report) {
@@ -158,6 +173,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     NewTargetName newTarget;
     std::optional<Opened<TargetFile>> opened;
+    std::span<const std::uint8_t> heldMark;  // the byte-order mark, not written yet
     const bool toDocument = options.target != TargetKind::Text;
     bool written = true;
     // Opens the target and writes the byte-order mark; an Alert when it cannot be opened.
@@ -174,7 +190,14 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         if (options.replaceTargetWhole) newTarget.Publish();
         const std::span<const std::uint8_t> byteOrderMark =
             toDocument ? std::span<const std::uint8_t>() : ByteOrderMark(options.encoding);
-        written = (*opened)->Write(byteOrderMark.data(), byteOrderMark.size());
+        // Where nothing can end the run between here and the text's first bytes with a
+        // target that is kept (a new file is removed on failure; a target opened after the
+        // rescue), the mark goes out with them, in one write.
+        if (options.replaceTargetWhole || options.refuseNoText) {
+            heldMark = byteOrderMark;
+        } else {
+            written = (*opened)->Write(byteOrderMark.data(), byteOrderMark.size());
+        }
         return std::nullopt;
     };
     if (!options.refuseNoText) {
@@ -233,8 +256,10 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     } else {
         const bool unitsWritten = WriteDocument(
             document, options.encoding, options.convertToUnicode,
-            [&](const void* bytes, std::size_t size) { return target->Write(bytes, size); }, counts);
+            [&](const void* bytes, std::size_t size) { return WriteAfterMark(*target, heldMark, bytes, size); },
+            counts);
         written = unitsWritten && written;
+        if (!heldMark.empty()) written = target->Write(heldMark.data(), heldMark.size()) && written;  // no text
     }
     report.replacedUnits = counts.replacedUnits;
     report.convertedUnits = counts.convertedUnits;
