@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "native_path.h"
 #include "qandor/lossless_utf8.h"
@@ -240,12 +242,12 @@ public:
     std::vector<PlannedFile> Finish() {
         if (stop_.requested()) return {};
         DropRepeatedSources();
-        std::set<std::u16string> sources;
+        std::unordered_set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
             if (stop_.requested()) return {};
             if (!file.target.empty() && file.skipped.empty()) sources.insert(FileKey(file.source, cache_));
         }
-        std::map<std::u16string, std::u16string> targets;  // key -> first source
+        std::unordered_map<std::u16string, std::u16string> targets;  // key -> first source
         for (PlannedFile& file : files_) {
             if (stop_.requested()) return {};
             if (!file.problem.empty() || !file.skipped.empty()) continue;
