@@ -1,6 +1,7 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
 // read the source whole, rescue the document (RescueDocument) and write it.
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <new>
 #include <span>
@@ -96,18 +97,18 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
     return {std::u16string(name), "Qandor", options.toolVersion, options.headingLanguage};
 }
 
-// Writes `bytes` after `heldMark` where one is held: a small piece in one write with it.
+// Writes `bytes` after `heldMark` where one is held: a small piece in one write with it,
+// joined on the stack.
 bool WriteAfterMark(TargetFile& target, std::span<const std::uint8_t>& heldMark, const void* bytes,
                     std::size_t size) {
     if (heldMark.empty()) return target.Write(bytes, size);
     const std::span<const std::uint8_t> mark = heldMark;
     heldMark = {};
-    constexpr std::size_t kJoinedAtMost = std::size_t{64} << 10;
-    if (size > kJoinedAtMost) return target.Write(mark.data(), mark.size()) && target.Write(bytes, size);
-    std::vector<std::uint8_t> joined(mark.begin(), mark.end());
-    const auto* first = static_cast<const std::uint8_t*>(bytes);
-    joined.insert(joined.end(), first, first + size);
-    return target.Write(joined.data(), joined.size());
+    std::array<std::uint8_t, 4096> joined;
+    if (mark.size() + size > joined.size()) return target.Write(mark.data(), mark.size()) && target.Write(bytes, size);
+    std::copy(mark.begin(), mark.end(), joined.begin());
+    std::copy_n(static_cast<const std::uint8_t*>(bytes), size, joined.begin() + static_cast<std::ptrdiff_t>(mark.size()));
+    return target.Write(joined.data(), mark.size() + size);
 }
 
 }  // namespace
