@@ -108,7 +108,11 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     const std::optional<FileIdentity> source =
         file.sourceIdentity ? file.sourceIdentity : IdentityOfExistingFile(file.source);
     if (source) {
-        switch (InspectTarget(*source, file.target, batchSources)) {
+        // A target that no listing of its folder held is not looked at again where nothing
+        // at its name is ever replaced: one that appears meanwhile is refused at the rename
+        // (FinishGroup), and the document skipped then.
+        const bool free = pending != nullptr && !settings.force && file.targetUnlisted;
+        switch (free ? TargetStanding::Free : InspectTarget(*source, file.target, batchSources)) {
             case TargetStanding::SourceItself: return Failed(result, messages::kSameFile);
             case TargetStanding::AnotherSource: return Failed(result, texts::kTargetIsAnotherSource);
             case TargetStanding::NotAFile: return Failed(result, texts::kTargetIsNoFile);

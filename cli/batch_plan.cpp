@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "native_path.h"
 #include "qandor/lossless_utf8.h"
@@ -239,12 +242,12 @@ public:
     std::vector<PlannedFile> Finish() {
         if (stop_.requested()) return {};
         DropRepeatedSources();
-        std::set<std::u16string> sources;
+        std::unordered_set<std::u16string> sources;
         for (const PlannedFile& file : files_) {
             if (stop_.requested()) return {};
             if (!file.target.empty() && file.skipped.empty()) sources.insert(FileKey(file.source, cache_));
         }
-        std::map<std::u16string, std::u16string> targets;  // key -> first source
+        std::unordered_map<std::u16string, std::u16string> targets;  // key -> first source
         for (PlannedFile& file : files_) {
             if (stop_.requested()) return {};
             if (!file.problem.empty() || !file.skipped.empty()) continue;
@@ -311,6 +314,7 @@ private:
         }
         std::sort(entries.begin(), entries.end(),
                   [](const FolderEntry& a, const FolderEntry& b) { return a.name.native() < b.name.native(); });
+        std::vector<std::size_t> here;  // the files of this folder, in files_
         for (const FolderEntry& entry : entries) {
             if (stop_.requested()) return;
             const fs::path& name = entry.name;
@@ -338,9 +342,43 @@ private:
             // A link may lead to any file the batch's user can read, into a target that
             // others of the walked folder read: it is not followed.
             const bool link = fs::is_symlink(status);
+            here.push_back(files_.size());
             files_.push_back(
                 {source, std::move(target), {}, link ? std::u16string(texts::kLinkNotFollowed) : u"", {}, true});
         }
+        if (!outFolder_) MarkUnlistedTargets(entries, here);
+    }
+
+    // Sets targetUnlisted for the files of one folder (`here`), each target beside its
+    // source in the folder that `entries` lists.
+    void MarkUnlistedTargets(const std::vector<FolderEntry>& entries, const std::vector<std::size_t>& here) {
+        std::set<std::u16string> listed;
+        for (const FolderEntry& entry : entries) {
+            std::optional<std::u16string> name = FoldedAscii(PathText(entry.name));
+            if (!name) return;
+            listed.insert(std::move(*name));
+        }
+        std::map<std::u16string, int> targets;  // folded name -> targets of the folder with it
+        std::vector<std::optional<std::u16string>> names;
+        for (const std::size_t i : here) {
+            const std::u16string& target = files_[i].target;
+            std::size_t nameStart = target.size();
+            while (nameStart > 0 && !IsSeparator(target[nameStart - 1])) --nameStart;
+            names.push_back(FoldedAscii(target.substr(nameStart)));
+            if (names.back()) ++targets[*names.back()];
+        }
+        for (std::size_t k = 0; k < here.size(); ++k) {
+            files_[here[k]].targetUnlisted = names[k] && !listed.contains(*names[k]) && targets[*names[k]] == 1;
+        }
+    }
+
+    // The name with ASCII letters in lower case; none where it holds a unit that is not ASCII.
+    static std::optional<std::u16string> FoldedAscii(std::u16string name) {
+        for (char16_t& unit : name) {
+            if (unit >= 0x80) return std::nullopt;
+            if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+        }
+        return name;
     }
 
     static std::u16string Message(const std::error_code& error) { return Utf16FromLosslessUtf8(error.message()); }

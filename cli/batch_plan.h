@@ -20,6 +20,12 @@ struct PlannedFile {
     std::u16string skipped;                              // not empty: the file is skipped with this message, unread
     std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
     bool walked = false;  // met in a folder walk: its name must not be a link when it is opened
+    // The target's name, beside its source, was in the planning's listing of that folder
+    // under no spelling that differs only in ASCII letter case, and no other target of the
+    // folder folds to it; all of the folder's names are ASCII (so no file system folds
+    // another name to it). Without --force it is then taken as free unlooked at: a file
+    // that appears there meanwhile is never replaced, as the rename refuses it.
+    bool targetUnlisted = false;
 };
 
 // The file name with its last extension replaced by `extension` (".txt", ".docx",

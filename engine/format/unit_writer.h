@@ -2,6 +2,7 @@
 // not fit throws OutputFull: format mode then ends with the buffer full.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,8 +28,12 @@ public:
         ++count_;
     }
 
+    // As unit by unit: what fits is written, and then OutputFull thrown when not all did.
     void Put(std::u16string_view units) {
-        for (char16_t unit : units) Put(unit);
+        const std::size_t fits = std::min(units.size(), static_cast<std::size_t>(room()));
+        std::copy_n(units.data(), fits, room_.data() + count_);
+        count_ += static_cast<std::int32_t>(fits);
+        if (fits < units.size()) throw OutputFull{};
     }
 
     // The next `units` places, taken as written; they must fit (see room()).

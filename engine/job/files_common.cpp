@@ -1,6 +1,6 @@
 // What the POSIX and Windows file layers share, over the calls of files_platform.h.
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <random>
 
 #include "job/files.h"
@@ -24,6 +24,13 @@ constexpr int kNameAttempts = 100;
 std::mt19937& NameRandom() {
     thread_local std::mt19937 random{std::random_device{}()};
     return random;
+}
+
+// Eight lower-case hexadecimal digits, as printf's "%08x".
+std::u16string HexTag(std::uint32_t value) {
+    std::u16string tag(8, u'0');
+    for (int i = 7; i >= 0; --i, value >>= 4) tag[static_cast<std::size_t>(i)] = u"0123456789abcdef"[value & 15];
+    return tag;
 }
 
 }  // namespace
@@ -80,9 +87,7 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
     bool shortName = !file_platform::NameFits(longName + u"XXXXXXXX");
     FileError error;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-        path = folder + (shortName ? u".qandor-" : longName) + std::u16string(tag, tag + 8);
+        path = folder + (shortName ? u".qandor-" : longName) + HexTag(static_cast<std::uint32_t>(random()));
         const file_platform::Created created = file_platform::CreateNew(path);
         if (!created.error.failed()) {
             TargetFile file(created.handle, true, stop);

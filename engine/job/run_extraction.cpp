@@ -1,8 +1,10 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
 // read the source whole, rescue the document (RescueDocument) and write it.
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "job/files.h"
@@ -95,6 +97,20 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
     return {std::u16string(name), "Qandor", options.toolVersion, options.headingLanguage};
 }
 
+// Writes `bytes` after `heldMark` where one is held: a small piece in one write with it,
+// joined on the stack.
+bool WriteAfterMark(TargetFile& target, std::span<const std::uint8_t>& heldMark, const void* bytes,
+                    std::size_t size) {
+    if (heldMark.empty()) return target.Write(bytes, size);
+    const std::span<const std::uint8_t> mark = heldMark;
+    heldMark = {};
+    std::array<std::uint8_t, 4096> joined;
+    if (mark.size() + size > joined.size()) return target.Write(mark.data(), mark.size()) && target.Write(bytes, size);
+    std::copy(mark.begin(), mark.end(), joined.begin());
+    std::copy_n(static_cast<const std::uint8_t*>(bytes), size, joined.begin() + static_cast<std::ptrdiff_t>(mark.size()));
+    return target.Write(joined.data(), mark.size() + size);
+}
+
 }  // namespace
 
 bool FoundNoText(const JobReport& report) {
@@ -158,6 +174,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
 
     NewTargetName newTarget;
     std::optional<Opened<TargetFile>> opened;
+    std::span<const std::uint8_t> heldMark;  // the byte-order mark, not written yet
     const bool toDocument = options.target != TargetKind::Text;
     bool written = true;
     // Opens the target and writes the byte-order mark; an Alert when it cannot be opened.
@@ -174,7 +191,14 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         if (options.replaceTargetWhole) newTarget.Publish();
         const std::span<const std::uint8_t> byteOrderMark =
             toDocument ? std::span<const std::uint8_t>() : ByteOrderMark(options.encoding);
-        written = (*opened)->Write(byteOrderMark.data(), byteOrderMark.size());
+        // Where nothing can end the run between here and the text's first bytes with a
+        // target that is kept (a new file is removed on failure; a target opened after the
+        // rescue), the mark goes out with them, in one write.
+        if (options.replaceTargetWhole || options.refuseNoText) {
+            heldMark = byteOrderMark;
+        } else {
+            written = (*opened)->Write(byteOrderMark.data(), byteOrderMark.size());
+        }
         return std::nullopt;
     };
     if (!options.refuseNoText) {
@@ -233,9 +257,10 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     } else {
         const bool unitsWritten = WriteDocument(
             document, options.encoding, options.convertToUnicode,
-            [&](const void* bytes, std::size_t size) { return target->Write(bytes, size); }, counts,
-            options.unicodeSpelling);
+            [&](const void* bytes, std::size_t size) { return WriteAfterMark(*target, heldMark, bytes, size); },
+            counts, options.unicodeSpelling);
         written = unitsWritten && written;
+        if (!heldMark.empty()) written = target->Write(heldMark.data(), heldMark.size()) && written;  // no text
     }
     report.replacedUnits = counts.replacedUnits;
     report.convertedUnits = counts.convertedUnits;

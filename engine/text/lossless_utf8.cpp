@@ -1,5 +1,6 @@
 #include "qandor/lossless_utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "text/utf8.h"
@@ -65,6 +66,12 @@ std::u16string Utf16FromLosslessUtf8(std::string_view bytes) {
 }
 
 std::string LosslessUtf8FromUtf16(std::u16string_view text) {
+    // Most paths and messages are ASCII: each unit is then its one byte.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        std::string ascii(text.size(), '\0');
+        std::transform(text.begin(), text.end(), ascii.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+        return ascii;
+    }
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

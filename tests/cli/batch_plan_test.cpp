@@ -76,6 +76,40 @@ TEST_F(Plan, FoldersAreWalkedInNameOrderAndFilesTakenWhateverTheirName) {
               "missing -> missing.txt\n");
 }
 
+// A walked folder's target whose name its listing did not hold, in any ASCII letter
+// case, is marked: the batch then takes it as free without another look. Any name that
+// is not ASCII (which a folding file system may fold to another), two targets that fold
+// together, an --out folder or a file PATH leave every mark off.
+TEST_F(Plan, TargetsThatTheirFolderDidNotListAreMarked) {
+    fs::create_directories("u/n");
+    for (const char* file : {"u/a.wps", "u/b.wps", "u/B.TXT", "u/c.wps", "u/c.txt", "u/d.wps", "u/D.Wps", "u/e.wps",
+                             "u/n/x.wps", "u/n/\xC3\xA9.dat"}) {
+        WriteBytes(Text(file), {0x41, 0x00});
+    }
+    fs::create_directory("u/e.txt");
+    const auto marks = [](const std::vector<std::string>& paths, const char* out = nullptr) {
+        std::vector<std::u16string> wide;
+        for (const std::string& path : paths) wide.push_back(Text(path));
+        std::optional<std::u16string> outFolder;
+        if (out != nullptr) outFolder = Text(out);
+        std::string text;
+        for (const PlannedFile& file : PlanBatch(wide, outFolder)) {
+            text += LosslessUtf8FromUtf16(file.source) + (file.targetUnlisted ? " unlisted\n" : " looked at\n");
+        }
+        return text;
+    };
+    EXPECT_EQ(marks({"u"}),
+              "u/D.Wps looked at\n"
+              "u/a.wps unlisted\n"
+              "u/b.wps looked at\n"
+              "u/c.wps looked at\n"
+              "u/d.wps looked at\n"
+              "u/e.wps looked at\n"
+              "u/n/x.wps looked at\n");
+    EXPECT_EQ(marks({"u/a.wps"}), "u/a.wps looked at\n");
+    EXPECT_EQ(marks({"u"}, "out").find("unlisted"), std::string::npos);
+}
+
 TEST_F(Plan, OutFolderKeepsRelativePathsAndTakesFilesByName) {
     EXPECT_EQ(Describe({"d/sub/", "other/doc.bin"}, "out"),
               "d/sub/c.Wps -> out/c.txt\n"

@@ -364,6 +364,41 @@ TEST_F(BatchStanding, AGroupIsRenamedAfterOneFlushAndToldInOrder) {
               (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps", "c.txt", "c.wps", "d.txt", "d.wps"}));
 }
 
+// Targets that their folder did not list when it was planned are not looked at again:
+// a file or a folder that appears at one's name after the planning is still never
+// replaced; that document is skipped, and no new file stays.
+TEST_F(BatchStanding, ATargetThatAppearsAfterThePlanningIsKept) {
+    fs::create_directory(dir / "d");
+    for (const char* name : {"a.wps", "b.wps", "c.wps"}) WriteBytes(dir / "d" / name, Fixture(kTextDocument));
+    const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "d")}, std::nullopt);
+    ASSERT_EQ(plan.size(), 3u);
+    for (const PlannedFile& file : plan) EXPECT_TRUE(file.targetUnlisted);
+    WriteBytes(dir / "d/a.txt", {'n'});
+    fs::create_directory(dir / "d/b.txt");
+    BatchSettings settings;
+    WrittenTargets written;
+    std::vector<FileResult> results;
+    std::vector<PendingTarget> pending(plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        results.push_back(ExtractPlannedFile(plan[i], settings, {}, &written, &pending[i]));
+    }
+    std::vector<std::string> told;
+    FinishGroup(results, pending, settings, &written, [&](FileResult& result) {
+        told.push_back(LosslessUtf8FromUtf16(result.source.substr(result.source.size() - 5)) + " " +
+                       (result.status == FileStatus::Extracted ? "extracted"
+                        : result.status == FileStatus::Skipped ? "skipped: " + LosslessUtf8FromUtf16(result.message)
+                                                               : "failed: " + LosslessUtf8FromUtf16(result.message)));
+        return true;
+    });
+    const std::string exists = "skipped: the target exists (--force overwrites it)";
+    EXPECT_EQ(told, (std::vector<std::string>{"a.wps " + exists, "b.wps " + exists, "c.wps extracted"}));
+    EXPECT_EQ(ReadBytes(dir / "d/a.txt"), (std::vector<std::uint8_t>{'n'}));
+    EXPECT_TRUE(fs::is_directory(dir / "d/b.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / "d/b.txt"));
+    EXPECT_EQ(FileNames(dir / "d"),
+              (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps", "c.txt", "c.wps"}));
+}
+
 // A file system with neither no-replace renames nor hard links (exFAT through FUSE):
 // without --force the target is made exclusively and filled, the same bytes as
 // elsewhere; a file that appears at its name meanwhile is still kept.

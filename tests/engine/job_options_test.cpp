@@ -6,6 +6,7 @@
 #include <atomic>
 #include <random>
 #include <tuple>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -438,6 +439,65 @@ TEST_F(WholeTarget, RefusingNoTextWritesNothingForNothing) {
             if (c.noText) {
                 EXPECT_EQ(RunExtraction(Request(), options, report).kind, OutcomeKind::NoText);
                 EXPECT_EQ(Names(), (std::vector<std::string>{"doc.wps"}));
+            }
+        }
+    }
+}
+
+// A body-text region of `runs` runs of 20 Menksoft cells, each behind its length and
+// followed by a paragraph mark.
+std::vector<std::uint8_t> BodyTextDocument(std::uint32_t runs) {
+    std::vector<std::uint8_t> bytes(16, 0);
+    const auto cell = [&](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    for (const char letter : std::string("[WPSText]")) bytes.push_back(static_cast<std::uint8_t>(letter));
+    cell(1);
+    bytes.insert(bytes.end(), 8, 0);
+    cell(runs);
+    cell(0xFFFFFFFF);
+    for (std::uint32_t run = 0; run < runs; ++run) {
+        cell(20);
+        for (std::uint32_t i = 0; i < 20; ++i) cell(0xE234 + 7 * i);
+        cell(0x0D);
+        cell(0);
+    }
+    for (const char letter : std::string("PageInfo")) bytes.push_back(static_cast<std::uint8_t>(letter));
+    bytes.insert(bytes.end(), 64, 0);
+    return bytes;
+}
+
+// Where the byte-order mark waits for the text (a target written whole, or opened only
+// after the rescue), the target holds the same bytes as where it is written first:
+// with no text, with text that goes out in one write with the mark, and with more.
+TEST_F(JobWithOptions, TheByteOrderMarkWaitingForTheTextChangesNoByte) {
+    std::vector<std::vector<std::uint8_t>> sources = {{}, BodyTextDocument(0), BodyTextDocument(1),
+                                                      BodyTextDocument(90), BodyTextDocument(300)};
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        WriteBytes(source, sources[k]);
+        for (const ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::Rescue}) {
+            for (const TargetEncoding encoding : {TargetEncoding::Utf16LittleEndian, TargetEncoding::Utf8}) {
+                SCOPED_TRACE(testing::Message() << "source " << k << ", mode " << static_cast<int>(mode)
+                                                << ", encoding " << static_cast<int>(encoding));
+                JobOptions plain;
+                plain.mode = mode;
+                plain.encoding = encoding;
+                JobReport report;
+                fs::remove(target);
+                ASSERT_EQ(RunExtraction(Request(), plain, report).kind, OutcomeKind::Result);
+                const std::vector<std::uint8_t> expected = ReadBytes(target);
+                if (k == 4) EXPECT_GT(expected.size(), 4096u);
+                for (const auto [whole, refuseNoText] : {std::pair{true, false}, {false, true}, {true, true}}) {
+                    JobOptions options = plain;
+                    options.replaceTargetWhole = whole;
+                    options.refuseNoText = refuseNoText;
+                    fs::remove(target);
+                    if (RunExtraction(Request(), options, report).kind == OutcomeKind::NoText) {
+                        EXPECT_TRUE(refuseNoText);
+                        continue;
+                    }
+                    EXPECT_EQ(ReadBytes(target), expected) << whole << refuseNoText;
+                }
             }
         }
     }
