@@ -1,7 +1,9 @@
 // The page's workers: one runs the engine once on each document and writes every
 // download from that one result, and makes the .zip of several; another converts the
 // page of text on show and finds words in the text, both off the page's thread. Loaded
-// after the engine module (createQandorEngine), engine-api.cjs, fflate and find-text.js.
+// after the engine module (createQandorEngine), engine-api.cjs, fflate, pako and find-text.js.
+// The engine worker starts deflaters from the same source (named QANDOR_DEFLATER_NAME):
+// they deflate the pieces of a large part of a .docx, and run no engine.
 //
 // Messages in:  {type: 'rescue', id, file, name, mode, kinds, language}  {type: 'zip', id, entries}
 //               {type: 'convert', id, page, generation, units}
@@ -44,7 +46,11 @@ const QANDOR_WARM_RUN_BYTES = 1024 * 1024;
 // compiled and pay for touching the module's fresh memory (about 12 ms a MiB here). One
 // run over a megabyte of zeros, and 8 MiB of the heap touched and given back to it for
 // the first document's buffers.
-engine().then(module => {
+// The name of a worker started to deflate pieces (qandorDeflatePiece) and nothing else.
+const QANDOR_DEFLATER_NAME = 'qandor-deflater';
+const isDeflater = self.name === QANDOR_DEFLATER_NAME;
+
+if (!isDeflater) engine().then(module => {
     const at = module._malloc(QANDOR_WARM_BYTES);
     if (!at) return;
     qandorOpenAt(module, at, QANDOR_WARM_RUN_BYTES, 'rescue');
@@ -95,15 +101,67 @@ async function readIntoModule(module, file, onRead) {
     return true;
 }
 
+// The deflaters: as many as the command line's threads (4), fewer on a machine of fewer
+// cores, started when the first large part comes and kept; they end with this worker.
+const QANDOR_MOST_DEFLATERS = 4;
+let deflaters = null;
+let nextPiece = 0;
+const piecesDue = new Map();  // piece id -> {resolve, reject}
+
+function startDeflaters() {
+    const count = Math.max(1, Math.min(QANDOR_MOST_DEFLATERS, (navigator.hardwareConcurrency || 2) - 1));
+    deflaters = [];
+    for (let k = 0; k < count; k++) {
+        const deflater = new Worker(location.href, {name: QANDOR_DEFLATER_NAME});
+        deflater.onmessage = event => {
+            const {piece, bytes, error} = event.data;
+            const due = piecesDue.get(piece);
+            piecesDue.delete(piece);
+            if (due) bytes ? due.resolve(bytes) : due.reject(new Error(error));
+        };
+        // A deflater that fails fails every piece still due: the package is given up
+        // as any failure of the run is, and the next one starts new deflaters.
+        deflater.onerror = event => {
+            event.preventDefault();
+            for (const due of piecesDue.values()) due.reject(new Error(String(event.message || 'deflater error')));
+            piecesDue.clear();
+            for (const other of deflaters || []) other.terminate();
+            deflaters = null;
+        };
+        deflaters.push(deflater);
+    }
+}
+
+// A piece deflated on a deflater, in turn; here when no worker can be started.
+function deflateElsewhere(piece) {
+    if (typeof Worker === 'undefined') return Promise.resolve(qandorDeflatePiece(pako, piece));
+    if (!deflaters) startDeflaters();
+    const id = nextPiece++;
+    const data = piece.data.slice();
+    const dictionary = piece.dictionary.slice();
+    const deflater = deflaters[id % deflaters.length];
+    return new Promise((resolve, reject) => {
+        piecesDue.set(id, {resolve, reject});
+        deflater.postMessage({type: 'deflate', piece: id, data, dictionary, last: piece.last},
+                             [data.buffer, dictionary.buffer]);
+    });
+}
+
+// An editable document's parts as a ZIP: a large one deflated in pieces on the deflaters.
+function packageParts(parts) {
+    return qandorPacksInPieces(parts) ? qandorPackageInPieces(fflate, parts, deflateElsewhere)
+                                      : qandorPackage(fflate, parts);
+}
+
 // One download of the held document: {bytes, report}, bytes null when memory ran out.
-function writePart(module, key, name, language) {
+async function writePart(module, key, name, language) {
     const how = QANDOR_PARTS[key];
     if (how.form) {
         const bytes = qandorOutput(module, how.form);
         return {bytes, report: bytes ? qandorReport(module, name, how.form) : null};
     }
     const parts = qandorParts(module, how.document, name, language);
-    return {bytes: parts ? qandorPackage(fflate, parts) : null, report: null};
+    return {bytes: parts ? await packageParts(parts) : null, report: null};
 }
 
 // Decides the document's status from its reports before any text shows: with no region
@@ -149,7 +207,7 @@ async function rescue(message) {
         const reports = {target: report};
         const early = {};
         if (needsUnicodeReport(report) && later.includes('unicode8')) {
-            early.unicode8 = writePart(module, 'unicode8', name);
+            early.unicode8 = await writePart(module, 'unicode8', name);
             if (early.unicode8.report) reports.unicode8 = early.unicode8.report;
         }
         const units = qandorUnits(module);
@@ -165,7 +223,7 @@ async function rescue(message) {
         for (let step = 0; step < later.length; step++) {
             const key = later[step];
             progress((step + 2) / steps);
-            const {bytes, report} = early[key] || writePart(module, key, name, language);
+            const {bytes, report} = early[key] || await writePart(module, key, name, language);
             postMessage({type: 'part', id, key, bytes, report}, bytes ? [bytes.buffer] : []);
         }
         postMessage({type: 'done', id});
@@ -193,8 +251,23 @@ function findPage(module, query, from, step) {
     return -1;
 }
 
+// A deflater's one message: a piece to deflate.
+function deflatePieceHere(message) {
+    const {piece, data, dictionary, last} = message;
+    try {
+        const bytes = qandorDeflatePiece(pako, {data, dictionary, last});
+        postMessage({piece, bytes}, [bytes.buffer]);
+    } catch (error) {
+        postMessage({piece, bytes: null, error: String(error && error.message || error)});
+    }
+}
+
 onmessage = async event => {
     const message = event.data;
+    if (isDeflater) {
+        deflatePieceHere(message);
+        return;
+    }
     try {
         if (message.type === 'rescue') {
             await rescue(message);
