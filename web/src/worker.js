@@ -2,16 +2,19 @@
 // download from that one result, and makes the .zip of several; another converts the
 // page of text on show and finds words in the text, both off the page's thread. Loaded
 // after the engine module (createQandorEngine), engine-api.cjs, fflate, pako and find-text.js.
-// The engine worker starts deflaters from the same source (named QANDOR_DEFLATER_NAME):
-// they deflate the pieces of a large part of a .docx, and run no engine.
+// The page starts deflaters for the engine worker from the same source (named
+// QANDOR_DEFLATER_NAME, workers.js): they deflate the pieces of a large part of a .docx
+// that come on their channel from the engine worker, and run no engine.
 //
 // Messages in:  {type: 'rescue', id, file, name, mode, kinds, language}  {type: 'zip', id, entries}
 //               {type: 'convert', id, page, generation, units}
 //               {type: 'load', id, generation, units, pages}  {type: 'find', id, generation, query, from, step}
+//               {type: 'deflaters', ports | failed}  (channels to the deflaters asked for, or why one failed)
 // Messages out: {type: 'progress', id, fraction}
 //               {type: 'text', id, reports, pages, firstPage}  (the text's pages and the first one)
 //               {type: 'part', id, key, bytes, report}  (bytes null: out of memory for it)
 //               {type: 'done', id}  {type: 'failed', id, outOfMemory | error}  {type: 'zip', id, bytes}
+//               {type: 'deflaters', count}  (asked of the page, workers.js)
 //               {type: 'converted', id, page, generation, units}  {type: 'found', id, generation, query, page}
 'use strict';
 
@@ -102,49 +105,55 @@ async function readIntoModule(module, file, onRead) {
 }
 
 // The deflaters: as many as the command line's threads (4), fewer on a machine of fewer
-// cores, started when the first large part comes and kept; they end with this worker.
+// cores, asked of the page when the first large part comes (channels to them, `ports`)
+// and kept; the page ends them with this worker.
 const QANDOR_MOST_DEFLATERS = 4;
-let deflaters = null;
+let deflatersPromise = null;
 let nextPiece = 0;
-const piecesDue = new Map();  // piece id -> {resolve, reject}
+const piecesDue = new Map();  // piece id -> resolve
 
-function startDeflaters() {
-    const count = Math.max(1, Math.min(QANDOR_MOST_DEFLATERS, (navigator.hardwareConcurrency || 2) - 1));
-    deflaters = [];
-    for (let k = 0; k < count; k++) {
-        const deflater = new Worker(location.href, {name: QANDOR_DEFLATER_NAME});
-        deflater.onmessage = event => {
+function deflaters() {
+    if (!deflatersPromise) {
+        const count = Math.max(1, Math.min(QANDOR_MOST_DEFLATERS, (navigator.hardwareConcurrency || 2) - 1));
+        deflatersPromise = new Promise(resolve => { deflatersArrived = resolve; });
+        postMessage({type: 'deflaters', count});
+    }
+    return deflatersPromise;
+}
+let deflatersArrived = null;
+
+function takeDeflaters(ports) {
+    for (const port of ports) {
+        port.onmessage = event => {
             const {piece, bytes, error} = event.data;
             const due = piecesDue.get(piece);
             piecesDue.delete(piece);
-            if (due) bytes ? due.resolve(bytes) : due.reject(new Error(error));
+            if (due) due(bytes ? {bytes} : {error});
         };
-        // A deflater that fails fails every piece still due: the package is given up
-        // as any failure of the run is, and the next one starts new deflaters.
-        deflater.onerror = event => {
-            event.preventDefault();
-            for (const due of piecesDue.values()) due.reject(new Error(String(event.message || 'deflater error')));
-            piecesDue.clear();
-            for (const other of deflaters || []) other.terminate();
-            deflaters = null;
-        };
-        deflaters.push(deflater);
     }
+    deflatersArrived(ports);
 }
 
-// A piece deflated on a deflater, in turn; here when no worker can be started.
-function deflateElsewhere(piece) {
-    if (typeof Worker === 'undefined') return Promise.resolve(qandorDeflatePiece(pako, piece));
-    if (!deflaters) startDeflaters();
+// A deflater failed: every piece still due fails, and new deflaters are asked for next time.
+function deflatersFailed(error) {
+    for (const due of piecesDue.values()) due({error});
+    piecesDue.clear();
+    deflatersPromise = null;
+}
+
+// A piece deflated on a deflater, in turn.
+async function deflateElsewhere(piece) {
+    const ports = await deflaters();
     const id = nextPiece++;
     const data = piece.data.slice();
     const dictionary = piece.dictionary.slice();
-    const deflater = deflaters[id % deflaters.length];
-    return new Promise((resolve, reject) => {
-        piecesDue.set(id, {resolve, reject});
-        deflater.postMessage({type: 'deflate', piece: id, data, dictionary, last: piece.last},
-                             [data.buffer, dictionary.buffer]);
+    const {bytes, error} = await new Promise(resolve => {
+        piecesDue.set(id, resolve);
+        ports[id % ports.length].postMessage({piece: id, data, dictionary, last: piece.last},
+                                             [data.buffer, dictionary.buffer]);
     });
+    if (!bytes) throw new Error(error);
+    return bytes;
 }
 
 // An editable document's parts as a ZIP: a large one deflated in pieces on the deflaters.
@@ -251,21 +260,29 @@ function findPage(module, query, from, step) {
     return -1;
 }
 
-// A deflater's one message: a piece to deflate.
-function deflatePieceHere(message) {
-    const {piece, data, dictionary, last} = message;
-    try {
-        const bytes = qandorDeflatePiece(pako, {data, dictionary, last});
-        postMessage({piece, bytes}, [bytes.buffer]);
-    } catch (error) {
-        postMessage({piece, bytes: null, error: String(error && error.message || error)});
-    }
+// A deflater's work: each piece that comes on a channel from the engine worker,
+// deflated and sent back on it.
+function deflatePiecesFrom(port) {
+    port.onmessage = event => {
+        const {piece, data, dictionary, last} = event.data;
+        try {
+            const bytes = qandorDeflatePiece(pako, {data, dictionary, last});
+            port.postMessage({piece, bytes}, [bytes.buffer]);
+        } catch (error) {
+            port.postMessage({piece, bytes: null, error: String(error && error.message || error)});
+        }
+    };
 }
 
 onmessage = async event => {
     const message = event.data;
     if (isDeflater) {
-        deflatePieceHere(message);
+        if (message.type === 'port') deflatePiecesFrom(message.port);
+        return;
+    }
+    if (message.type === 'deflaters') {
+        if (message.ports) takeDeflaters(message.ports);
+        else deflatersFailed(message.failed);
         return;
     }
     try {

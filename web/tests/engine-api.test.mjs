@@ -235,6 +235,31 @@ function centralEntries(zip) {
     return entries;
 }
 
+test('pieces joined at byte boundaries: pako\'s sync flush makes one stream, fflate\'s flush does not', () => {
+    // XML-like bytes of 3 MiB and a little: four pieces.
+    const text = Buffer.from(Array.from({length: 90000}, (_, k) => `<w:p><w:r><w:t>${(k * 7919) % 100003}</w:t></w:r></w:p>`).join(''));
+    assert.ok(text.length > 3 * 1024 * 1024);
+    const pieces = api.qandorPieces(text);
+    assert.deepEqual(pieces.map(p => [p.data.length, p.dictionary.length, p.last]),
+                     [[1 << 20, 0, false], [1 << 20, 32768, false], [1 << 20, 32768, false], [text.length - 3 * (1 << 20), 32768, true]]);
+    const joined = Buffer.concat(pieces.map(piece => qandorDeflatePiece(pako, piece)));
+    assert.ok(Buffer.from(fflate.inflateSync(joined)).equals(text), 'pako pieces');
+    assert.ok(Buffer.from(pako.inflateRaw(joined)).equals(text), 'pako pieces, read by zlib\'s own port');
+    // fflate's flush keeps the last bits of a piece for its next chunk: a piece's bytes
+    // stop short of a byte boundary, and the joined stream reads wrong or fails.
+    const flushed = Buffer.concat(pieces.map(({data, dictionary, last}) => {
+        const chunks = [];
+        const deflater = new fflate.Deflate(dictionary.length ? {level: 1, dictionary} : {level: 1}, chunk => chunks.push(chunk));
+        deflater.push(data, last);
+        if (!last) deflater.flush();
+        return Buffer.concat(chunks);
+    }));
+    let read = null;
+    try { read = Buffer.from(fflate.inflateSync(flushed)); } catch { read = null; }
+    assert.ok(!read || !read.equals(text), 'fflate pieces');
+    assert.equal(api.qandorPieces(new Uint8Array(0)).length, 1, 'an empty part: one last piece');
+});
+
 test('a large .docx deflated in pieces: the command line\'s deflated bytes, a sound ZIP, a failed piece fails it', async t => {
     const source = join(dir, 'large.wps');
     execFileSync(process.env.QANDOR_MAKE_SAMPLE, ['--quiet', '--seed', '5', '--size', '4M', source]);
