@@ -104,10 +104,12 @@ async function readIntoModule(module, file, onRead) {
     return true;
 }
 
-// The deflaters: as many as the command line's threads (4), fewer on a machine of fewer
-// cores, asked of the page when the first large part comes (channels to them, `ports`)
-// and kept; the page ends them with this worker.
-const QANDOR_MOST_DEFLATERS = 4;
+// The deflaters: up to 8, one core left to the engine worker (more than the command
+// line's 4 threads, which deflate while the XML is still being built: here the parts are
+// built first; on 15 cores 8 gave the 64 MiB sample's .docx about 6 % sooner than 4),
+// asked of the page when the first large part comes (channels to them, `ports`) and
+// kept; the page ends them with this worker.
+const QANDOR_MOST_DEFLATERS = 8;
 let deflatersPromise = null;
 let nextPiece = 0;
 const piecesDue = new Map();  // piece id -> resolve
