@@ -65,8 +65,10 @@ fi
 export SOURCE_DATE_EPOCH
 
 echo "== Qandor $version: web page"
-# The page's build script takes fflate from web/node_modules (pinned by package-lock.json).
-[ -f web/node_modules/fflate/package.json ] ||
+# The page's build script takes fflate, pako and the Mongolian font from web/node_modules
+# (pinned by package-lock.json).
+[ -f web/node_modules/fflate/package.json ] && [ -f web/node_modules/pako/package.json ] &&
+    [ -f web/node_modules/@fontsource/noto-sans-mongolian/package.json ] ||
     (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 QANDOR_WEB_BUILD="$out/web" QANDOR_JOBS=$jobs web/build.sh >/dev/null
 page="$out/web/qandor.html"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The page in the benchmark: generated documents (64 MiB and 1 MiB unless
 # QANDOR_BENCH_SIZES says otherwise) rescued in headless chromium, timed inside the page
-# from the file chosen to its text shown and to all its downloads ready, against the
-# native command line's whole-process time in the same mode, measured alone (in rounds
+# from the file chosen to its text shown, to its .docx ready (against the native
+# --to=docx) and to all its downloads ready, against the native command line's
+# whole-process time in the same mode, measured alone (in rounds
 # before the browser starts and after it closes, so that the browser's work does not
 # slow it down), and the longest block of the page's thread.
 # Run tools/web-tests.sh (or the test command) once first: it builds the command line,

@@ -118,6 +118,7 @@ const worker = [
     readFileSync(engineFile, 'utf8'),
     source('engine-api.cjs'),
     fflate,
+    readFileSync(join(here, 'node_modules', 'pako', 'dist', 'pako_deflate.min.js'), 'utf8'),
     // The page's find rules, its module's exports as plain functions.
     source('find-text.js').replace(/^export\s+/gm, ''),
     source('worker.js'),
@@ -128,6 +129,9 @@ const notices = [
     readFileSync(join(here, 'src', 'font-license.txt'), 'utf8'),
     'fflate 0.8.2 (npm), in the page\'s worker: makes the .zip files.\n\n' +
         readFileSync(join(here, 'node_modules', 'fflate', 'LICENSE'), 'utf8'),
+    'pako 2.1.0 (npm), in the page\'s worker: deflates the large part of a .docx in pieces\n' +
+        '(a port of zlib, whose part is under the zlib License).\n\n' +
+        readFileSync(join(here, 'node_modules', 'pako', 'LICENSE'), 'utf8'),
     'The engine module is compiled by Emscripten and holds its JavaScript runtime (MIT\n' +
         'License), parts of musl libc (MIT License) and of libc++ and libc++abi (Apache\n' +
         'License 2.0 with LLVM exceptions).\n',

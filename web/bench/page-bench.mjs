@@ -4,7 +4,8 @@
 // one after it has closed, to show the baseline held), plain, with --unicode and for each
 // of the five kinds the page offers; and, in headless chromium, the time from the file
 // chosen to its text shown (the first document in a fresh page, and the same file
-// again), to all its downloads ready, and the longest block of the page's thread.
+// again), to its .docx ready (against the native --to=docx), to all its downloads ready,
+// and the longest block of the page's thread.
 //   node page-bench.mjs SOURCE.wps...   (QANDOR_CLI, QANDOR_PAGE set; QANDOR_BENCH_RUNS)
 import {spawnSync} from 'node:child_process';
 import {loadavg} from 'node:os';
@@ -36,6 +37,7 @@ const NATIVE = {
     kinds: [['--mode=rescue'], ['--mode=rescue', '--encoding=utf-8'],
             ['--mode=rescue', '--unicode', '--encoding=utf-8'],
             ['--mode=rescue', '--to=docx'], ['--mode=rescue', '--to=odt']],
+    docx: [['--mode=rescue', '--to=docx']],
 };
 // A round of the command line alone: after a settle (the machine quiet of the last
 // round's work), one run of each to warm the caches, then the median of `runs` runs of
@@ -81,16 +83,25 @@ async function pageRun(source) {
         await page.setInputFiles('#file-input', source);
         await page.waitForFunction(k => window.qandorTimings[k] && window.qandorTimings[k].textReady,
                                    k, {timeout: 600000, polling: 10});
+        // The first document's .docx: the moment its download button is enabled.
+        if (k === 0) {
+            await page.waitForFunction(() => {
+                const button = document.querySelector('article.document button[data-part=docx]');
+                if (!button || button.disabled) return false;
+                window.docxReady = window.docxReady || performance.now();
+                return true;
+            }, null, {timeout: 600000, polling: 10});
+        }
         await page.locator('article.document[data-status=done]').waitFor({timeout: 600000});
         timings.push(await page.evaluate(k => {
             const t = window.qandorTimings[k];
             return {textReady: (t.textReady - t.chosen) / 1000, arrived: (t.textArrived - t.chosen) / 1000,
-                    all: (performance.now() - t.chosen) / 1000};
+                    all: (performance.now() - t.chosen) / 1000, docx: (window.docxReady - t.chosen) / 1000};
         }, k));
     }
     const longest = await page.evaluate(() => Math.max(0, ...window.longTasks));
     await page.close();
-    return {first: timings[0].textReady, arrived: timings[0].arrived, all: timings[0].all,
+    return {first: timings[0].textReady, arrived: timings[0].arrived, all: timings[0].all, docx: timings[0].docx,
             again: timings[1].textReady, longest};
 }
 
@@ -101,6 +112,7 @@ for (const source of sources) {
     results.push({source, mib: statSync(source).size / 2 ** 20, native: nativeBefore[source],
                   first: median(pages.map(p => p.first)),
                   arrived: median(pages.map(p => p.arrived)), again: median(pages.map(p => p.again)), all: median(pages.map(p => p.all)),
+                  docx: median(pages.map(p => p.docx)),
                   longest: Math.max(...pages.map(p => p.longest))});
 }
 await browser.close();
@@ -118,6 +130,9 @@ for (const r of results) {
     console.log(`  page, first document: chosen -> text shown:                  ${s(r.first)}  (${ratios(r.first, r)})`);
     console.log(`    of which the worker (read, run, target, first page) until its text arrives: ${s(r.arrived)}`);
     console.log(`  page, the same file again: chosen -> text shown:             ${s(r.again)}  (${ratios(r.again, r)})`);
+    console.log(`  native qandor-extract --mode=rescue --to=docx, whole process: ${s(r.native.docx)}  (after the browser: ${s(r.nativeAfter.docx)})`);
+    console.log(`  page, first document: chosen -> .docx ready:                 ${s(r.docx)}  ` +
+                `(${(r.docx / r.native.docx).toFixed(2)}x the native --to=docx)`);
     console.log(`  page, first document: chosen -> all five downloads ready:    ${s(r.all)}  ` +
                 `(${(r.all / r.native.kinds).toFixed(2)}x the five kinds native)`);
     console.log(`  page thread, longest block: ${r.longest > 0 ? r.longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);

@@ -150,6 +150,96 @@ function qandorPackage(fflate, parts) {
     return fflate.zipSync(entries, {mtime: QANDOR_PACKAGE_TIME});
 }
 
+// A large part is deflated in pieces of 1 MiB, each primed with the 32 KiB before it
+// and ended on a byte (zlib's sync flush), so that the pieces can be deflated at once on
+// several workers and joined into one deflate stream: the command line's scheme.
+const QANDOR_PIECE_BYTES = 1024 * 1024;
+const QANDOR_DICTIONARY_BYTES = 32 * 1024;
+
+// The pieces of a part's bytes: {data, dictionary, last}, views of the bytes.
+function qandorPieces(bytes) {
+    const pieces = [];
+    for (let at = 0; at === 0 || at < bytes.length; at += QANDOR_PIECE_BYTES) {
+        const end = Math.min(at + QANDOR_PIECE_BYTES, bytes.length);
+        pieces.push({data: bytes.subarray(at, end), dictionary: bytes.subarray(Math.max(0, at - QANDOR_DICTIONARY_BYTES), at),
+                     last: end === bytes.length});
+    }
+    return pieces;
+}
+
+// One piece deflated by pako as zlib deflates it (pako is a port of zlib): raw, at the
+// fastest level, primed with its dictionary, ended with a sync flush (an empty stored
+// block, after which the next piece begins on a byte) or, the last, as the stream's end.
+const QANDOR_SYNC_FLUSH = 2;
+const QANDOR_FINISH = 4;
+function qandorDeflatePiece(pako, {data, dictionary, last}) {
+    const options = {level: 1, raw: true};
+    if (dictionary.length) options.dictionary = dictionary;
+    const deflater = new pako.Deflate(options);
+    const chunks = [];
+    deflater.onData = chunk => chunks.push(chunk);
+    deflater.onEnd = () => {};
+    deflater.push(data, last ? QANDOR_FINISH : QANDOR_SYNC_FLUSH);
+    if (deflater.err) throw new Error(`deflate: ${deflater.msg}`);
+    const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+    let filled = 0;
+    for (const chunk of chunks) bytes.set(chunk, filled), filled += chunk.length;
+    return bytes;
+}
+
+// Whether a package is made in pieces: a deflated part longer than one piece, and no
+// stored part (fflate's streaming Zip gives every entry a data descriptor, which readers
+// that stream a ZIP refuse on a stored entry: the .odt's mimetype).
+function qandorPacksInPieces(parts) {
+    return parts.every(part => part.compress) && parts.some(part => part.bytes.length > QANDOR_PIECE_BYTES);
+}
+
+// The parts as a ZIP package by fflate's streaming Zip, each part's deflated bytes given
+// to it ready made: a large part's pieces from `deflatePiece` (a piece -> a promise of
+// its bytes; all asked at once, so that they may be deflated in parallel), a small part
+// deflated here as qandorPackage does. fflate reckons each part's CRC-32 and size from
+// its bytes as they are pushed, a piece at a time while the later ones deflate.
+async function qandorPackageInPieces(fflate, parts, deflatePiece) {
+    const chunks = [];
+    let failure = null;
+    const zip = new fflate.Zip((error, chunk) => {
+        if (error) failure = failure || error;
+        else chunks.push(chunk);
+    });
+    const large = parts.map(part => part.bytes.length > QANDOR_PIECE_BYTES);
+    const pending = parts.map((part, k) => large[k] ? qandorPieces(part.bytes).map(piece => ({piece, deflated: deflatePiece(piece)}))
+                                                    : null);
+    try {
+        for (const [k, part] of parts.entries()) {
+            const entry = new fflate.ZipPassThrough(part.name);
+            entry.compression = 8;
+            entry.mtime = QANDOR_PACKAGE_TIME;
+            // The part's bytes are pushed as they are; what goes into the ZIP is their deflate.
+            let deflated = null;
+            entry.process = (chunk, final) => entry.ondata(null, deflated, final);
+            zip.add(entry);
+            if (!large[k]) {
+                deflated = fflate.deflateSync(part.bytes, {level: 1});
+                entry.push(part.bytes, true);
+                continue;
+            }
+            for (const {piece, deflated: bytes} of pending[k]) {
+                deflated = await bytes;
+                entry.push(piece.data, piece.last);
+            }
+        }
+        zip.end();
+    } finally {
+        // A failed piece leaves the others running: their results are let go.
+        for (const list of pending) for (const {deflated} of list || []) deflated.catch(() => {});
+    }
+    if (failure) throw failure;
+    const zipped = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+    let filled = 0;
+    for (const chunk of chunks) zipped.set(chunk, filled), filled += chunk.length;
+    return zipped;
+}
+
 // Units of a rescued text (a Uint16Array) converted to Unicode Mongolian by the
 // engine's conversion; returns the converted units (a Uint16Array of their own).
 function qandorConvert(engine, units) {
@@ -168,5 +258,6 @@ function qandorConvert(engine, units) {
 if (typeof module !== 'undefined') {
     module.exports = {QANDOR_FORMS, QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
                       qandorSource, qandorOpenSource, qandorUnits,
-                      qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert};
+                      qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
+                      qandorPieces, qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces};
 }

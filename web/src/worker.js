@@ -1,15 +1,20 @@
 // The page's workers: one runs the engine once on each document and writes every
 // download from that one result, and makes the .zip of several; another converts the
 // page of text on show and finds words in the text, both off the page's thread. Loaded
-// after the engine module (createQandorEngine), engine-api.cjs, fflate and find-text.js.
+// after the engine module (createQandorEngine), engine-api.cjs, fflate, pako and find-text.js.
+// The page starts deflaters for the engine worker from the same source (named
+// QANDOR_DEFLATER_NAME, workers.js): they deflate the pieces of a large part of a .docx
+// that come on their channel from the engine worker, and run no engine.
 //
 // Messages in:  {type: 'rescue', id, file, name, mode, kinds, language}  {type: 'zip', id, entries}
 //               {type: 'convert', id, page, generation, units}
 //               {type: 'load', id, generation, units, pages}  {type: 'find', id, generation, query, from, step}
+//               {type: 'deflaters', ports | failed}  (channels to the deflaters asked for, or why one failed)
 // Messages out: {type: 'progress', id, fraction}
 //               {type: 'text', id, reports, pages, firstPage}  (the text's pages and the first one)
 //               {type: 'part', id, key, bytes, report}  (bytes null: out of memory for it)
 //               {type: 'done', id}  {type: 'failed', id, outOfMemory | error}  {type: 'zip', id, bytes}
+//               {type: 'deflaters', count}  (asked of the page, workers.js)
 //               {type: 'converted', id, page, generation, units}  {type: 'found', id, generation, query, page}
 'use strict';
 
@@ -44,7 +49,11 @@ const QANDOR_WARM_RUN_BYTES = 1024 * 1024;
 // compiled and pay for touching the module's fresh memory (about 12 ms a MiB here). One
 // run over a megabyte of zeros, and 8 MiB of the heap touched and given back to it for
 // the first document's buffers.
-engine().then(module => {
+// The name of a worker started to deflate pieces (qandorDeflatePiece) and nothing else.
+const QANDOR_DEFLATER_NAME = 'qandor-deflater';
+const isDeflater = self.name === QANDOR_DEFLATER_NAME;
+
+if (!isDeflater) engine().then(module => {
     const at = module._malloc(QANDOR_WARM_BYTES);
     if (!at) return;
     qandorOpenAt(module, at, QANDOR_WARM_RUN_BYTES, 'rescue');
@@ -95,15 +104,75 @@ async function readIntoModule(module, file, onRead) {
     return true;
 }
 
+// The deflaters: up to 8, one core left to the engine worker (more than the command
+// line's 4 threads, which deflate while the XML is still being built: here the parts are
+// built first; on 15 cores 8 gave the 64 MiB sample's .docx about 6 % sooner than 4),
+// asked of the page when the first large part comes (channels to them, `ports`) and
+// kept; the page ends them with this worker.
+const QANDOR_MOST_DEFLATERS = 8;
+let deflatersPromise = null;
+let nextPiece = 0;
+const piecesDue = new Map();  // piece id -> resolve
+
+function deflaters() {
+    if (!deflatersPromise) {
+        const count = Math.max(1, Math.min(QANDOR_MOST_DEFLATERS, (navigator.hardwareConcurrency || 2) - 1));
+        deflatersPromise = new Promise(resolve => { deflatersArrived = resolve; });
+        postMessage({type: 'deflaters', count});
+    }
+    return deflatersPromise;
+}
+let deflatersArrived = null;
+
+function takeDeflaters(ports) {
+    for (const port of ports) {
+        port.onmessage = event => {
+            const {piece, bytes, error} = event.data;
+            const due = piecesDue.get(piece);
+            piecesDue.delete(piece);
+            if (due) due(bytes ? {bytes} : {error});
+        };
+    }
+    deflatersArrived(ports);
+}
+
+// A deflater failed: every piece still due fails, and new deflaters are asked for next time.
+function deflatersFailed(error) {
+    for (const due of piecesDue.values()) due({error});
+    piecesDue.clear();
+    deflatersPromise = null;
+}
+
+// A piece deflated on a deflater, in turn.
+async function deflateElsewhere(piece) {
+    const ports = await deflaters();
+    const id = nextPiece++;
+    const data = piece.data.slice();
+    const dictionary = piece.dictionary.slice();
+    const {bytes, error} = await new Promise(resolve => {
+        piecesDue.set(id, resolve);
+        ports[id % ports.length].postMessage({piece: id, data, dictionary, last: piece.last},
+                                             [data.buffer, dictionary.buffer]);
+    });
+    if (!bytes) throw new Error(error);
+    return bytes;
+}
+
+// An editable document's parts as a ZIP: a large one deflated in pieces on the deflaters.
+function packageParts(parts) {
+    return qandorPacksInPieces(parts) ? qandorPackageInPieces(fflate, parts, deflateElsewhere)
+                                      : qandorPackage(fflate, parts);
+}
+
 // One download of the held document: {bytes, report}, bytes null when memory ran out.
-function writePart(module, key, name, language) {
+async function writePart(module, key, name, language) {
     const how = QANDOR_PARTS[key];
     if (how.form) {
         const bytes = qandorOutput(module, how.form);
         return {bytes, report: bytes ? qandorReport(module, name, how.form) : null};
     }
     const parts = qandorParts(module, how.document, name, language);
-    return {bytes: parts ? qandorPackage(fflate, parts) : null, report: null};
+    return {bytes: parts ? await packageParts(parts) : null, report: null};
 }
 
 // Decides the document's status from its reports before any text shows: with no region
@@ -149,7 +218,7 @@ async function rescue(message) {
         const reports = {target: report};
         const early = {};
         if (needsUnicodeReport(report) && later.includes('unicode8')) {
-            early.unicode8 = writePart(module, 'unicode8', name);
+            early.unicode8 = await writePart(module, 'unicode8', name);
             if (early.unicode8.report) reports.unicode8 = early.unicode8.report;
         }
         const units = qandorUnits(module);
@@ -165,7 +234,7 @@ async function rescue(message) {
         for (let step = 0; step < later.length; step++) {
             const key = later[step];
             progress((step + 2) / steps);
-            const {bytes, report} = early[key] || writePart(module, key, name, language);
+            const {bytes, report} = early[key] || await writePart(module, key, name, language);
             postMessage({type: 'part', id, key, bytes, report}, bytes ? [bytes.buffer] : []);
         }
         postMessage({type: 'done', id});
@@ -193,8 +262,31 @@ function findPage(module, query, from, step) {
     return -1;
 }
 
+// A deflater's work: each piece that comes on a channel from the engine worker,
+// deflated and sent back on it.
+function deflatePiecesFrom(port) {
+    port.onmessage = event => {
+        const {piece, data, dictionary, last} = event.data;
+        try {
+            const bytes = qandorDeflatePiece(pako, {data, dictionary, last});
+            port.postMessage({piece, bytes}, [bytes.buffer]);
+        } catch (error) {
+            port.postMessage({piece, bytes: null, error: String(error && error.message || error)});
+        }
+    };
+}
+
 onmessage = async event => {
     const message = event.data;
+    if (isDeflater) {
+        if (message.type === 'port') deflatePiecesFrom(message.port);
+        return;
+    }
+    if (message.type === 'deflaters') {
+        if (message.ports) takeDeflaters(message.ports);
+        else deflatersFailed(message.failed);
+        return;
+    }
     try {
         if (message.type === 'rescue') {
             await rescue(message);

@@ -7,13 +7,51 @@
 // Blob holds up the page's thread for about 0.1 s, too long to pay at each restart.
 let sourceUrl = null;
 
+// The name of a worker started to deflate pieces of a large part for the engine worker
+// (worker.js, QANDOR_DEFLATER_NAME): it runs no engine.
+const DEFLATER_NAME = 'qandor-deflater';
+
 export function startWorker(onMessage, onError) {
     if (!sourceUrl) {
         const source = document.getElementById('qandor-worker-source').textContent;
         sourceUrl = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
     }
     const worker = new Worker(sourceUrl);
-    worker.onmessage = event => onMessage(event.data);
+    // The deflaters a worker asks for, started here (a page opened from disk has an
+    // opaque origin, and a worker cannot start one from the page's blob URL), each given
+    // a channel to the worker, and ended with it.
+    let deflaters = [];
+    worker.onmessage = event => {
+        if (event.data && event.data.type === 'deflaters') {
+            if (!deflaters.length) {
+                deflaters = Array.from({length: event.data.count}, () => new Worker(sourceUrl, {name: DEFLATER_NAME}));
+                // One that fails (out of memory) fails the pieces still due; the next
+                // large part asks for new ones.
+                for (const deflater of deflaters) {
+                    deflater.onerror = failure => {
+                        failure.preventDefault();
+                        for (const other of deflaters) other.terminate();
+                        deflaters = [];
+                        worker.postMessage({type: 'deflaters', failed: String(failure.message || 'deflater error')});
+                    };
+                }
+            }
+            const ports = deflaters.map(deflater => {
+                const channel = new MessageChannel();
+                deflater.postMessage({type: 'port', port: channel.port2}, [channel.port2]);
+                return channel.port1;
+            });
+            worker.postMessage({type: 'deflaters', ports}, ports);
+            return;
+        }
+        onMessage(event.data);
+    };
+    const terminate = worker.terminate.bind(worker);
+    worker.terminate = () => {
+        for (const deflater of deflaters) deflater.terminate();
+        deflaters = [];
+        terminate();
+    };
     worker.onerror = event => {
         event.preventDefault();
         onError(String(event.message || 'worker error'));

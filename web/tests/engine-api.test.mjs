@@ -5,7 +5,7 @@
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {createRequire} from 'node:module';
-import {spawnSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {unzipSync} from 'fflate';
@@ -15,7 +15,9 @@ import {cli, makeSamples, runCli, OPTION_TABLE, workDir, DOCUMENT_TABLE, zipEntr
 const require = createRequire(import.meta.url);
 const createQandorEngine = require(process.env.QANDOR_ENGINE_JS);
 const api = require('../src/engine-api.cjs');
-const {qandorOpen, qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert} = api;
+const {qandorOpen, qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
+       qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces} = api;
+const pako = require('pako');
 
 const dir = join(workDir(), 'engine-api');
 const samples = makeSamples(join(dir, 'samples'));
@@ -214,6 +216,93 @@ test('the editable documents: part for part the command line\'s --to=docx|odt', 
         }
     }
     qandorClose(engine);
+});
+
+// A ZIP's entries from its central directory: name, method, flags and deflated bytes.
+function centralEntries(zip) {
+    const view = Buffer.from(zip);
+    let end = view.length - 22;
+    while (view.readUInt32LE(end) !== 0x06054b50) end--;
+    const entries = [];
+    for (let at = view.readUInt32LE(end + 16), k = 0; k < view.readUInt16LE(end + 10); k++) {
+        const nameLength = view.readUInt16LE(at + 28);
+        const local = view.readUInt32LE(at + 42);
+        const data = local + 30 + view.readUInt16LE(local + 26) + view.readUInt16LE(local + 28);
+        entries.push({name: view.toString('latin1', at + 46, at + 46 + nameLength), method: view.readUInt16LE(at + 10),
+                      flags: view.readUInt16LE(at + 8), bytes: view.subarray(data, data + view.readUInt32LE(at + 20))});
+        at += 46 + nameLength + view.readUInt16LE(at + 30) + view.readUInt16LE(at + 32);
+    }
+    return entries;
+}
+
+test('pieces joined at byte boundaries: pako\'s sync flush makes one stream, fflate\'s flush does not', () => {
+    // XML-like bytes of 3 MiB and a little: four pieces.
+    const text = Buffer.from(Array.from({length: 90000}, (_, k) => `<w:p><w:r><w:t>${(k * 7919) % 100003}</w:t></w:r></w:p>`).join(''));
+    assert.ok(text.length > 3 * 1024 * 1024);
+    const pieces = api.qandorPieces(text);
+    assert.deepEqual(pieces.map(p => [p.data.length, p.dictionary.length, p.last]),
+                     [[1 << 20, 0, false], [1 << 20, 32768, false], [1 << 20, 32768, false], [text.length - 3 * (1 << 20), 32768, true]]);
+    const joined = Buffer.concat(pieces.map(piece => qandorDeflatePiece(pako, piece)));
+    assert.ok(Buffer.from(fflate.inflateSync(joined)).equals(text), 'pako pieces');
+    assert.ok(Buffer.from(pako.inflateRaw(joined)).equals(text), 'pako pieces, read by zlib\'s own port');
+    // fflate's flush keeps the last bits of a piece for its next chunk: a piece's bytes
+    // stop short of a byte boundary, and the joined stream reads wrong or fails.
+    const flushed = Buffer.concat(pieces.map(({data, dictionary, last}) => {
+        const chunks = [];
+        const deflater = new fflate.Deflate(dictionary.length ? {level: 1, dictionary} : {level: 1}, chunk => chunks.push(chunk));
+        deflater.push(data, last);
+        if (!last) deflater.flush();
+        return Buffer.concat(chunks);
+    }));
+    let read = null;
+    try { read = Buffer.from(fflate.inflateSync(flushed)); } catch { read = null; }
+    assert.ok(!read || !read.equals(text), 'fflate pieces');
+    assert.equal(api.qandorPieces(new Uint8Array(0)).length, 1, 'an empty part: one last piece');
+});
+
+test('a large .docx deflated in pieces: the command line\'s deflated bytes, a sound ZIP, a failed piece fails it', async t => {
+    const source = join(dir, 'large.wps');
+    execFileSync(process.env.QANDOR_MAKE_SAMPLE, ['--quiet', '--seed', '5', '--size', '4M', source]);
+    assert.equal(qandorOpen(engine, readFileSync(source), 'rescue'), api.QANDOR_OPENED);
+    const parts = qandorParts(engine, 'docx', 'large.wps');
+    assert.ok(qandorPacksInPieces(parts), 'word/document.xml is longer than a piece');
+    assert.ok(!qandorPacksInPieces(qandorParts(engine, 'odt', 'large.wps')), 'the .odt has a stored part');
+    qandorClose(engine);
+    // The pieces come back last first, as workers may finish them.
+    const asked = [];
+    const zip = await qandorPackageInPieces(fflate, parts, piece => new Promise(resolve => {
+        asked.push(piece);
+        setTimeout(() => resolve(qandorDeflatePiece(pako, piece)), 40 - asked.length * 5);
+    }));
+    assert.ok(asked.length >= 3, `${asked.length} pieces`);
+    const unzipped = unzipSync(zip);
+    assert.deepEqual(Object.keys(unzipped), parts.map(p => p.name));
+    for (const part of parts) assert.ok(Buffer.from(unzipped[part.name]).equals(Buffer.from(part.bytes)), part.name);
+    // Python's zipfile reads it from its central directory and checks every CRC-32.
+    const check = spawnSync('python3', ['-c', 'import sys, zipfile, io; ' +
+        'z = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())); print(z.testzip()); print(len(z.read("word/document.xml")))'],
+        {input: Buffer.from(zip)});
+    assert.equal(check.status, 0, check.stderr.toString());
+    assert.deepEqual(check.stdout.toString().split('\n').slice(0, 2), ['None', String(parts.find(p => p.name === 'word/document.xml').bytes.length)]);
+    // Every part deflated as the command line deflates it: pako is zlib, the pieces the same.
+    const help = spawnSync(cli(), ['--help']).stdout.toString();
+    if (help.includes('--to=')) {
+        const target = join(dir, 'large.docx');
+        const run = spawnSync(cli(), ['--mode=rescue', '--to=docx', '--', source, target]);
+        assert.equal(run.status, 0, run.stderr.toString());
+        const native = new Map(centralEntries(readFileSync(target)).map(e => [e.name, e]));
+        for (const entry of centralEntries(zip)) {
+            assert.equal(entry.method, 8, entry.name);
+            if (entry.name === 'word/document.xml') {
+                assert.ok(entry.bytes.equals(native.get(entry.name).bytes), 'word/document.xml deflated as natively');
+            }
+        }
+    } else {
+        t.diagnostic('this qandor-extract writes no documents: the deflated bytes are not compared');
+    }
+    // One piece that fails fails the package.
+    await assert.rejects(qandorPackageInPieces(fflate, parts, piece => piece.dictionary.length && piece.last
+        ? Promise.reject(new Error('no memory')) : Promise.resolve(qandorDeflatePiece(pako, piece))), /no memory/);
 });
 
 test('the conversion of the text on show: the command line\'s --unicode text, whole or a page at a time', () => {

@@ -475,7 +475,7 @@ async function rendererMemory(browserSession) {
     return bytes;
 }
 
-test('a 64 MiB document: the bar moves from the start, and its memory comes back once it is removed', async () => {
+test('a 64 MiB document: the bar moves from the start, its .docx the command line\'s, and its memory comes back once it is removed', async () => {
     const big = join(dir, 'big-64M.wps');
     if (!existsSync(big)) execFileSync(process.env.QANDOR_MAKE_SAMPLE, ['--quiet', '--seed', '1', '--size', '64M', big]);
     const page = await openPage('en-US');
@@ -502,6 +502,21 @@ test('a 64 MiB document: the bar moves from the start, and its memory comes back
         look();
     }));
     await waitDone(page, 'big-64M.wps');
+    assert.equal(await card(page, 'big-64M.wps').getAttribute('data-status'), 'done');
+    // Its .docx, its large part deflated in pieces on the deflaters: the command line's
+    // parts, every CRC-32 right, the part deflated to the command line's size.
+    const docx = await downloadBytes(page, () => card(page, 'big-64M.wps').locator('[data-part=docx]').click());
+    const nativeDocx = join(dir, 'big-64M.docx');
+    execFileSync(process.env.QANDOR_CLI, ['--mode=rescue', '--to=docx', '--', big, nativeDocx], {stdio: 'ignore'});
+    const pageParts = unzipSync(docx.bytes);
+    const nativeParts = unzipSync(readFileSync(nativeDocx));
+    assert.deepEqual(Object.keys(pageParts), Object.keys(nativeParts));
+    for (const name of Object.keys(nativeParts)) assert.ok(Buffer.from(pageParts[name]).equals(Buffer.from(nativeParts[name])), name);
+    const sizes = zip => execFileSync('python3', ['-c', 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); ' +
+        'assert z.testzip() is None; print(z.getinfo("word/document.xml").compress_size)', zip]).toString();
+    const pageDocx = join(dir, 'big-64M.page.docx');
+    writeFileSync(pageDocx, docx.bytes);
+    assert.equal(sizes(pageDocx), sizes(nativeDocx));
     const pages = Number((await page.locator('.pager .where').innerText()).match(/of (\d+)/)[1]);
     const loaded = await rendererMemory(browserSession);
     await card(page, 'big-64M.wps').locator('.remove').click();
