@@ -58,10 +58,18 @@ std::string HowExtracted(const FileResult& result) {
         case ModeUsed::Format:
             return anyRegion ? "format mode (regions: " + Regions(*report.regions) + ")"
                              : "format mode, no region found: raw bytes";
-        case ModeUsed::Rescue:
-            return "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
-                   std::to_string(report.rescue ? report.rescue->regionUnits : 0) + " units from them, " +
-                   std::to_string(report.rescue ? report.rescue->recoveredUnits : 0) + " recovered outside them)";
+        case ModeUsed::Rescue: {
+            const RescueCounts counts = report.rescue.value_or(RescueCounts{});
+            std::string how = "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
+                              std::to_string(counts.regionUnits) + " units from them, " +
+                              std::to_string(counts.recoveredUnits) + " recovered outside them";
+            // Only where the file held more than one document, or a transfer changed it.
+            if (counts.documents > 1) how += "; " + std::to_string(counts.documents) + " documents";
+            if (const std::string_view note = TransferNoteText(counts.transfer); !note.empty()) {
+                how += "; " + std::string(note);
+            }
+            return how + ")";
+        }
         case ModeUsed::CharRange: return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None: break;
     }

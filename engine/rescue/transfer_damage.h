@@ -33,7 +33,4 @@ bool HoldsSevenBitsOnly(std::span<const std::uint8_t> bytes);
 // Valid UTF-8 that holds bytes at or above 0x80: what a text editor's re-encoding leaves.
 bool IsUtf8WithHighBytes(std::span<const std::uint8_t> bytes);
 
-// The words the report gives for each kind of transfer found; empty for none.
-std::string_view TransferNoteText(TransferNote note);
-
 }  // namespace qandor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace qandor {
 
@@ -20,5 +21,8 @@ struct RescueCounts {
     TransferNote transfer = TransferNote::None;
     bool textFound = false;           // some region, or some text cell outside the regions, was found
 };
+
+// The words the reports give for each kind of transfer found; empty for none.
+std::string_view TransferNoteText(TransferNote note);
 
 }  // namespace qandor

@@ -96,13 +96,21 @@ TEST(SummaryReport, RescueModeTellsTheUnitsFromRegionsAndRecovered) {
     nothingFound.report.regions = FormatRegions{};
     nothingFound.report.rescue = RescueCounts{0, 12};
     nothingFound.report.units = 107;
-    EXPECT_EQ(Summary({rescued, nothingFound}),
+    FileResult several = rescued;
+    several.report.rescue = RescueCounts{600, 0, 2};
+    FileResult transferred = rescued;
+    transferred.report.rescue = RescueCounts{300, 0, 1, TransferNote::LineEndsUndone};
+    EXPECT_EQ(Summary({rescued, nothingFound, several, transferred}),
               "Extracted:\n"
               "  d/r.wps -> d/r.txt: rescue mode (regions: text box, table; 300 units from them, "
               "5000 recovered outside them), 5600 units\n"
               "  d/r.wps -> d/r.txt: rescue mode (regions: none; 0 units from them, 12 recovered "
               "outside them), 107 units\n"
-              "2 extracted, 0 skipped, 0 failed\n");
+              "  d/r.wps -> d/r.txt: rescue mode (regions: text box, table; 600 units from them, "
+              "0 recovered outside them; 2 documents), 5600 units\n"
+              "  d/r.wps -> d/r.txt: rescue mode (regions: text box, table; 300 units from them, "
+              "0 recovered outside them; line ends converted by a text transfer: undone), 5600 units\n"
+              "4 extracted, 0 skipped, 0 failed\n");
 }
 
 // A control character in a file name reaches the terminal escaped, never as itself.
