@@ -1,5 +1,5 @@
 // The command line's own texts about a document, exactly as the reports show them. The
-// job's messages, which the dialog shows too, are in engine/job/messages.h; the usage
+// job's messages, which the dialog shows too, are in include/qandor/messages.h; the usage
 // is in command_line.cpp.
 #pragma once
 
