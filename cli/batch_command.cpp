@@ -9,6 +9,7 @@
 
 #include "batch_file.h"
 #include "batch_plan.h"
+#include "each_document.h"
 #include "json_report.h"
 #include "native_path.h"
 #include "progress_line.h"
@@ -59,7 +60,8 @@ int RunBatchCommand(const CommandLine& line) {
     // as such, not the end of the batch.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to, StopSignalToken());
+    std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to, StopSignalToken());
+    if (line.eachDocument) plan = PlanEachDocument(std::move(plan), line.mode, StopSignalToken());
     std::vector<FileIdentity> sources;
     for (const PlannedFile& file : plan) {
         if (file.sourceIdentity) sources.push_back(*file.sourceIdentity);
