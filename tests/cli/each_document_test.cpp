@@ -5,6 +5,7 @@
 
 #include "cli_runner.h"
 #include "each_document.h"
+#include "qandor/document.h"
 #include "sample_document.h"
 #include "temp_dir.h"
 
@@ -112,6 +113,37 @@ TEST(DocumentTargetName, PutsTheNumberBeforeTheExtension) {
         {u".wps.txt", u".wps.2.txt"},    {u"d\\a.odt", u"d\\a.2.odt"},
     };
     for (const auto& [target, expected] : cases) EXPECT_EQ(DocumentTargetName(target, 2), expected);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Describe(const qandor::Section& s) {
+    std::string d = std::to_string(static_cast<int>(s.kind)) + " " + std::to_string(s.whole.begin) + "-" +
+                    std::to_string(s.whole.end) + " text " + std::to_string(s.text.begin) + "-" +
+                    std::to_string(s.text.end) + " entries";
+    for (const qandor::UnitRange& e : s.entries) d += " " + std::to_string(e.begin) + "-" + std::to_string(e.end);
+    return d;
+}
+
+TEST(OneDocument, HoldsTheSectionsOfTheDocumentAlone) {
+    const std::vector<std::uint8_t> first = qandor::samples::MakeSampleDocument(1, 24 * 1024).bytes;
+    const std::vector<std::uint8_t> second = qandor::samples::MakeSampleDocument(2, 20 * 1024).bytes;
+    const qandor::RescuedDocument both = qandor::RescueDocument(Appended(first, second), qandor::ExtractionMode::Rescue);
+    ASSERT_EQ(qandor::DocumentCount(both), 2);
+    int number = 0;
+    for (const auto* alone : {&first, &second}) {
+        ++number;
+        SCOPED_TRACE(number);
+        const qandor::RescuedDocument expected = qandor::RescueDocument(*alone, qandor::ExtractionMode::Rescue);
+        const qandor::RescuedDocument one = qandor::OneDocument(both, number);
+        EXPECT_EQ(one.units, expected.units);
+        ASSERT_EQ(one.sections.size(), expected.sections.size());
+        for (std::size_t i = 0; i < one.sections.size(); ++i) {
+            EXPECT_EQ(Describe(one.sections[i]), Describe(expected.sections[i]));
+        }
+    }
 }
 
 }  // namespace
