@@ -37,7 +37,8 @@ std::vector<std::int64_t> PlannedSizes(const std::vector<PlannedFile>& plan) {
         std::error_code error;
         const std::uintmax_t size =
             file.problem.empty() ? std::filesystem::file_size(NativePath(file.source), error) : 0;
-        sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+        // A file with a target for each of its documents counts once, with its first.
+        sizes.push_back(error || file.document > 1 ? 0 : static_cast<std::int64_t>(size));
     }
     return sizes;
 }
