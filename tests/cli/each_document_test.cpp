@@ -89,6 +89,19 @@ TEST_F(EachDocument, ADocumentsTargetThatIsAnotherSourceFails) {
     EXPECT_EQ(ReadBytes(dir / "ab.1.txt"), ReadBytes(dir / "a.txt"));
 }
 
+TEST_F(EachDocument, ADocumentsTargetIsNeverWrittenTwice) {
+    // ab.1.wps's own target is ab.wps's first document's: the later one fails, also with --force.
+    fs::copy_file(dir / "b.wps", dir / "ab.1.wps");
+    for (const char* force : {"--json", "--force"}) {
+        SCOPED_TRACE(force);
+        fs::remove(dir / "ab.1.txt");
+        const CliRun run = RunCli(dir, {"--batch", force, "--each-document", "ab.wps", "ab.1.wps"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.out.find("same target as ab.wps: not written twice"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadBytes(dir / "ab.1.txt"), ReadBytes(dir / "a.txt"));
+    }
+}
+
 TEST_F(EachDocument, OneDocumentAndOtherModesAreWrittenAsWithoutTheOption) {
     for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
              {"a.wps"}, {"--json", "a.wps"}, {"--mode=format", "ab.wps"}, {"--mode=charset", "--json", "ab.wps"}}) {
