@@ -9,6 +9,7 @@
 
 #include "batch_file.h"
 #include "batch_plan.h"
+#include "each_document.h"
 #include "json_report.h"
 #include "native_path.h"
 #include "progress_line.h"
@@ -36,7 +37,8 @@ std::vector<std::int64_t> PlannedSizes(const std::vector<PlannedFile>& plan) {
         std::error_code error;
         const std::uintmax_t size =
             file.problem.empty() ? std::filesystem::file_size(NativePath(file.source), error) : 0;
-        sizes.push_back(error ? 0 : static_cast<std::int64_t>(size));
+        // A file with a target for each of its documents counts once, with its first.
+        sizes.push_back(error || file.document > 1 ? 0 : static_cast<std::int64_t>(size));
     }
     return sizes;
 }
@@ -59,7 +61,8 @@ int RunBatchCommand(const CommandLine& line) {
     // as such, not the end of the batch.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to, StopSignalToken());
+    std::vector<PlannedFile> plan = PlanBatch(line.paths, line.outFolder, line.to, StopSignalToken());
+    if (line.eachDocument) plan = PlanEachDocument(std::move(plan), line.mode, StopSignalToken());
     std::vector<FileIdentity> sources;
     for (const PlannedFile& file : plan) {
         if (file.sourceIdentity) sources.push_back(*file.sourceIdentity);

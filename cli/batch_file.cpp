@@ -128,6 +128,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
     options.headingLanguage = settings.headingLanguage;
     options.unicodeSpelling = settings.unicodeSpelling;
+    options.documentOnly = file.document;
     options.replaceTargetWhole = true;
     options.followSourceLink = !file.walked;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.

@@ -26,6 +26,8 @@ struct PlannedFile {
     // another name to it). Without --force it is then taken as free unlooked at: a file
     // that appears there meanwhile is never replaced, as the rename refuses it.
     bool targetUnlisted = false;
+    // From 1: the target holds only that document of the source (--each-document).
+    int document = 0;
 };
 
 // The file name with its last extension replaced by `extension` (".txt", ".docx",

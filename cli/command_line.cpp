@@ -37,7 +37,7 @@ const char kUsage[] =
     "                      [--unicode[=legacy]] [--to=text|docx|odt] SOURCE TARGET\n"
     "       qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
     "                      [--unicode[=legacy]] [--to=text|docx|odt] [--out DIR] [--force]\n"
-    "                      [--json] --batch PATH...\n"
+    "                      [--each-document] [--json] --batch PATH...\n"
     "\n"
     "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
     "a UTF-16LE text file with a byte-order mark, or an editable document (--to).\n"
@@ -77,6 +77,10 @@ const char kUsage[] =
     "                    their paths relative to it, a file PATH as DIR/name.txt\n"
     "  --force           overwrite existing targets (never a source of the batch, nor\n"
     "                    anything that is no regular file)\n"
+    "  --each-document   in rescue mode, a file in which several documents are found\n"
+    "                    gets a target for each instead of one: NAME.1.txt,\n"
+    "                    NAME.2.txt, ... (.docx, .odt likewise), each holding the\n"
+    "                    sections under that document's heading, the heading left out\n"
     "  --json            instead of the summary, one JSON object per file and line:\n"
     "                    source, target, status (extracted, skipped, failed or\n"
     "                    no-text), mode, regions, units, replaced,\n"
@@ -217,6 +221,7 @@ constexpr ValuedOption kValuedOptions[] = {
 std::string BatchOnly(const CommandLine& line) {
     if (line.outFolder) return "--out";
     if (line.force) return "--force";
+    if (line.eachDocument) return "--each-document";
     if (line.json) return "--json";
     return {};
 }
@@ -254,6 +259,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
         }
         if (argument == u"--force") {
             line.force = true;
+            continue;
+        }
+        if (argument == u"--each-document") {
+            line.eachDocument = true;
             continue;
         }
         if (argument == u"--json") {

@@ -35,6 +35,7 @@ struct CommandLine {
     std::vector<std::u16string> paths;
     std::optional<std::u16string> outFolder;  // --out DIR
     bool force = false;                       // overwrite existing targets
+    bool eachDocument = false;                // a target for each document of a file that holds several
     bool json = false;                        // JSON lines instead of the summary
 };
 

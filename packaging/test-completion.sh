@@ -42,7 +42,7 @@ expect() {
 }
 
 expect 'qandor-extract --mo' '--mode='
-expect 'qandor-extract --e' '--encoding='
+expect 'qandor-extract --e' '--each-document --encoding='
 expect 'qandor-extract --ver' '--version'
 expect 'qandor-extract --mode ' 'auto charset format rescue'
 expect 'qandor-extract --mode=c' 'charset'

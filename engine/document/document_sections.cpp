@@ -147,7 +147,9 @@ void SetKeptSources(std::vector<Section>& sections, const std::vector<KeptSectio
         if (next == kept.size() || kept[next].textBegin != section.text.begin) continue;
         section.sourceBegin = kept[next].sourceBegin;
         section.sourceEnd = kept[next].sourceEnd;
-        if (section.kind == SectionKind::Table) section.entries = kept[next].entries;
+        if (section.kind == SectionKind::Table || section.kind == SectionKind::TextBox) {
+            section.entries = kept[next].entries;
+        }
         ++next;
     }
     SetRecoveredSources(sections, sourceLength);

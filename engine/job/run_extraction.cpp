@@ -229,6 +229,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         }
         document = RescueDocument(std::move(bytes), options.mode, options.stop);
     }
+    if (options.documentOnly > 0) document = OneDocument(document, options.documentOnly);
     report.mode = document.mode;
     report.regions = document.regions;
     report.units = static_cast<std::int32_t>(document.units.size());

@@ -47,7 +47,7 @@ struct Piece {
     const RegionTrace* region = nullptr;  // a kept region; none for a stretch to search
     std::size_t index = 0;                // the kept region's place: 0 text box, 1 table, 2 text
     std::u16string section;               // the kept region's banner, heading and text
-    std::vector<UnitRange> entries;       // the table's entries, from the section's start
+    std::vector<UnitRange> entries;       // the table's entries or the text boxes, from the section's start
 };
 
 // The kept regions with their sections (saved, as the output is written over), and the
@@ -58,8 +58,8 @@ std::vector<Piece> PiecesInFileOrder(const FormatTrace& trace, const std::vector
     for (const RegionTrace* region : kept) {
         Piece piece{region->start, region->stop, region, static_cast<std::size_t>(region - trace.regions),
                     std::u16string(output.data() + region->sectionBegin, output.data() + region->sectionEnd), {}};
-        if (piece.index == 1) {
-            for (const UnitRange& entry : trace.tableEntries) {
+        if (piece.index == 0 || piece.index == 1) {
+            for (const UnitRange& entry : piece.index == 0 ? trace.textBoxes : trace.tableEntries) {
                 piece.entries.push_back({entry.begin - region->sectionBegin, entry.end - region->sectionBegin});
             }
         }

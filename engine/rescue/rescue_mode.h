@@ -31,8 +31,8 @@ inline constexpr std::size_t kRescueHeadroom = 1024;
 constexpr std::size_t RescueOutputRoom(std::size_t sourceLength) { return 2 * sourceLength + kRescueHeadroom; }
 
 // A region's section as rescue mode wrote it: which region (0 text box, 1 table, 2 text),
-// the bytes it was read from, where its text begins in the output and, for the table,
-// each entry's text there. In output order.
+// the bytes it was read from, where its text begins in the output and, for the table
+// and the text boxes, each entry's or box's text there. In output order.
 struct KeptSection {
     std::size_t region = 0;
     std::int64_t sourceBegin = 0;

@@ -77,4 +77,12 @@ inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 // or while rescue mode runs, gives a document without units, marked `stopped`.
 RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop = {});
 
+// How many documents rescue mode told apart in the file: 1 unless it found several.
+int DocumentCount(const RescuedDocument& document);
+
+// Document `number` (from 1, in file order) of a file in which rescue mode found
+// several: the sections that stand under its heading, the heading left out, in a buffer
+// of their own, its counts those of its sections. A document of one comes back as it is.
+RescuedDocument OneDocument(const RescuedDocument& document, int number);
+
 }  // namespace qandor

@@ -87,6 +87,9 @@ struct JobOptions {
     // The language of a document's one heading (over the text recovered outside the
     // document's regions).
     HeadingLanguage headingLanguage = HeadingLanguage::Mongolian;
+    // From 1: only that document of a file in which rescue mode found several is written
+    // (OneDocument); 0 writes all of the file.
+    int documentOnly = 0;
 };
 
 // Why the target could not be written, where a caller tells it in words of its own.

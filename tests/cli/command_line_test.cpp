@@ -35,6 +35,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
     for (const std::u16string& path : line->paths) add(" ", path);
     if (line->outFolder) add(" out=", *line->outFolder);
     if (line->force) text += " force";
+    if (line->eachDocument) text += " each-document";
     if (line->json) text += " json";
     return text;
 }
@@ -71,6 +72,8 @@ TEST(CommandLine, Forms) {
         {{"--mode=auto", "a.wps", "a.txt"}, "auto utf-16 a.wps -> a.txt"},
         {{"--json", "a.wps", "a.txt"}, "error"},
         {{"--force", "a.wps", "a.txt"}, "error"},
+        {{"--each-document", "a.wps", "a.txt"}, "error"},
+        {{"--batch", "d", "--each-document", "--force"}, "rescue utf-16 batch d force each-document"},
         {{"--out", "o", "a.wps", "a.txt"}, "error"},
         {{"--encoding=latin-1", "a.wps", "a.txt"}, "error"},
         {{"--encoding"}, "error"},
