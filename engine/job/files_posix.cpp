@@ -220,6 +220,23 @@ bool CopyAccessAcl(int from, int to, mode_t mode) {
 #endif
 }
 
+// A folder may give a new file more than this process asked: its own group (a
+// set-group-ID folder) or an access ACL made from its default one, whose named users
+// and groups get the group class. Neither was chosen for the source, so the group
+// class is given no more than the source gives others. A group that is the source's or
+// this process's own, and an ACL copied from the replaced target, are as chosen.
+void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return;
+    const bool folderGroup = source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group &&
+                             status.st_gid != ::getegid();
+    const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
+    if (!folderGroup && !folderAcl) return;
+    const mode_t mode = status.st_mode & 0777;
+    const mode_t limited = (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(source.permissions & 7) << 3));
+    if (limited != mode) (void)::fchmod(fd, limited);
+}
+
 }  // namespace
 
 FileError FileError::NotRegularFile() { return FileError(kNotRegularFile); }
@@ -295,13 +312,16 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
         }
     }
     if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
-    if (replaces && !CopyAccessAcl(existing.fd, fd, mode)) {
+    const bool oldAcl = replaces && !AccessAcl(existing.fd).empty();
+    const bool aclCopied = oldAcl && CopyAccessAcl(existing.fd, fd, mode);
+    if (oldAcl && !aclCopied) {
         // The ACL could not be copied: the stricter standing is kept, whose group bits
         // are what the file's own group had, not the mask.
         const int groupBits = existing.aclGroupBits;
         if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
     }
     if (replaces) ::close(existing.fd);
+    LimitFolderGivenAccess(fd, source, aclCopied);
     return IdentityOf(created);
 }
 
