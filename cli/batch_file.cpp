@@ -130,6 +130,8 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     options.unicodeSpelling = settings.unicodeSpelling;
     options.replaceTargetWhole = true;
     options.followSourceLink = !file.walked;
+    options.sourceLinkFreeFrom = file.sourceLinkFreeFrom;
+    options.targetLinkFreeFrom = file.targetLinkFreeFrom;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;
     options.stop = settings.stop;
@@ -199,6 +201,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         result.report.newTarget.clear();
         result.report.newTargetIdentity.reset();
         pending->madeFolders = std::move(madeFolders);
+        pending->linkFreeFrom = file.targetLinkFreeFrom;
     } else {
         AddWritten(file.target, file.source, written);
     }
@@ -241,7 +244,7 @@ void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending
         bool appeared = false;
         if (!failure) {
             const std::u16string renameFailure =
-                RenameNewTarget(target.newTarget, result.target, settings.force, appeared);
+                RenameNewTarget(target.newTarget, result.target, settings.force, appeared, target.linkFreeFrom);
             if (!renameFailure.empty()) {
                 failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + renameFailure;
             } else if (appeared) {

@@ -473,3 +473,56 @@ TEST_F(BatchStanding, WithoutNoReplaceRenamesOrHardLinks) {
 }
 
 }  // namespace
+
+// A walked folder swapped for a link to another folder after the walk listed it, as
+// the source is opened or just before its target's rename, alone or in a group: the
+// batch reads nothing there and replaces nothing there; the document fails. A link an
+// --out folder holds where the walk's folder goes is not followed either.
+TEST_F(BatchStanding, AWalkedFolderSwappedForALinkLeadsNowhere) {
+    fs::create_directory(dir / "private");
+    WriteBytes(dir / "private/doc.wps",
+               Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'N' 'o' 0 \"PageInfo\" zeros:64"));
+    using Moment = BatchSettings::Moment;
+    for (const Moment moment : {Moment::FoldersMade, Moment::BeforeReplace}) {
+        for (const bool force : {false, true}) {
+            for (const bool grouped : {false, true}) {
+                const std::string at = std::to_string(static_cast<int>(moment)) + " " + std::to_string(force) + " " +
+                                       std::to_string(grouped);
+                WriteBytes(dir / "private/doc.txt", {'k'});
+                fs::remove_all(dir / "u");
+                fs::create_directories(dir / "u/sub");
+                WriteBytes(dir / "u/sub/doc.wps", Fixture(kTextDocument));
+                const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "u")}, std::nullopt);
+                ASSERT_EQ(plan.size(), 1u);
+                BatchSettings settings;
+                settings.force = force;
+                settings.meanwhile = [&](Moment now) {
+                    if (now != moment || fs::is_symlink(dir / "u/sub")) return;
+                    fs::rename(dir / "u/sub", dir / "u/old");
+                    fs::create_directory_symlink(dir / "private", dir / "u/sub");
+                };
+                WrittenTargets written;
+                PendingTarget pending;
+                FileResult result = ExtractPlannedFile(plan[0], settings, {}, &written, grouped ? &pending : nullptr);
+                if (grouped) {
+                    FinishGroup(std::span(&result, 1), std::span(&pending, 1), settings, &written,
+                                [](FileResult&) { return true; });
+                }
+                EXPECT_TRUE(fs::is_symlink(dir / "u/sub")) << at;
+                EXPECT_NE(result.status, FileStatus::Extracted) << at;
+                EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'}) << at;
+                EXPECT_EQ(FileNames(dir / "private"), (std::vector<std::string>{"doc.txt", "doc.wps"})) << at;
+                EXPECT_FALSE(fs::exists(dir / "u/old/doc.txt")) << at;
+            }
+        }
+    }
+    fs::remove_all(dir / "u");
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/doc.wps", Fixture(kTextDocument));
+    fs::create_directory(dir / "o");
+    fs::create_directory_symlink(dir / "private", dir / "o/sub");
+    const CliRun run = Run({"--force", "--out", "o", "u"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("Too many levels of symbolic links"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'});
+}
