@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#endif
+#if defined(__linux__) && defined(SYS_openat2) && __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define QANDOR_HAS_OPENAT2 1
 #endif
 
 #include <algorithm>
@@ -59,7 +64,8 @@ public:
         const std::size_t slash = path.rfind(u'/');
         // A name right in the folder the user named has no folder of the walk to pin.
         if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
-        if (::access("/proc/self/fd", X_OK) != 0) return;
+        static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+        if (!procMounted) return;
         const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
         folder_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder_ < 0) {
@@ -67,6 +73,26 @@ public:
             return;
         }
         const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+#ifdef QANDOR_HAS_OPENAT2
+        // One call for all of them where the kernel has it (Linux 5.6): a link fails it
+        // with ELOOP; a kernel or filter without it takes the steps one by one.
+        const std::size_t first = below.find_first_not_of('/');
+        if (first == std::string::npos) return;  // no folder below
+        struct open_how how {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long pinned = ::syscall(SYS_openat2, folder_, below.c_str() + first, &how, sizeof how);
+        if (pinned >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
+            if (pinned < 0) {
+                error_ = errno;
+                return;
+            }
+            ::close(folder_);
+            folder_ = static_cast<int>(pinned);
+            bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+            return;
+        }
+#endif
         for (std::size_t at = 0; at <= below.size();) {
             const std::size_t end = std::min(below.find('/', at), below.size());
             const std::string step = below.substr(at, end - at);
@@ -95,6 +121,12 @@ public:
         if (folder_ >= 0) ::close(folder_);
     }
     const char* c_str() const { return bytes_.c_str(); }
+    // Another name of the same folder, reached as this one is (`sibling` is the path of
+    // a file beside this one).
+    std::string Beside(const std::u16string& sibling) const {
+        const std::string name = NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
+        return folder_ < 0 ? NativeBytes(sibling) : FdPath(folder_) + "/" + name;
+    }
     int error() const { return error_; }  // of the folder that could not be reached so
 
 private:
@@ -528,11 +560,14 @@ bool NameExists(const std::u16string& path) {
 FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush folderFlush,
                       std::size_t linkFreeFrom) {
     if (!IsOpenable(to)) return FileError(ENOENT);
-    const LinkFreePath fromReached(from, linkFreeFrom), toReached(to, linkFreeFrom);
-    if (fromReached.error() != 0 || toReached.error() != 0) {
-        return FileError(fromReached.error() != 0 ? fromReached.error() : toReached.error());
-    }
-    const char* const fromBytes = fromReached.c_str();
+    // The new file stands beside its target: one folder, reached once for both names.
+    const LinkFreePath toReached(to, linkFreeFrom);
+    if (toReached.error() != 0) return FileError(toReached.error());
+    const bool beside = from.substr(0, from.rfind(u'/') + 1) == to.substr(0, to.rfind(u'/') + 1);
+    const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
+    const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
+    if (fromReached.error() != 0) return FileError(fromReached.error());
+    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.c_str();
     const char* const toBytes = toReached.c_str();
     const int error = replace == Replace::Existing ? (::rename(fromBytes, toBytes) == 0 ? 0 : errno)
                                                    : RenameNoReplace(fromBytes, toBytes);
