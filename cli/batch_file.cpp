@@ -131,6 +131,8 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     options.documentOnly = file.document;
     options.replaceTargetWhole = true;
     options.followSourceLink = !file.walked;
+    options.sourceLinkFreeFrom = file.sourceLinkFreeFrom;
+    options.targetLinkFreeFrom = file.targetLinkFreeFrom;
     // Without --force nothing is replaced, also not a target that appeared meanwhile.
     options.replaceExistingTarget = settings.force;
     options.stop = settings.stop;
@@ -200,6 +202,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
         result.report.newTarget.clear();
         result.report.newTargetIdentity.reset();
         pending->madeFolders = std::move(madeFolders);
+        pending->linkFreeFrom = file.targetLinkFreeFrom;
     } else {
         AddWritten(file.target, file.source, written);
     }
@@ -242,7 +245,7 @@ void FinishGroup(std::span<FileResult> results, std::span<PendingTarget> pending
         bool appeared = false;
         if (!failure) {
             const std::u16string renameFailure =
-                RenameNewTarget(target.newTarget, result.target, settings.force, appeared);
+                RenameNewTarget(target.newTarget, result.target, settings.force, appeared, target.linkFreeFrom);
             if (!renameFailure.empty()) {
                 failure = std::u16string(messages::kCannotWriteTarget) + result.target + u": " + renameFailure;
             } else if (appeared) {

@@ -55,6 +55,7 @@ struct PendingTarget {
     std::u16string newTarget;                        // empty: nothing to finish
     std::optional<qandor::FileIdentity> identity;    // the new file's, where known
     std::vector<std::filesystem::path> madeFolders;  // removed again when it is not written
+    std::size_t linkFreeFrom = 0;                    // PlannedFile::targetLinkFreeFrom
 };
 FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& settings,
                               std::span<const qandor::FileIdentity> batchSources = {},

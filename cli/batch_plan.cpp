@@ -225,6 +225,7 @@ public:
         std::error_code error;
         const fs::path native = NativePath(path);
         if (!path.empty() && fs::is_directory(native, error)) {
+            walkRoot_ = PathText(native).size();
             Walk(native, fs::path());
             return;
         }
@@ -345,6 +346,8 @@ private:
             here.push_back(files_.size());
             files_.push_back(
                 {source, std::move(target), {}, link ? std::u16string(texts::kLinkNotFollowed) : u"", {}, true});
+            files_.back().sourceLinkFreeFrom = walkRoot_;
+            files_.back().targetLinkFreeFrom = outFolder_ ? PathText(NativePath(*outFolder_)).size() : walkRoot_;
         }
         if (!outFolder_) MarkUnlistedTargets(entries, here);
     }
@@ -386,6 +389,7 @@ private:
     const std::optional<std::u16string>& outFolder_;
     const std::u16string extension_;  // with its dot
     const StopToken stop_;
+    std::size_t walkRoot_ = 0;  // the length of the folder PATH being walked, as spelt
     PlanCache cache_;
     std::vector<PlannedFile> files_;
 };

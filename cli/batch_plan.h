@@ -20,6 +20,11 @@ struct PlannedFile {
     std::u16string skipped;                              // not empty: the file is skipped with this message, unread
     std::optional<qandor::FileIdentity> sourceIdentity;  // when the source exists
     bool walked = false;  // met in a folder walk: its name must not be a link when it is opened
+    // The folders of the source's and the target's paths after their first so many
+    // characters (the folder PATH walked, --out) are the walk's: none is reached through
+    // a link, also not one put in a folder's place after the walk listed it. 0: none.
+    std::size_t sourceLinkFreeFrom = 0;
+    std::size_t targetLinkFreeFrom = 0;
     // The target's name, beside its source, was in the planning's listing of that folder
     // under no spelling that differs only in ASCII letter case, and no other target of the
     // folder folds to it; all of the folder's names are ASCII (so no file system folds

@@ -73,7 +73,10 @@ public:
     // Fails when the path cannot be opened for reading or names no regular file. What
     // the name stands for is looked at before it is opened (O_PATH), so that no device
     // or FIFO is ever opened: opening one may act (a watchdog arms, a tape rewinds).
-    static Opened<SourceFile> Open(const std::u16string& path, SourceLink link = SourceLink::Follow);
+    // The folders of `path` after its first `linkFreeFrom` characters (0: none) are
+    // reached without a link, whatever is put at their names meanwhile.
+    static Opened<SourceFile> Open(const std::u16string& path, SourceLink link = SourceLink::Follow,
+                                   std::size_t linkFreeFrom = 0);
 
     SourceFile(SourceFile&& other) noexcept;
     SourceFile& operator=(SourceFile&&) = delete;
@@ -116,9 +119,11 @@ public:
     // It keeps that file's owner and group where they are the source's, as far as the
     // process may set them. Its writes stop, failing, once `stop` asks for it.
     // Where `replacesTarget` is false (the rename will never replace a file), nothing is
-    // taken of a file at `target`.
+    // taken of a file at `target`. The folders of `target` after its first
+    // `linkFreeFrom` characters (0: none) are reached without a link.
     static Opened<TargetFile> CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop = {},
-                                           const SourceStanding& source = {}, bool replacesTarget = true);
+                                           const SourceStanding& source = {}, bool replacesTarget = true,
+                                           std::size_t linkFreeFrom = 0);
     // The process's standard output, as it stands; closing it leaves it open.
     static TargetFile StandardOutput();
 
@@ -170,8 +175,10 @@ enum class FolderFlush { Now, Later };
 // FileError::Kind::Exists; with Replace::Existing it is replaced. Where the file
 // system can rename only by replacing and has no hard links, Replace::Never makes `to`
 // exclusively and copies `from` into it (`to` is then whole only once this returns).
+// The folders of both paths after their first `linkFreeFrom` characters (0: none) are
+// reached without a link: where one is a link, nothing is renamed.
 FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace,
-                      FolderFlush folderFlush = FolderFlush::Now);
+                      FolderFlush folderFlush = FolderFlush::Now, std::size_t linkFreeFrom = 0);
 // Hands the names of each folder of `paths` to the disk, once per folder.
 void FlushFolders(const std::vector<std::u16string>& paths);
 // Whether one call can write out and wait for every file of a file system (syncfs).

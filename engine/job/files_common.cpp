@@ -73,7 +73,8 @@ FileError SourceFile::ReadToEnd(std::vector<std::uint8_t>& bytes, std::size_t li
 }
 
 Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u16string& path, StopToken stop,
-                                            const SourceStanding& source, bool replacesTarget) {
+                                            const SourceStanding& source, bool replacesTarget,
+                                            std::size_t linkFreeFrom) {
     path.clear();
     const std::size_t nameStart = file_platform::NameStart(target);
     const std::u16string folder = target.substr(0, nameStart);
@@ -88,10 +89,11 @@ Opened<TargetFile> TargetFile::CreateBeside(const std::u16string& target, std::u
     FileError error;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         path = folder + (shortName ? u".qandor-" : longName) + HexTag(static_cast<std::uint32_t>(random()));
-        const file_platform::Created created = file_platform::CreateNew(path);
+        const file_platform::Created created = file_platform::CreateNew(path, linkFreeFrom);
         if (!created.error.failed()) {
             TargetFile file(created.handle, true, stop);
-            file.identity_ = file_platform::TakeOverStanding(created.handle, replacesTarget ? target : u"", source);
+            file.identity_ =
+                file_platform::TakeOverStanding(created.handle, replacesTarget ? target : u"", source, linkFreeFrom);
             return file;
         }
         error = created.error;

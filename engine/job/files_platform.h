@@ -30,8 +30,9 @@ struct Created {
     std::intptr_t handle = kClosedHandle;
     FileError error;
 };
-// Creates `path` for writing, only if no file of that name exists.
-Created CreateNew(const std::u16string& path);
+// Creates `path` for writing, only if no file of that name exists; its folders after
+// the first `linkFreeFrom` characters reached without a link (POSIX).
+Created CreateNew(const std::u16string& path, std::size_t linkFreeFrom = 0);
 // Where the file name of `path` begins.
 std::size_t NameStart(const std::u16string& path);
 // Whether a file name this long may be made: at most 255 bytes (POSIX, as UTF-8) or 255
@@ -41,6 +42,6 @@ bool NameFits(const std::u16string& name);
 // (TargetFile::CreateBeside; POSIX: permission bits, ACL, owner and group). Returns the
 // new file's identity where it was had on the way (POSIX).
 std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u16string& target,
-                                             const SourceStanding& source);
+                                             const SourceStanding& source, std::size_t linkFreeFrom = 0);
 
 }  // namespace qandor::file_platform

@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #endif
+#if defined(__linux__) && defined(SYS_openat2) && __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define QANDOR_HAS_OPENAT2 1
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -44,15 +50,104 @@ struct OpenResult {
     FileError error;
 };
 
-OpenResult OpenRetrying(const std::u16string& path, int flags) {
-    if (!IsOpenable(path)) return {-1, FileError(ENOENT)};
-    const std::string bytes = NativeBytes(path);
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A path whose folders after its first `linkFreeFrom` characters are reached without a
+// link (a walk's folders, below the folder the user named): each is opened in turn
+// with O_NOFOLLOW, and the name is then reached through the last one's /proc entry,
+// which leads to that folder whatever is put at its name meanwhile. The folder is held
+// open while the name is used. Without /proc, or with nothing to pin, the path as it is.
+class LinkFreePath {
+public:
+    LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : bytes_(NativeBytes(path)) {
+#ifdef O_PATH
+        const std::size_t slash = path.rfind(u'/');
+        // A name right in the folder the user named has no folder of the walk to pin.
+        if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
+        static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+        if (!procMounted) return;
+        const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
+        folder_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) {
+            error_ = errno;
+            return;
+        }
+        const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+#ifdef QANDOR_HAS_OPENAT2
+        // One call for all of them where the kernel has it (Linux 5.6): a link fails it
+        // with ELOOP; a kernel or filter without it takes the steps one by one.
+        const std::size_t first = below.find_first_not_of('/');
+        if (first == std::string::npos) return;  // no folder below
+        struct open_how how {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long pinned = ::syscall(SYS_openat2, folder_, below.c_str() + first, &how, sizeof how);
+        if (pinned >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
+            if (pinned < 0) {
+                error_ = errno;
+                return;
+            }
+            ::close(folder_);
+            folder_ = static_cast<int>(pinned);
+            bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+            return;
+        }
+#endif
+        for (std::size_t at = 0; at <= below.size();) {
+            const std::size_t end = std::min(below.find('/', at), below.size());
+            const std::string step = below.substr(at, end - at);
+            at = end + 1;
+            if (step.empty() || step == ".") continue;
+            const int next = ::openat(folder_, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                struct stat status {};
+                error_ = errno == ENOTDIR && ::fstatat(folder_, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISLNK(status.st_mode)
+                             ? ELOOP
+                             : errno;
+                return;
+            }
+            ::close(folder_);
+            folder_ = next;
+        }
+        bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+#else
+        (void)linkFreeFrom;
+#endif
+    }
+    LinkFreePath(const LinkFreePath&) = delete;
+    LinkFreePath& operator=(const LinkFreePath&) = delete;
+    ~LinkFreePath() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+    const char* c_str() const { return bytes_.c_str(); }
+    // Another name of the same folder, reached as this one is (`sibling` is the path of
+    // a file beside this one).
+    std::string Beside(const std::u16string& sibling) const {
+        const std::string name = NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
+        return folder_ < 0 ? NativeBytes(sibling) : FdPath(folder_) + "/" + name;
+    }
+    int error() const { return error_; }  // of the folder that could not be reached so
+
+private:
+    std::string bytes_;
+    int folder_ = -1;
+    int error_ = 0;
+};
+
+OpenResult OpenRetrying(const LinkFreePath& path, int flags) {
+    if (path.error() != 0) return {-1, FileError(path.error())};
     int fd;
     do {
-        fd = ::open(bytes.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {-1, FileError(errno)};
     return {fd, {}};
+}
+
+OpenResult OpenRetrying(const std::u16string& path, int flags) {
+    if (!IsOpenable(path)) return {-1, FileError(ENOENT)};
+    return OpenRetrying(LinkFreePath(path, 0), flags);
 }
 
 // The folder a path's name stands in, as the system spells it.
@@ -150,8 +245,6 @@ constexpr const char* kAccessAcl = "system.posix_acl_access";
 constexpr std::uint16_t kAclUserObject = 0x01, kAclGroupObject = 0x04, kAclMask = 0x10, kAclOther = 0x20;
 constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
 
-std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 std::vector<std::uint8_t> AccessAcl(int fd) {
 #ifdef __linux__
     std::vector<std::uint8_t> acl(1024);
@@ -172,11 +265,12 @@ std::vector<std::uint8_t> AccessAcl(int fd) {
 #endif
 }
 
-StandingFile OpenStanding(const std::u16string& target) {
+StandingFile OpenStanding(const std::u16string& target, std::size_t linkFreeFrom) {
     StandingFile file;
 #ifdef O_PATH
     if (target.empty() || !IsOpenable(target)) return file;
-    const int fd = ::open(NativeBytes(target).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const LinkFreePath reached(target, linkFreeFrom);
+    const int fd = reached.error() != 0 ? -1 : ::open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
         ::close(fd);
@@ -188,7 +282,7 @@ StandingFile OpenStanding(const std::u16string& target) {
         if ((acl[at] | acl[at + 1] << 8) == kAclGroupObject) file.aclGroupBits = (acl[at + 2] | acl[at + 3] << 8) & 7;
     }
 #else
-    (void)target;
+    (void)target, (void)linkFreeFrom;
 #endif
     return file;
 }
@@ -218,6 +312,23 @@ bool CopyAccessAcl(int from, int to, mode_t mode) {
     (void)from, (void)to, (void)mode;
     return true;
 #endif
+}
+
+// A folder may give a new file more than this process asked: its own group (a
+// set-group-ID folder) or an access ACL made from its default one, whose named users
+// and groups get the group class. Neither was chosen for the source, so the group
+// class is given no more than the source gives others. A group that is the source's or
+// this process's own, and an ACL copied from the replaced target, are as chosen.
+void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return;
+    const bool folderGroup = source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group &&
+                             status.st_gid != ::getegid();
+    const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
+    if (!folderGroup && !folderAcl) return;
+    const mode_t mode = status.st_mode & 0777;
+    const mode_t limited = (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(source.permissions & 7) << 3));
+    if (limited != mode) (void)::fchmod(fd, limited);
 }
 
 }  // namespace
@@ -265,8 +376,10 @@ Transferred WriteSome(std::intptr_t handle, const std::uint8_t* bytes, std::size
 FileError DiskFull() { return FileError(ENOSPC); }
 FileError Stopped() { return FileError(EINTR); }
 
-Created CreateNew(const std::u16string& path) {
-    const OpenResult opened = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+Created CreateNew(const std::u16string& path, std::size_t linkFreeFrom) {
+    const OpenResult opened = IsOpenable(path)
+                                  ? OpenRetrying(LinkFreePath(path, linkFreeFrom), O_WRONLY | O_CREAT | O_EXCL)
+                                  : OpenResult{-1, FileError(ENOENT)};
     return {opened.fd, opened.error};
 }
 
@@ -275,12 +388,12 @@ std::size_t NameStart(const std::u16string& path) { return path.rfind(u'/') + 1;
 bool NameFits(const std::u16string& name) { return NativeBytes(name).size() <= 255; }
 
 std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u16string& target,
-                                             const SourceStanding& source) {
+                                             const SourceStanding& source, std::size_t linkFreeFrom) {
     const int fd = Descriptor(handle);
     struct stat created {};
     if (::fstat(fd, &created) != 0) return std::nullopt;
     // What stands at the name, the name itself: a link to another file gives nothing.
-    const StandingFile existing = OpenStanding(target);
+    const StandingFile existing = OpenStanding(target, linkFreeFrom);
     const bool replaces = existing.fd >= 0;
     mode_t mode = (replaces ? existing.status.st_mode : created.st_mode) & 0777 & source.permissions;
     if (replaces) {
@@ -295,20 +408,25 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
         }
     }
     if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
-    if (replaces && !CopyAccessAcl(existing.fd, fd, mode)) {
+    const bool oldAcl = replaces && !AccessAcl(existing.fd).empty();
+    const bool aclCopied = oldAcl && CopyAccessAcl(existing.fd, fd, mode);
+    if (oldAcl && !aclCopied) {
         // The ACL could not be copied: the stricter standing is kept, whose group bits
         // are what the file's own group had, not the mask.
         const int groupBits = existing.aclGroupBits;
         if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
     }
     if (replaces) ::close(existing.fd);
+    LimitFolderGivenAccess(fd, source, aclCopied);
     return IdentityOf(created);
 }
 
 }  // namespace file_platform
 
-Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link) {
+Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link, std::size_t linkFreeFrom) {
     if (!IsOpenable(path)) return FileError(ENOENT);
+    const LinkFreePath reached(path, linkFreeFrom);
+    if (reached.error() != 0) return FileError(reached.error());
     const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
     // What the name stands for is looked at before anything is opened. A name that may
     // be a link is looked at through an O_PATH descriptor (which opens nothing) and the
@@ -320,7 +438,7 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link)
     int looked = -1;
 #ifdef O_PATH
     if (link == SourceLink::Follow) {
-        const OpenResult opened = OpenRetrying(path, O_PATH);
+        const OpenResult opened = OpenRetrying(reached, O_PATH);
         if (opened.fd < 0) return opened.error;
         looked = opened.fd;
         if (::fstat(looked, &status) != 0) {
@@ -331,8 +449,7 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link)
     }
 #endif
     if (looked < 0) {
-        const std::string bytes = NativeBytes(path);
-        if ((noFollow ? ::lstat(bytes.c_str(), &status) : ::stat(bytes.c_str(), &status)) != 0) {
+        if ((noFollow ? ::lstat(reached.c_str(), &status) : ::stat(reached.c_str(), &status)) != 0) {
             return FileError(errno);
         }
     }
@@ -358,7 +475,7 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link)
         if (opened.fd < 0 && !byName) opened.error = FileError(errno);
         ::close(looked);
     }
-    if (byName) opened = OpenRetrying(path, O_RDONLY | O_NONBLOCK | noFollow);
+    if (byName) opened = OpenRetrying(reached, O_RDONLY | O_NONBLOCK | noFollow);
     if (opened.fd < 0) return opened.error;
     struct stat openedStatus = status;
     if ((byName && ::fstat(opened.fd, &openedStatus) != 0) || !S_ISREG(openedStatus.st_mode) ||
@@ -440,11 +557,20 @@ bool NameExists(const std::u16string& path) {
     return IsOpenable(path) && ::lstat(NativeBytes(path).c_str(), &status) == 0;
 }
 
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush folderFlush) {
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush folderFlush,
+                      std::size_t linkFreeFrom) {
     if (!IsOpenable(to)) return FileError(ENOENT);
-    const std::string fromBytes = NativeBytes(from), toBytes = NativeBytes(to);
-    const int error = replace == Replace::Existing ? (::rename(fromBytes.c_str(), toBytes.c_str()) == 0 ? 0 : errno)
-                                                   : RenameNoReplace(fromBytes.c_str(), toBytes.c_str());
+    // The new file stands beside its target: one folder, reached once for both names.
+    const LinkFreePath toReached(to, linkFreeFrom);
+    if (toReached.error() != 0) return FileError(toReached.error());
+    const bool beside = from.substr(0, from.rfind(u'/') + 1) == to.substr(0, to.rfind(u'/') + 1);
+    const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
+    const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
+    if (fromReached.error() != 0) return FileError(fromReached.error());
+    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.c_str();
+    const char* const toBytes = toReached.c_str();
+    const int error = replace == Replace::Existing ? (::rename(fromBytes, toBytes) == 0 ? 0 : errno)
+                                                   : RenameNoReplace(fromBytes, toBytes);
     if (error != 0) return FileError(error);
     if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
     return {};

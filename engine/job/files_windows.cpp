@@ -91,7 +91,7 @@ Transferred WriteSome(std::intptr_t handle, const std::uint8_t* bytes, std::size
 FileError DiskFull() { return FileError(ERROR_DISK_FULL); }
 FileError Stopped() { return FileError(ERROR_OPERATION_ABORTED); }
 
-Created CreateNew(const std::u16string& path) {
+Created CreateNew(const std::u16string& path, std::size_t) {
     if (!IsOpenable(path)) return {kClosedHandle, FileError(ERROR_INVALID_NAME)};
     HANDLE handle =
         CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -108,13 +108,13 @@ bool NameFits(const std::u16string& name) { return name.size() <= 255; }
 
 // A file that replaces another keeps the other's security and attributes through
 // ReplaceFileW (ReplaceWith), not here.
-std::optional<FileIdentity> TakeOverStanding(std::intptr_t, const std::u16string&, const SourceStanding&) {
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t, const std::u16string&, const SourceStanding&, std::size_t) {
     return std::nullopt;
 }
 
 }  // namespace file_platform
 
-Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link) {
+Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link, std::size_t) {
     if (!IsOpenable(path)) return FileError(ERROR_INVALID_NAME);
     // Sharing as the C run time's "rb" does. A folder cannot be opened this way. A
     // name that must not be a link is opened as the link itself, and refused as one.
@@ -211,7 +211,7 @@ bool NameExists(const std::u16string& path) {
     return IsOpenable(path) && GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
-FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush) {
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush, std::size_t) {
     if (!IsOpenable(to)) return FileError(ERROR_INVALID_NAME);
     if (replace == Replace::Existing) {
         // ReplaceFileW keeps the replaced file's security, owner and attributes. Where it

@@ -125,9 +125,9 @@ std::u16string FlushNewTargets(const std::vector<std::u16string>& newTargets) {
 }
 
 std::u16string RenameNewTarget(const std::u16string& newTarget, const std::u16string& targetPath, bool replaceExisting,
-                               bool& appeared) {
-    const FileError error =
-        ReplaceWith(newTarget, targetPath, replaceExisting ? Replace::Existing : Replace::Never, FolderFlush::Later);
+                               bool& appeared, std::size_t linkFreeFrom) {
+    const FileError error = ReplaceWith(newTarget, targetPath, replaceExisting ? Replace::Existing : Replace::Never,
+                                        FolderFlush::Later, linkFreeFrom);
     appeared = error.kind() == FileError::Kind::Exists;
     return appeared ? std::u16string() : error.Reason();
 }
@@ -159,7 +159,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);
 
     Opened<SourceFile> source =
-        SourceFile::Open(request.sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse);
+        SourceFile::Open(request.sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse,
+                         options.sourceLinkFreeFrom);
     if (!source) return FileAlert(messages::kCannotOpenSource, request.sourcePath, source.error(), report);
 
     if (!options.toStandardOutput && request.targetPath.empty()) return Alert(messages::kNoTarget);
@@ -182,7 +183,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         opened.emplace(options.toStandardOutput ? TargetFile::StandardOutput()
                        : options.replaceTargetWhole
                            ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop,
-                                                      source->Standing(), options.replaceExistingTarget)
+                                                      source->Standing(), options.replaceExistingTarget,
+                                                      options.targetLinkFreeFrom)
                            : TargetFile::Open(request.targetPath));
         if (!*opened) {
             if (options.replaceTargetWhole) report.targetProblem = ProblemCreatingBeside(opened->error());
@@ -286,7 +288,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         const bool stopped = options.stop.requested();
         if (!stopped) {
             error = ReplaceWith(newTarget.path, request.targetPath,
-                                options.replaceExistingTarget ? Replace::Existing : Replace::Never);
+                                options.replaceExistingTarget ? Replace::Existing : Replace::Never, FolderFlush::Now,
+                                options.targetLinkFreeFrom);
         }
         written = !stopped && !error.failed();
         if (written) newTarget.Renamed();

@@ -60,6 +60,11 @@ struct JobOptions {
     // Whether the source's name may be a symbolic link (one the user named) or must not
     // (one met in a folder walk: it is then refused).
     bool followSourceLink = true;
+    // The folders of the source's and the target's paths after their first so many
+    // characters are reached without a link (a walk's folders, below the folder the
+    // user named, and those under --out): 0 follows links in every folder.
+    std::size_t sourceLinkFreeFrom = 0;
+    std::size_t targetLinkFreeFrom = 0;
     // With replaceTargetWhole: called once the new file is written and closed, just
     // before the rename; where a test puts a file that appears meanwhile.
     std::function<void()> beforeReplace;
@@ -135,8 +140,9 @@ bool CanFlushNewTargetsTogether();  // false where each file is flushed on its o
 std::u16string FlushNewTargets(const std::vector<std::u16string>& newTargets);  // the reason it failed, or empty
 // Renames `newTarget` over (replaceExisting) or to `targetPath`; the reason it failed,
 // or empty. Where it would replace and must not, the reason is empty and `appeared` true.
+// The folders after the first `linkFreeFrom` characters are reached without a link.
 std::u16string RenameNewTarget(const std::u16string& newTarget, const std::u16string& targetPath, bool replaceExisting,
-                               bool& appeared);
+                               bool& appeared, std::size_t linkFreeFrom = 0);
 void FlushFoldersOf(const std::vector<std::u16string>& targetPaths);
 void RemoveNewTarget(const std::u16string& newTarget);
 

@@ -189,6 +189,45 @@ TEST_F(BatchStanding, AReplacedTargetKeepsItsAcl) {
     EXPECT_EQ(Status(dir / "d/doc.txt").st_mode & 0777, 0640u);  // the group bits are the mask's
 }
 
+// A folder of another user may give its new files its own group (set-group-ID) or an
+// access ACL of its default one: neither that group nor a named user is given more of
+// a new target than the source gives others. A source open to others stays so.
+TEST_F(BatchStanding, AFolderGivesNoGroupOrUserMoreThanTheSourceGivesOthers) {
+    if (!root) GTEST_SKIP() << "a folder of another user needs root";
+    fs::create_directory(dir / "d");
+    const fs::path source = dir / "d/doc.wps";
+    WriteBytes(source, Fixture(kTextDocument));
+    // user::rwx user:nobody:rwx group::rwx mask::rwx other::--- as the folder's default ACL
+    std::vector<std::uint8_t> acl = {2, 0, 0, 0};
+    for (const auto& [tag, id] : {std::pair{0x01, 0xFFFFFFFFu}, {0x02, kNobody}, {0x04, 0xFFFFFFFFu},
+                                  {0x10, 0xFFFFFFFFu}, {0x20, 0xFFFFFFFFu}}) {
+        for (const int byte : {tag, 0, tag == 0x20 ? 0 : 7, 0}) acl.push_back(static_cast<std::uint8_t>(byte));
+        for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<std::uint8_t>(id >> shift));
+    }
+    struct Case {
+        const char* folder;
+        bool defaultAcl;
+        mode_t source, expected;
+    };
+    for (const Case& c : {Case{"g", false, 0640, 0600}, Case{"a", true, 0640, 0600}, Case{"g2", false, 0644, 0644},
+                          Case{"a2", true, 0664, 0640}}) {
+        const fs::path folder = dir / c.folder;
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.defaultAcl ? 0777 : 02777), 0);
+        if (c.defaultAcl && ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no POSIX ACL: " << std::strerror(errno);
+        }
+        ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+        const CliRun run = Run({"--out", c.folder, "d"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        const struct stat target = Status(folder / "doc.txt");
+        EXPECT_EQ(target.st_gid, c.defaultAcl ? ::getegid() : kNobody) << c.folder;
+        // With an ACL the group bits are its mask, the most a named user or group gets.
+        EXPECT_EQ(target.st_mode & 0777, c.expected) << c.folder;
+    }
+}
+
 // Links met in a walk are skipped and said so: the file a link leads to is not read into
 // a target that others can read. Named on the command line, a link is taken.
 TEST_F(BatchStanding, LinksInAWalkAreNotFollowed) {
@@ -434,3 +473,56 @@ TEST_F(BatchStanding, WithoutNoReplaceRenamesOrHardLinks) {
 }
 
 }  // namespace
+
+// A walked folder swapped for a link to another folder after the walk listed it, as
+// the source is opened or just before its target's rename, alone or in a group: the
+// batch reads nothing there and replaces nothing there; the document fails. A link an
+// --out folder holds where the walk's folder goes is not followed either.
+TEST_F(BatchStanding, AWalkedFolderSwappedForALinkLeadsNowhere) {
+    fs::create_directory(dir / "private");
+    WriteBytes(dir / "private/doc.wps",
+               Fixture("zeros:16 \"[WPSText]\" 1 zeros:8 1 F 2 'N' 'o' 0 \"PageInfo\" zeros:64"));
+    using Moment = BatchSettings::Moment;
+    for (const Moment moment : {Moment::FoldersMade, Moment::BeforeReplace}) {
+        for (const bool force : {false, true}) {
+            for (const bool grouped : {false, true}) {
+                const std::string at = std::to_string(static_cast<int>(moment)) + " " + std::to_string(force) + " " +
+                                       std::to_string(grouped);
+                WriteBytes(dir / "private/doc.txt", {'k'});
+                fs::remove_all(dir / "u");
+                fs::create_directories(dir / "u/sub");
+                WriteBytes(dir / "u/sub/doc.wps", Fixture(kTextDocument));
+                const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "u")}, std::nullopt);
+                ASSERT_EQ(plan.size(), 1u);
+                BatchSettings settings;
+                settings.force = force;
+                settings.meanwhile = [&](Moment now) {
+                    if (now != moment || fs::is_symlink(dir / "u/sub")) return;
+                    fs::rename(dir / "u/sub", dir / "u/old");
+                    fs::create_directory_symlink(dir / "private", dir / "u/sub");
+                };
+                WrittenTargets written;
+                PendingTarget pending;
+                FileResult result = ExtractPlannedFile(plan[0], settings, {}, &written, grouped ? &pending : nullptr);
+                if (grouped) {
+                    FinishGroup(std::span(&result, 1), std::span(&pending, 1), settings, &written,
+                                [](FileResult&) { return true; });
+                }
+                EXPECT_TRUE(fs::is_symlink(dir / "u/sub")) << at;
+                EXPECT_NE(result.status, FileStatus::Extracted) << at;
+                EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'}) << at;
+                EXPECT_EQ(FileNames(dir / "private"), (std::vector<std::string>{"doc.txt", "doc.wps"})) << at;
+                EXPECT_FALSE(fs::exists(dir / "u/old/doc.txt")) << at;
+            }
+        }
+    }
+    fs::remove_all(dir / "u");
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/doc.wps", Fixture(kTextDocument));
+    fs::create_directory(dir / "o");
+    fs::create_directory_symlink(dir / "private", dir / "o/sub");
+    const CliRun run = Run({"--force", "--out", "o", "u"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("Too many levels of symbolic links"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'});
+}
