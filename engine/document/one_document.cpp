@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "format/format_mode.h"
 #include "job/zeroed_buffer.h"

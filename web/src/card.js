@@ -161,9 +161,8 @@ function reportRows(doc) {
         rows.push([t('reportFromRegions'), String(report.fromRegions)]);
         rows.push([t('reportRecovered'), String(report.recovered)]);
     }
-    if (report.formatUnits !== undefined) {
-        rows.push([t('reportFormatCharset'), `${report.formatUnits} / ${report.charsetUnits}`]);
-    }
+    // Only where rescue mode told several documents apart in the one file.
+    if (report.mode === 'rescue' && report.documents > 1) rows.push([t('reportDocuments'), String(report.documents)]);
     if (doc.reports.unicode8) rows.push([t('reportConverted'), String(doc.reports.unicode8.converted)]);
     if (doc.reports.utf8) rows.push([t('reportReplaced'), String(doc.reports.utf8.replaced)]);
     rows.push([t('reportSize'), String(report.sourceLength)]);

@@ -292,6 +292,21 @@ test('plain words in the main view, the numbers in the report; the mode help bel
     await page.context().close();
 });
 
+test('a file of two documents: the Report view counts them, as the command line does', async () => {
+    const page = await openPage('en-US');
+    const two = join(dir, 'two.wps');
+    writeFileSync(two, Buffer.concat([readFileSync(samples['intact-small']), readFileSync(samples['intact-small'])]));
+    await page.setInputFiles('#file-input', two);
+    await waitDone(page, 'two.wps');
+    await card(page, 'two.wps').getByLabel('Report').check();
+    assert.match(await card(page, 'two.wps').locator('.report').innerText(), /Documents found in the file\s*2/);
+    await page.setInputFiles('#file-input', samples['intact-small']);
+    await waitDone(page, 'intact-small.wps');
+    await card(page, 'intact-small.wps').getByLabel('Report').check();
+    assert.doesNotMatch(await card(page, 'intact-small.wps').locator('.report').innerText(), /Documents found/);
+    await page.context().close();
+});
+
 test('several documents: one open card at a time, and the .zip holds the kind chosen', async () => {
     const page = await openPage('en-US');
     const names = ['intact-small', 'truncated', 'zeroed', 'flipped'];

@@ -71,7 +71,7 @@ export const TEXTS_EN = {
     reportRecovered: 'Units recovered outside them (character cells)',
     reportConverted: 'Converted to Unicode',
     reportReplaced: 'Units written as U+FFFD (UTF-8)',
-    reportFormatCharset: 'Format mode / character-range mode (units)',
+    reportDocuments: 'Documents found in the file',
     reportSize: 'Source size (bytes)',
     reportNames: {format: 'Document structure', charset: 'Character range', rescue: 'Rescue'},
     regionNames: {textBox: 'text box', table: 'table', text: 'body text'},

@@ -70,7 +70,7 @@ export const TEXTS_MN_CYRL = {
     reportRecovered: 'Хэсгээс гадна аврагдсан нэгж (тэмдэгтийн нүд)',
     reportConverted: 'Unicode руу хөрвүүлсэн',
     reportReplaced: 'U+FFFD болгосон нэгж (UTF-8)',
-    reportFormatCharset: 'Бүтэц / тэмдэгтийн муж (нэгж)',
+    reportDocuments: 'Файлд олдсон баримт',
     reportSize: 'Эх файлын хэмжээ (байт)',
     reportNames: {format: 'Баримтын бүтэц', charset: 'Тэмдэгтийн муж', rescue: 'Аврах'},
     regionNames: {textBox: 'бичвэрийн хайрцаг', table: 'хүснэгт', text: 'үндсэн бичвэр'},

@@ -72,7 +72,7 @@ export const TEXTS_MN_MONG = {
     reportRecovered: 'ᠬᠡᠰᠡᠭ\u202Fᠦᠨ ᠭᠠᠳᠠᠨ\u180Eᠠ ᠠᠪᠤᠷᠠᠭᠳᠠᠭᠰᠠᠨ ᠨᠢᠭᠡᠴᠡ',
     reportConverted: 'Unicode\u202Fᠲᠤ ᠬᠥᠷᠪᠡᠭᠦᠯᠦᠭᠰᠡᠨ',
     reportReplaced: 'U+FFFD ᠪᠣᠯᠭᠠᠭᠰᠠᠨ ᠨᠢᠭᠡᠴᠡ (UTF-8)',
-    reportFormatCharset: 'ᠪᠦᠲᠦᠴ / ᠲᠡᠮᠳᠡᠭᠲᠦ\u202Fᠶᠢᠨ ᠮᠤᠵᠢ (ᠨᠢᠭᠡᠴᠡ)',
+    reportDocuments: 'ᠣᠯᠳᠠᠭᠰᠠᠨ ᠪᠠᠷᠢᠮᠲᠠ',
     reportSize: 'ᠡᠬᠡ ᠹᠠᠢᠯ\u202Fᠤᠨ ᠬᠡᠮᠵᠢᠶ\u180Eᠡ (ᠪᠠᠢᠲ)',
     reportNames: {format: 'ᠪᠠᠷᠢᠮᠲᠠ\u202Fᠶᠢᠨ ᠪᠦᠲᠦᠴ', charset: 'ᠲᠡᠮᠳᠡᠭᠲᠦ\u202Fᠶᠢᠨ ᠮᠤᠵᠢ', rescue: 'ᠠᠪᠤᠷᠠᠬᠤ'},
     regionNames: {textBox: 'ᠪᠢᠴᠢᠭ\u202Fᠦᠨ ᠬᠠᠢᠷᠴᠠᠭ', table: 'ᠬᠦᠰᠦᠨᠦᠭᠲᠦ', text: 'ᠭᠣᠣᠯ ᠪᠢᠴᠢᠭ'},

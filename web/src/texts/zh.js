@@ -70,7 +70,7 @@ export const TEXTS_ZH = {
     reportRecovered: '区域外抢救的单元 (字符单元格)',
     reportConverted: '转换为 Unicode 的字符',
     reportReplaced: '以 U+FFFD 代替的单元 (UTF-8)',
-    reportFormatCharset: '通用格式 / 字符集范围 (单元)',
+    reportDocuments: '文件中找到的文档',
     reportSize: '源文件大小 (字节)',
     reportNames: {format: '蒙古文 WPS Office 2002 通用格式', charset: '字符集范围', rescue: '抢救'},
     regionNames: {textBox: '文本框', table: '表格', text: '正文'},
