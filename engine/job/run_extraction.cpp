@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#include <signal.h>
+#endif
 #include <new>
 #include <span>
 #include <vector>
@@ -83,6 +87,35 @@ public:
         newTargetPublished = 0;
         renamed = true;
     }
+};
+
+// Holds the stop signals back while a new file is made and until its name is published:
+// a second stop that came between the two would end the process before its handler
+// knew which file to remove. Released (and a held signal delivered) when it goes.
+class StopSignalsHeld {
+public:
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    explicit StopSignalsHeld(bool hold) : held_(hold) {
+        if (!held_) return;
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        sigaddset(&stops, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+    }
+    ~StopSignalsHeld() {
+        if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+private:
+    bool held_;
+    sigset_t previous_{};
+#else
+    explicit StopSignalsHeld(bool) {}
+#endif
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 };
 
 // The properties of an editable document: titled with the source's file name.
@@ -180,6 +213,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     bool written = true;
     // Opens the target and writes the byte-order mark; an Alert when it cannot be opened.
     const auto openTarget = [&]() -> std::optional<ExtractionOutcome> {
+        const StopSignalsHeld held(options.replaceTargetWhole && !options.toStandardOutput);
         opened.emplace(options.toStandardOutput ? TargetFile::StandardOutput()
                        : options.replaceTargetWhole
                            ? TargetFile::CreateBeside(request.targetPath, newTarget.path, options.stop,
