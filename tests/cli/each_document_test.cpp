@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "command_line.h"
 #include "each_document.h"
 #include "qandor/document.h"
 #include "sample_document.h"
@@ -40,6 +41,7 @@ protected:
 TEST_F(EachDocument, TwoDocumentsGiveTwoTargetsEachAsItsDocumentAlone) {
     for (const char* to : {"text", "docx"}) {
         SCOPED_TRACE(to);
+        if (!kDocumentsBuilt && std::string(to) != "text") continue;  // no documents in this build
         const std::string ext = std::string(to) == "text" ? ".txt" : ".docx";
         const CliRun run = RunCli(dir, {"--json", "--to", to, "--batch", "--each-document", "ab.wps"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
