@@ -19,7 +19,7 @@
 
 #include "bench_files.h"
 #include "format/format_mode.h"
-#include "job/zeroed_buffer.h"
+#include "buffers/zeroed_buffer.h"
 #include "qandor/document.h"
 #include "reference/reference.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "format/bounded_input.h"
-#include "format/unit_writer.h"
+#include "cells/bounded_input.h"
+#include "cells/unit_writer.h"
 #include "modes.h"
 #include "qandor/document.h"
 #include "rescue/cell_text.h"

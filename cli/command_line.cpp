@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "qandor/lossless_utf8.h"
-#ifdef QANDOR_DOCUMENTS
 #include "qandor/document_package.h"
-#endif
 
 using namespace qandor;
+
+const bool kDocumentsBuilt = CanPackDocuments();
 
 #ifdef QANDOR_DOCUMENTS
 #define QANDOR_TO_OPTION_TEXT                                                                  \
@@ -23,13 +23,11 @@ using namespace qandor;
     "                    the language of a document's one heading, over the text\n"            \
     "                    recovered outside its regions: traditional Mongolian (mn, the\n"      \
     "                    default), with Cyrillic Mongolian (mn-Cyrl) or Chinese (zh) beside\n"
-const bool kDocumentsBuilt = true;
 #else
 #define QANDOR_TO_OPTION_TEXT                                                   \
     "  --to=text         write the text (the default)\n"                        \
     "  --to=docx|odt     editable documents (.docx, .odt): not in this build\n" \
     "  --to KIND         the same as --to=KIND\n"
-const bool kDocumentsBuilt = false;
 #endif
 
 const char kUsage[] =
@@ -355,9 +353,6 @@ JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, bool convert
     // Rescue mode reads the whole file: where it finds nothing, no target is written.
     // Format and character-range modes write what they find, as the dialog does.
     options.refuseNoText = mode == ExtractionMode::Rescue || mode == ExtractionMode::Auto;
-#ifdef QANDOR_DOCUMENTS
-    options.packDocument = PackDocument;
-#endif
     options.toolVersion = QANDOR_VERSION;
     return options;
 }

@@ -22,7 +22,7 @@ std::string JsonLine(const FileResult& result) {
     // A source without text has no target: nothing was written.
     if (result.status != FileStatus::NoText) entry.target = result.target;
     entry.status = StatusName(result.status);
-    entry.report = &result.report;
+    entry.figures = &result.report;
     entry.countConverted = result.countConverted;
     if (result.to != TargetKind::Text) entry.to = TargetExtension(result.to);
     entry.message = result.message;

@@ -42,7 +42,7 @@ assert round(version, 3) == 3.002, f"{sys.argv[1]}: version {version}, not 3.002
 
 bank=tests/menksoft/wordbank
 fidelity=("$python" tools/lib/unicode_fidelity.py --cli "$native/cli/qandor-extract" --words "$bank/wordbank-dev.txt"
-          --table "$bank/menksoft-noto3.tsv" --glyph-table engine/text/menksoft/menksoft.tsv)
+          --table "$bank/menksoft-noto3.tsv" --glyph-table engine/core/text/menksoft/menksoft.tsv)
 "${fidelity[@]}" --font "$work/NotoSansMongolian-3.002.ttf" --work "$work/current" --min 99.9 --no-boxes \
     --label "--unicode, Noto Sans Mongolian 3.002"
 # Random sequences of glyphs, which no word bank holds (a T with FVS1 before MVS, say):

@@ -22,7 +22,7 @@ const FONT_SOURCE = process.env.QANDOR_MONGOLIAN_FONT_SOURCE ||
     join(here, 'node_modules', '@fontsource', 'noto-sans-mongolian', 'files', 'noto-sans-mongolian-mongolian-400-normal.woff');
 const MARKS_SOURCE = process.env.QANDOR_MARKS_FONT_SOURCE || '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc';
 const MARKS_FONT_NUMBER = '2';  // Noto Sans CJK SC in the collection
-const MENKSOFT_TABLE = join(here, '..', 'engine', 'text', 'menksoft', 'menksoft.tsv');
+const MENKSOFT_TABLE = join(here, '..', 'engine', 'core', 'text', 'menksoft', 'menksoft.tsv');
 
 const source = name => readFileSync(join(here, 'src', name), 'utf8');
 const fflate = readFileSync(join(here, 'node_modules', 'fflate', 'umd', 'index.js'), 'utf8');

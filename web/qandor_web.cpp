@@ -191,12 +191,12 @@ EMSCRIPTEN_KEEPALIVE const char* qandor_document_report(const char* source, int 
     try {
         // The UTF-16 target without conversion counts nothing: its report needs no bytes.
         if (form != 0) Output(form);
-        const JobReport report = DocumentReport(held->document, held->counts[static_cast<std::size_t>(form)]);
+        const ExtractionFigures figures = FiguresOf(held->document, held->counts[static_cast<std::size_t>(form)]);
         ReportEntry entry;
         const std::u16string name = Utf16FromLosslessUtf8(source);
         entry.source = name;
         entry.status = "extracted";
-        entry.report = &report;
+        entry.figures = &figures;
         entry.countConverted = true;
         entry.withSourceLength = true;
         json = JsonReport(entry);

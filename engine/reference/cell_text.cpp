@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cells/text_cells.h"
-#include "format/bounded_input.h"
-#include "format/unit_writer.h"
+#include "cells/bounded_input.h"
+#include "cells/unit_writer.h"
 #include "reference/reference.h"
 #include "rescue/cell_reader.h"
 

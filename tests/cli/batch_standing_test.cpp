@@ -16,7 +16,7 @@
 #include "batch_file.h"
 #include "batch_plan.h"
 #include "cli_runner.h"
-#include "job/files.h"
+#include "files.h"
 #include "qandor/lossless_utf8.h"
 #include "sample_document.h"
 #include "temp_dir.h"

@@ -230,18 +230,4 @@ TEST_F(Documents, UsageErrors) {
 
 // A job asked for a document where nothing packs one (a build without libzip): an
 // Alert that says why, and no target left behind.
-TEST_F(Documents, AJobWithoutPackingWritesNoDocument) {
-    JobOptions options;
-    options.target = TargetKind::Odt;
-    options.replaceTargetWhole = true;
-    JobReport report;
-    const fs::path target = dir / "doc.odt";
-    const ExtractionOutcome outcome =
-        RunExtraction({fs::path(source).u16string(), target.u16string()}, options, report);
-    EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
-    EXPECT_EQ(report.failureReason, u"the documents (.docx, .odt) are not in this build");
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-}
-
 }  // namespace

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "format/bounded_input.h"
-#include "format/unit_writer.h"
+#include "cells/bounded_input.h"
+#include "cells/unit_writer.h"
 #include "modes.h"
 #include "reference/reference.h"
 #include "rescue/cell_text.h"

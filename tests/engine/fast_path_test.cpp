@@ -16,6 +16,7 @@
 #include "cells/text_cells.h"
 #include "format/format_cells.h"
 #include "format/format_mode.h"
+#include "qandor/document.h"
 #include "reference/reference.h"
 #include "scan/byte_scan.h"
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "dialog_job.h"
+#include "qandor/document_package.h"
 #include "qandor/job.h"
 #include "qandor/lossless_utf8.h"
 #include "temp_dir.h"
@@ -44,6 +45,23 @@ TEST_F(Job, CharRangeWritesByteOrderMarkAndUnits) {
     EXPECT_EQ(outcome.kind, OutcomeKind::Result);
     EXPECT_EQ(outcome.text, kSuccess + Path(target));
     EXPECT_EQ(ReadBytes(target), Fixture("<FF FE 41 00 42 00>"));
+}
+
+// A build without the ZIP packing (the Windows programs) refuses a document target and
+// leaves no file behind, not even the new one beside the target.
+TEST_F(Job, ADocumentTargetWithoutPackingIsRefused) {
+    if (CanPackDocuments()) GTEST_SKIP() << "this build packs documents";
+    WriteBytes(source, {0x41, 0x00, 0x42, 0x00});
+    JobOptions options;
+    options.target = TargetKind::Odt;
+    options.replaceTargetWhole = true;
+    JobReport report;
+    const fs::path document = dir / "doc.odt";
+    const ExtractionOutcome outcome = RunExtraction(Request(source, document), options, report);
+    EXPECT_EQ(outcome.kind, OutcomeKind::Alert);
+    EXPECT_EQ(report.failureReason, u"the documents (.docx, .odt) are not in this build");
+    EXPECT_FALSE(fs::exists(document));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(Job, FormatModeWritesRawBytesWhenNoRegionIsFound) {

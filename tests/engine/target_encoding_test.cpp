@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "job/files.h"
+#include "files.h"
 #include "qandor/lossless_utf8.h"
 #include "temp_dir.h"
 #include "text/target_encoding.h"

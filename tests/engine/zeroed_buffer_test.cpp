@@ -1,4 +1,4 @@
-#include "job/zeroed_buffer.h"
+#include "buffers/zeroed_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -178,7 +178,7 @@ test('a picked document: vertical Mongolian in the fonts, the recommended downlo
 });
 
 test('every code point the conversion writes (the glyph table\'s forms) has a glyph in the page\'s fonts', () => {
-    const [header, ...rows] = readFileSync(new URL('../../engine/text/menksoft/menksoft.tsv', import.meta.url), 'utf8')
+    const [header, ...rows] = readFileSync(new URL('../../engine/core/text/menksoft/menksoft.tsv', import.meta.url), 'utf8')
         .split('\n').filter(Boolean).map(line => line.split('\t'));
     const columns = ['java_out_of_context', 'java_initial', 'java_medial', 'java_final'].map(c => header.indexOf(c));
     const points = new Set();

@@ -1,0 +1,643 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#endif
+#if defined(__linux__) && defined(SYS_openat2) && __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define QANDOR_HAS_OPENAT2 1
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "files_platform.h"
+#include "qandor/lossless_utf8.h"
+
+namespace qandor {
+
+namespace {
+
+using file_platform::kClosedHandle;
+
+// The errors of an object that opened but is no regular file, and of a source that
+// ended early; no errno is negative.
+constexpr int kNotRegularFile = -1;
+constexpr int kEndedEarly = -2;
+
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// A path with a NUL in it names no file: it must not be cut short at the NUL.
+bool IsOpenable(const std::u16string& path) { return path.find(u'\0') == std::u16string::npos; }
+
+std::string NativeBytes(const std::u16string& path) { return LosslessUtf8FromUtf16(path); }
+
+struct OpenResult {
+    int fd = -1;
+    FileError error;
+};
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A path whose folders after its first `linkFreeFrom` characters are reached without a
+// link (a walk's folders, below the folder the user named): each is opened in turn
+// with O_NOFOLLOW, and the name is then reached through the last one's /proc entry,
+// which leads to that folder whatever is put at its name meanwhile. The folder is held
+// open while the name is used. Without /proc, or with nothing to pin, the path as it is.
+class LinkFreePath {
+public:
+    LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : bytes_(NativeBytes(path)) {
+#ifdef O_PATH
+        const std::size_t slash = path.rfind(u'/');
+        // A name right in the folder the user named has no folder of the walk to pin.
+        if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
+        static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+        if (!procMounted) return;
+        const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
+        folder_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) {
+            error_ = errno;
+            return;
+        }
+        const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+#ifdef QANDOR_HAS_OPENAT2
+        // One call for all of them where the kernel has it (Linux 5.6): a link fails it
+        // with ELOOP; a kernel or filter without it takes the steps one by one.
+        const std::size_t first = below.find_first_not_of('/');
+        if (first == std::string::npos) return;  // no folder below
+        struct open_how how {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long pinned = ::syscall(SYS_openat2, folder_, below.c_str() + first, &how, sizeof how);
+        if (pinned >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
+            if (pinned < 0) {
+                error_ = errno;
+                return;
+            }
+            ::close(folder_);
+            folder_ = static_cast<int>(pinned);
+            bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+            return;
+        }
+#endif
+        for (std::size_t at = 0; at <= below.size();) {
+            const std::size_t end = std::min(below.find('/', at), below.size());
+            const std::string step = below.substr(at, end - at);
+            at = end + 1;
+            if (step.empty() || step == ".") continue;
+            const int next = ::openat(folder_, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                struct stat status {};
+                error_ = errno == ENOTDIR && ::fstatat(folder_, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISLNK(status.st_mode)
+                             ? ELOOP
+                             : errno;
+                return;
+            }
+            ::close(folder_);
+            folder_ = next;
+        }
+        bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+#else
+        (void)linkFreeFrom;
+#endif
+    }
+    LinkFreePath(const LinkFreePath&) = delete;
+    LinkFreePath& operator=(const LinkFreePath&) = delete;
+    ~LinkFreePath() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+    const char* c_str() const { return bytes_.c_str(); }
+    // Another name of the same folder, reached as this one is (`sibling` is the path of
+    // a file beside this one).
+    std::string Beside(const std::u16string& sibling) const {
+        const std::string name = NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
+        return folder_ < 0 ? NativeBytes(sibling) : FdPath(folder_) + "/" + name;
+    }
+    int error() const { return error_; }  // of the folder that could not be reached so
+
+private:
+    std::string bytes_;
+    int folder_ = -1;
+    int error_ = 0;
+};
+
+OpenResult OpenRetrying(const LinkFreePath& path, int flags) {
+    if (path.error() != 0) return {-1, FileError(path.error())};
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {-1, FileError(errno)};
+    return {fd, {}};
+}
+
+OpenResult OpenRetrying(const std::u16string& path, int flags) {
+    if (!IsOpenable(path)) return {-1, FileError(ENOENT)};
+    return OpenRetrying(LinkFreePath(path, 0), flags);
+}
+
+// The folder a path's name stands in, as the system spells it.
+std::string FolderOf(const std::u16string& path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? "." : NativeBytes(path.substr(0, slash + 1));
+}
+
+// Hands a change of the folder's names to the disk, so that it lasts through a power cut.
+void SyncFolderOf(const std::u16string& path) {
+    const std::string folder = FolderOf(path);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Set by a test that stands for a file system without no-replace renames or hard links.
+bool noReplaceRenameMissing = false;
+
+// Where neither a no-replace rename nor a second name can be had (exFAT through FUSE,
+// MTP, many network mounts): the target is made exclusively, so that no file that
+// stands at its name is touched, and filled from the new file; on any failure it is
+// removed again, as this call made it.
+int CopyToNewFile(const char* from, const char* to) {
+    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat status {};
+    int error = ::fstat(in, &status) != 0 ? errno : 0;
+    int out = -1;
+    if (error == 0) {
+        do {
+            out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
+        } while (out < 0 && errno == EINTR);
+        if (out < 0) error = errno;
+    }
+    if (out >= 0) {
+        (void)::fchown(out, status.st_uid, status.st_gid);
+        (void)::fchmod(out, status.st_mode & 0777);
+        std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+        for (;;) {
+            const file_platform::Transferred got = file_platform::ReadSome(in, piece.data(), piece.size());
+            if (got.error.failed() || got.bytes == 0) {
+                error = static_cast<int>(got.error.code());
+                break;
+            }
+            std::size_t done = 0;
+            while (done < got.bytes && error == 0) {
+                const file_platform::Transferred put =
+                    file_platform::WriteSome(out, piece.data() + done, got.bytes - done);
+                error = put.error.failed() ? static_cast<int>(put.error.code()) : put.bytes == 0 ? ENOSPC : 0;
+                done += put.bytes;
+            }
+            if (error != 0) break;
+        }
+        if (error == 0 && ::fsync(out) != 0) error = errno;
+        if (::close(out) != 0 && error == 0) error = errno;
+        if (error != 0) ::unlink(to);
+    }
+    ::close(in);
+    if (error == 0) ::unlink(from);
+    return error;
+}
+
+// rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
+// system or C library without it, a second name for the file and the first one removed
+// (link() refuses an existing name as well), or else a copy into a new file.
+int RenameNoReplace(const char* from, const char* to) {
+    if (!noReplaceRenameMissing) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+        if (::link(from, to) == 0) {
+            ::unlink(from);
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    }
+    return CopyToNewFile(from, to);
+}
+
+// An existing target, as the name itself stands (O_PATH|O_NOFOLLOW): only a regular
+// file gives a new target its standing. fd is -1 otherwise.
+struct StandingFile {
+    int fd = -1;
+    struct stat status {};
+    int aclGroupBits = -1;  // the owning group's own bits where an access ACL has them
+};
+
+// The access ACL as Linux stores it (system.posix_acl_access): a 4-byte version, then
+// entries of a 2-byte tag, 2-byte permissions and 4-byte id, little-endian.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::uint16_t kAclUserObject = 0x01, kAclGroupObject = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
+
+std::vector<std::uint8_t> AccessAcl(int fd) {
+#ifdef __linux__
+    std::vector<std::uint8_t> acl(1024);
+    for (;;) {
+        // An O_PATH descriptor is read through its /proc name, which reaches that file.
+        const ssize_t got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
+            return acl;
+        }
+        if (errno != ERANGE || acl.size() > (1u << 20)) return {};
+        acl.resize(acl.size() * 4);
+    }
+#else
+    (void)fd;
+    return {};
+#endif
+}
+
+StandingFile OpenStanding(const std::u16string& target, std::size_t linkFreeFrom) {
+    StandingFile file;
+#ifdef O_PATH
+    if (target.empty() || !IsOpenable(target)) return file;
+    const LinkFreePath reached(target, linkFreeFrom);
+    const int fd = reached.error() != 0 ? -1 : ::open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return file;
+    if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    const std::vector<std::uint8_t> acl = AccessAcl(fd);
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        if ((acl[at] | acl[at + 1] << 8) == kAclGroupObject) file.aclGroupBits = (acl[at + 2] | acl[at + 3] << 8) & 7;
+    }
+#else
+    (void)target, (void)linkFreeFrom;
+#endif
+    return file;
+}
+
+// Gives the new file `to` the access ACL of `from`, each of its classes no more open
+// than `mode` (the owner's, the mask's or the group's without one, the others'). True
+// when there was none to copy or it was copied.
+bool CopyAccessAcl(int from, int to, mode_t mode) {
+#ifdef __linux__
+    std::vector<std::uint8_t> acl = AccessAcl(from);
+    if (acl.empty()) return true;
+    bool hasMask = false;
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        hasMask = hasMask || (acl[at] | acl[at + 1] << 8) == kAclMask;
+    }
+    for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+        const int tag = acl[at] | acl[at + 1] << 8;
+        int allowed = 7;
+        if (tag == kAclUserObject) allowed = (mode >> 6) & 7;
+        if (tag == kAclMask || (tag == kAclGroupObject && !hasMask)) allowed = (mode >> 3) & 7;
+        if (tag == kAclOther) allowed = mode & 7;
+        acl[at + 2] &= static_cast<std::uint8_t>(allowed);
+        acl[at + 3] = 0;
+    }
+    return ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0;
+#else
+    (void)from, (void)to, (void)mode;
+    return true;
+#endif
+}
+
+// A folder may give a new file more than this process asked: its own group (a
+// set-group-ID folder) or an access ACL made from its default one, whose named users
+// and groups get the group class. Neither was chosen for the source, so the group
+// class is given no more than the source gives others. A group that is the source's or
+// this process's own, and an ACL copied from the replaced target, are as chosen.
+void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return;
+    const bool folderGroup = source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group &&
+                             status.st_gid != ::getegid();
+    const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
+    if (!folderGroup && !folderAcl) return;
+    const mode_t mode = status.st_mode & 0777;
+    const mode_t limited = (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(source.permissions & 7) << 3));
+    if (limited != mode) (void)::fchmod(fd, limited);
+}
+
+}  // namespace
+
+FileError FileError::NotRegularFile() { return FileError(kNotRegularFile); }
+FileError FileError::EndedEarly() { return FileError(kEndedEarly); }
+
+FileError::Kind FileError::kind() const {
+    switch (code_) {
+        case 0: return Kind::None;
+        case EEXIST: return Kind::Exists;
+        case ENOENT: return Kind::NotFound;
+        case EACCES:
+        case EPERM: return Kind::AccessDenied;
+        case ENAMETOOLONG: return Kind::NameTooLong;
+        default: return Kind::Other;
+    }
+}
+
+std::u16string FileError::Reason() const {
+    if (code_ == 0) return {};
+    if (code_ == kNotRegularFile) return u"Not a regular file";
+    if (code_ == kEndedEarly) return u"The file ended before its measured length (it shrank while read)";
+    return Utf16FromLosslessUtf8(std::strerror(static_cast<int>(code_)));
+}
+
+namespace file_platform {
+
+Transferred ReadSome(std::intptr_t handle, std::uint8_t* buffer, std::size_t length) {
+    for (;;) {
+        const ssize_t got = ::read(Descriptor(handle), buffer, length);
+        if (got >= 0) return {static_cast<std::size_t>(got), {}};
+        if (errno != EINTR) return {0, FileError(errno)};
+    }
+}
+
+Transferred WriteSome(std::intptr_t handle, const std::uint8_t* bytes, std::size_t length) {
+    for (;;) {
+        const ssize_t put = ::write(Descriptor(handle), bytes, length);
+        if (put >= 0) return {static_cast<std::size_t>(put), {}};
+        if (errno != EINTR) return {0, FileError(errno)};
+    }
+}
+
+FileError DiskFull() { return FileError(ENOSPC); }
+FileError Stopped() { return FileError(EINTR); }
+
+Created CreateNew(const std::u16string& path, std::size_t linkFreeFrom) {
+    const OpenResult opened = IsOpenable(path)
+                                  ? OpenRetrying(LinkFreePath(path, linkFreeFrom), O_WRONLY | O_CREAT | O_EXCL)
+                                  : OpenResult{-1, FileError(ENOENT)};
+    return {opened.fd, opened.error};
+}
+
+std::size_t NameStart(const std::u16string& path) { return path.rfind(u'/') + 1; }  // 0 without a slash
+
+bool NameFits(const std::u16string& name) { return NativeBytes(name).size() <= 255; }
+
+std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u16string& target,
+                                             const SourceStanding& source, std::size_t linkFreeFrom) {
+    const int fd = Descriptor(handle);
+    struct stat created {};
+    if (::fstat(fd, &created) != 0) return std::nullopt;
+    // What stands at the name, the name itself: a link to another file gives nothing.
+    const StandingFile existing = OpenStanding(target, linkFreeFrom);
+    const bool replaces = existing.fd >= 0;
+    mode_t mode = (replaces ? existing.status.st_mode : created.st_mode) & 0777 & source.permissions;
+    if (replaces) {
+        // The owner first: a change of owner may clear permission bits. Only a privileged
+        // process may give a file away, and it gives it only to whom the source belongs.
+        const bool sameOwner = source.owner == static_cast<std::int64_t>(existing.status.st_uid);
+        const bool sameGroup = source.group == static_cast<std::int64_t>(existing.status.st_gid);
+        if (sameOwner || sameGroup) {
+            const uid_t owner = sameOwner ? existing.status.st_uid : static_cast<uid_t>(-1);
+            const gid_t group = sameGroup ? existing.status.st_gid : static_cast<gid_t>(-1);
+            if (::fchown(fd, owner, group) != 0 && sameGroup) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+        }
+    }
+    if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
+    const bool oldAcl = replaces && !AccessAcl(existing.fd).empty();
+    const bool aclCopied = oldAcl && CopyAccessAcl(existing.fd, fd, mode);
+    if (oldAcl && !aclCopied) {
+        // The ACL could not be copied: the stricter standing is kept, whose group bits
+        // are what the file's own group had, not the mask.
+        const int groupBits = existing.aclGroupBits;
+        if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
+    }
+    if (replaces) ::close(existing.fd);
+    LimitFolderGivenAccess(fd, source, aclCopied);
+    return IdentityOf(created);
+}
+
+}  // namespace file_platform
+
+Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link, std::size_t linkFreeFrom) {
+    if (!IsOpenable(path)) return FileError(ENOENT);
+    const LinkFreePath reached(path, linkFreeFrom);
+    if (reached.error() != 0) return FileError(reached.error());
+    const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
+    // What the name stands for is looked at before anything is opened. A name that may
+    // be a link is looked at through an O_PATH descriptor (which opens nothing) and the
+    // file opened through its /proc name, which leads nowhere else. A name that must
+    // not be a link is looked at with lstat and opened with O_NOFOLLOW: no link can
+    // then lead elsewhere, and what else may be put in its place meanwhile (a FIFO)
+    // opens without blocking and is refused below as not the same file.
+    struct stat status {};
+    int looked = -1;
+#ifdef O_PATH
+    if (link == SourceLink::Follow) {
+        const OpenResult opened = OpenRetrying(reached, O_PATH);
+        if (opened.fd < 0) return opened.error;
+        looked = opened.fd;
+        if (::fstat(looked, &status) != 0) {
+            const int error = errno;
+            ::close(looked);
+            return FileError(error);
+        }
+    }
+#endif
+    if (looked < 0) {
+        if ((noFollow ? ::lstat(reached.c_str(), &status) : ::stat(reached.c_str(), &status)) != 0) {
+            return FileError(errno);
+        }
+    }
+    FileError refused;
+    if (S_ISLNK(status.st_mode))
+        refused = FileError(ELOOP);
+    else if (S_ISDIR(status.st_mode))
+        refused = FileError(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        refused = FileError::NotRegularFile();
+    if (refused.failed()) {
+        if (looked >= 0) ::close(looked);
+        return refused;
+    }
+    OpenResult opened;
+    bool byName = looked < 0;
+    if (looked >= 0) {
+        do {
+            opened.fd = ::open(FdPath(looked).c_str(), O_RDONLY | O_CLOEXEC);
+        } while (opened.fd < 0 && errno == EINTR);
+        // Without /proc the name is opened again, and must still be the same file.
+        byName = opened.fd < 0 && errno == ENOENT;
+        if (opened.fd < 0 && !byName) opened.error = FileError(errno);
+        ::close(looked);
+    }
+    if (byName) opened = OpenRetrying(reached, O_RDONLY | O_NONBLOCK | noFollow);
+    if (opened.fd < 0) return opened.error;
+    struct stat openedStatus = status;
+    if ((byName && ::fstat(opened.fd, &openedStatus) != 0) || !S_ISREG(openedStatus.st_mode) ||
+        !(IdentityOf(openedStatus) == IdentityOf(status))) {
+        ::close(opened.fd);
+        return FileError::NotRegularFile();
+    }
+    const SourceStanding standing{static_cast<std::uint32_t>(openedStatus.st_mode & 0777),
+                                  static_cast<std::int64_t>(openedStatus.st_uid),
+                                  static_cast<std::int64_t>(openedStatus.st_gid)};
+    return SourceFile(opened.fd, IdentityOf(openedStatus), standing, static_cast<std::int64_t>(openedStatus.st_size));
+}
+
+std::int64_t SourceFile::MeasureLength() {
+    if (openedLength_ > 0) return openedLength_;
+    const off_t end = ::lseek(Descriptor(handle_), 0, SEEK_END);
+    if (end < 0) return -1;
+    ::lseek(Descriptor(handle_), 0, SEEK_SET);
+    return end;
+}
+
+void SourceFile::Close() {
+    if (handle_ != kClosedHandle) ::close(Descriptor(handle_));
+    handle_ = kClosedHandle;
+}
+
+Opened<TargetFile> TargetFile::Open(const std::u16string& path) {
+    const OpenResult opened = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (opened.fd < 0) return opened.error;
+    return TargetFile(opened.fd, true);
+}
+
+TargetFile TargetFile::StandardOutput() { return TargetFile(STDOUT_FILENO, false); }
+
+bool TargetFile::Flush() {
+    if (error_.failed()) return false;
+    if (::fsync(Descriptor(handle_)) == 0) return true;
+    return Fail(FileError(errno));
+}
+
+void TargetFile::StartWriteOut() {
+#ifdef __linux__
+    // A small file is written out by the group's flush as soon as it would be by this.
+    constexpr std::uint64_t kWorthStarting = std::uint64_t{256} << 10;
+    if (!error_.failed() && written_ >= kWorthStarting) {
+        (void)::sync_file_range(Descriptor(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+}
+
+bool TargetFile::Close() {
+    if (handle_ == kClosedHandle) return !error_.failed();
+    const int result = owned_ ? ::close(Descriptor(handle_)) : 0;
+    handle_ = kClosedHandle;
+    if (result != 0) return Fail(FileError(errno));
+    return !error_.failed();
+}
+
+std::optional<FileIdentity> IdentityOfExistingFile(const std::u16string& path) {
+    struct stat status {};
+    if (!IsOpenable(path) || ::stat(NativeBytes(path).c_str(), &status) != 0) return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<FileIdentity> IdentityOfStandardOutput() {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<ExistingFile> InspectExistingFile(const std::u16string& path) {
+    struct stat status {};
+    if (!IsOpenable(path) || ::stat(NativeBytes(path).c_str(), &status) != 0) return std::nullopt;
+    return ExistingFile{IdentityOf(status), S_ISREG(status.st_mode)};
+}
+
+bool NameExists(const std::u16string& path) {
+    struct stat status {};
+    return IsOpenable(path) && ::lstat(NativeBytes(path).c_str(), &status) == 0;
+}
+
+FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Replace replace, FolderFlush folderFlush,
+                      std::size_t linkFreeFrom) {
+    if (!IsOpenable(to)) return FileError(ENOENT);
+    // The new file stands beside its target: one folder, reached once for both names.
+    const LinkFreePath toReached(to, linkFreeFrom);
+    if (toReached.error() != 0) return FileError(toReached.error());
+    const bool beside = from.substr(0, from.rfind(u'/') + 1) == to.substr(0, to.rfind(u'/') + 1);
+    const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
+    const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
+    if (fromReached.error() != 0) return FileError(fromReached.error());
+    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.c_str();
+    const char* const toBytes = toReached.c_str();
+    const int error = replace == Replace::Existing ? (::rename(fromBytes, toBytes) == 0 ? 0 : errno)
+                                                   : RenameNoReplace(fromBytes, toBytes);
+    if (error != 0) return FileError(error);
+    if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
+    return {};
+}
+
+void FlushFolders(const std::vector<std::u16string>& paths) {
+    std::set<std::string> folders;
+    for (const std::u16string& path : paths) {
+        if (IsOpenable(path)) folders.insert(FolderOf(path));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+bool FileSystemsCanBeFlushed() {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
+#ifdef __linux__
+    // One folder of each file system: syncfs writes out every file of it and waits. A
+    // new file stands in its target's folder: each folder is looked at once.
+    std::set<std::string> folders;
+    for (const std::u16string& path : paths) {
+        if (!IsOpenable(path)) return FileError(ENOENT);
+        folders.insert(FolderOf(path));
+    }
+    std::map<dev_t, std::string> fileSystems;
+    for (const std::string& folder : folders) {
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0) return FileError(errno);
+        fileSystems.emplace(status.st_dev, folder);
+    }
+    for (const auto& [device, folder] : fileSystems) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return FileError(errno);
+        const int result = ::syncfs(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(error);
+    }
+#else
+    for (const std::u16string& path : paths) {
+        const int fd = IsOpenable(path) ? ::open(NativeBytes(path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd < 0) return FileError(errno);
+        const int result = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        if (result != 0) return FileError(error);
+    }
+#endif
+    return {};
+}
+
+void RemoveFile(const std::u16string& path) {
+    if (!path.empty()) ::unlink(NativeBytes(path).c_str());
+}
+
+void PretendNoReplaceRenamesAreMissing(bool missing) { noReplaceRenameMissing = missing; }
+
+}  // namespace qandor
