@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MarkerIndex markers;
     IndexRegionMarkers(input, dataLength, markers);
     const BoundedInput bulk(input, &markers), stepByStep(input, nullptr, Reading::StepByStep);
-    for (FormatRegion region : kFormatRegions) {
+    for (const RegionDescription& described : kRegionTable) {
+        const FormatRegion region = described.region;
         const RegionResult fast = RunRegionInto(region, bulk, dataLength, room);
         const RegionResult plain = RunRegionInto(region, stepByStep, dataLength, room);
         if (fast.units != plain.units || fast.run.found != plain.run.found ||

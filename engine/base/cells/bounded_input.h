@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 
+#include "cells/text_cells.h"
 #include "qandor/stop_token.h"
 #include "scan/byte_scan.h"
 
@@ -36,19 +37,6 @@ std::size_t SearchInPieces(const StopToken* stop, std::size_t from, std::size_t 
         from += kStopStride;
     }
     return search(from, end);
-}
-
-// A fixed byte pattern held as the little-endian cells it is compared by.
-template <std::size_t Cells>
-using CellPattern = std::array<std::uint32_t, Cells>;
-
-// The cells of an 8-byte text, such as a region marker.
-constexpr CellPattern<2> TextPattern(const char (&text)[9]) {
-    CellPattern<2> cells{};
-    for (int i = 0; i < 8; ++i) {
-        cells[i / 4] |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * (i % 4));
-    }
-    return cells;
 }
 
 // The first offsets at which some 8-byte markers stand in the input, found together in

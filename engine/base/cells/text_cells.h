@@ -1,9 +1,29 @@
 // The vocabulary of text in a WPS2002 document, one place for every mode, the fuzz
-// targets and the tests: which 16-bit units are text, and the cells that end or part
-// runs of character cells (32-bit little-endian, the unit in the low half).
+// targets and the tests: which 16-bit units are text, the cells that end or part runs of
+// character cells (32-bit little-endian, the unit in the low half), and every fixed
+// pattern a mode looks for: the region markers, the tags, terminators and records.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+namespace qandor {
+
+// A fixed byte pattern held as the little-endian cells it is compared by.
+template <std::size_t Cells>
+using CellPattern = std::array<std::uint32_t, Cells>;
+
+// The cells of an 8-byte text, such as a region marker.
+constexpr CellPattern<2> TextPattern(const char (&text)[9]) {
+    CellPattern<2> cells{};
+    for (int i = 0; i < 8; ++i) {
+        cells[i / 4] |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * (i % 4));
+    }
+    return cells;
+}
+
+}  // namespace qandor
 
 namespace qandor::cells {
 
@@ -38,7 +58,31 @@ constexpr bool IsCellTextUnit(std::uint32_t unit) {
 inline constexpr std::uint32_t kParagraphMarkCells[2] = {0x0000000D, 0x00000000};
 inline constexpr std::uint16_t kParagraphEndUnit = 0x000D;
 
+// The same two cells as a pattern.
+inline constexpr CellPattern<2> kParagraphMark = {kParagraphMarkCells[0], kParagraphMarkCells[1]};
+
 // FF FF FF FF: a separator cell, where a header's counts are anchored.
 inline constexpr std::uint32_t kSeparatorCell = 0xFFFFFFFF;
+
+// The region markers, 8 bytes of text each: a region runs from its start marker to the
+// first end marker at or after it (text box: CFrameTe to WPS2002®; table: CTableEl to
+// [WPSText; body text: [WPSText to PageInfo).
+inline constexpr CellPattern<2> kFrameTextMarker = TextPattern("CFrameTe");
+inline constexpr CellPattern<2> kWps2002Marker = TextPattern("WPS2002\xAE");
+inline constexpr CellPattern<2> kTableElementMarker = TextPattern("CTableEl");
+inline constexpr CellPattern<2> kWpsTextMarker = TextPattern("[WPSText");
+inline constexpr CellPattern<2> kPageInfoMarker = TextPattern("PageInfo");
+
+// 01 00 00 FF FF FF 00 00: one per text box, anywhere in the text-box region.
+inline constexpr CellPattern<2> kTextBoxTag = {0xFF000001, 0x0000FFFF};
+// 50 00 00 00 00 0E 00 00: ends a text box.
+inline constexpr CellPattern<2> kBoxTerminator = {0x00000050, 0x00000E00};
+// 50 00 00 00 00 00 00 00 00 00 20 00: ends a block of body text early, behind a run.
+inline constexpr CellPattern<3> kClosingRecord = {0x00000050, 0x00000000, 0x00200000};
+// Its first two cells; behind a separator cell and a zero cell, the end of the text.
+inline constexpr CellPattern<2> kClosingStart = {kClosingRecord[0], kClosingRecord[1]};
+static_assert(kBoxTerminator[0] == kClosingRecord[0], "a box terminator and a closing record begin alike");
+// 02 00 00 00 00 00 00 00 00 00 00 00, twice: a table entry of one run of cells follows.
+inline constexpr CellPattern<6> kSingleRunMarker = {2, 0, 0, 2, 0, 0};
 
 }  // namespace qandor::cells

@@ -9,13 +9,11 @@ namespace qandor {
 
 namespace {
 
-constexpr SectionKind kRegionKinds[] = {SectionKind::TextBox, SectionKind::Table, SectionKind::BodyText};
-
 // The kind that the heading at `at` names; Recovered for a heading cut short.
 SectionKind KindOfHeading(std::u16string_view units, std::size_t at) {
     const std::u16string_view rest = units.substr(at);
-    for (std::size_t r = 0; r < std::size(kRegionHeadings); ++r) {
-        if (rest.starts_with(kRegionHeadings[r])) return kRegionKinds[r];
+    for (const RegionDescription& region : kRegionTable) {
+        if (rest.starts_with(region.heading)) return region.section;
     }
     return SectionKind::Recovered;
 }
@@ -53,11 +51,11 @@ std::vector<Section> WholeSection(SectionKind kind, std::int32_t count, std::int
 std::vector<Section> FormatSections(const FormatTrace& trace, std::int32_t count, std::int64_t sourceLength) {
     if (!FoundRegions(trace).any()) return WholeSection(SectionKind::RawBytes, count, sourceLength);
     std::vector<Section> sections;
-    for (std::size_t r = 0; r < std::size(trace.regions); ++r) {
-        const RegionTrace& region = trace.regions[r];
+    for (const RegionDescription& described : kRegionTable) {
+        const RegionTrace& region = trace.of(described.region);
         if (!region.found) continue;
         Section section;
-        section.kind = kRegionKinds[r];
+        section.kind = described.section;
         SetRegionSource(region, section);
         if (region.textBegin > region.sectionBegin && region.sectionEnd >= region.textBegin) {
             section.whole = {region.sectionBegin, region.sectionEnd};
@@ -67,8 +65,7 @@ std::vector<Section> FormatSections(const FormatTrace& trace, std::int32_t count
             section.whole = {region.sectionBegin, count};
             section.text = {count, count};
         }
-        if (section.kind == SectionKind::Table) section.entries = trace.tableEntries;
-        if (section.kind == SectionKind::TextBox) section.entries = trace.textBoxes;
+        if (const std::vector<UnitRange>* pieces = trace.pieces(described.pieces)) section.entries = *pieces;
         sections.push_back(std::move(section));
     }
     // The units of a region whose banner filled the output belong to its section.
@@ -129,11 +126,12 @@ std::vector<Section> HeadedSections(std::u16string_view units, const TextStretch
     // Where each section was read from: a region's markers; recovered text lies between
     // the kept regions around it, in file order.
     for (Section& section : sections) {
-        for (std::size_t r = 0; r < std::size(kRegionKinds); ++r) {
-            if (section.kind == kRegionKinds[r]) SetRegionSource(trace.regions[r], section);
+        for (const RegionDescription& region : kRegionTable) {
+            if (section.kind != region.section) continue;
+            SetRegionSource(trace.of(region.region), section);
+            if (const std::vector<UnitRange>* pieces = trace.pieces(region.pieces))
+                AddPieces(trace.of(region.region), *pieces, section);
         }
-        if (section.kind == SectionKind::Table) AddPieces(trace.regions[1], trace.tableEntries, section);
-        if (section.kind == SectionKind::TextBox) AddPieces(trace.regions[0], trace.textBoxes, section);
     }
     SetRecoveredSources(sections, sourceLength);
     return sections;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "format/region_table.h"
 #include "rescue/transfer_damage.h"
 #include "text/utf8.h"
 
@@ -77,12 +78,15 @@ std::string JsonReport(const ReportEntry& entry) {
     AppendNameOrNull(line, ModeUsedName(report.mode));
     line += ",\"regions\":";
     if (report.regions) {
-        line += "{\"textBox\":";
-        line += Boolean(report.regions->textBox);
-        line += ",\"table\":";
-        line += Boolean(report.regions->table);
-        line += ",\"text\":";
-        line += Boolean(report.regions->text);
+        char separator = '{';
+        for (const RegionDescription& region : kRegionTable) {
+            line += separator;
+            line += '"';
+            line += region.reportField;
+            line += "\":";
+            line += Boolean((*report.regions).*region.found);
+            separator = ',';
+        }
         line += "}";
     } else {
         line += "null";

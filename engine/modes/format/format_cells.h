@@ -8,11 +8,8 @@
 
 namespace qandor {
 
-// 0D 00 00 00 00 00 00 00: ends a paragraph; written as CR LF.
-inline constexpr CellPattern<2> kParagraphMark = {cells::kParagraphMarkCells[0], cells::kParagraphMarkCells[1]};
-
-// FF FF FF FF: stands where a header's counts are anchored.
-inline constexpr std::uint32_t kSeparatorCell = cells::kSeparatorCell;
+using cells::kParagraphMark;
+using cells::kSeparatorCell;
 
 // A character cell carries one UTF-16 code unit in its low 16 bits.
 inline char16_t CharacterUnit(std::uint32_t cell) { return static_cast<char16_t>(cell & 0xFFFF); }

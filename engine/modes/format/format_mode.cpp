@@ -11,12 +11,6 @@ namespace qandor {
 
 namespace {
 
-constexpr bool FormatRegions::*kFoundFlags[] = {
-    &FormatRegions::textBox,
-    &FormatRegions::table,
-    &FormatRegions::text,
-};
-
 std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t dataLength, std::span<char16_t> output,
                           const StopToken* stop) {
     // The bytes stand behind the byte-order mark exactly as in the source; an odd last
@@ -42,24 +36,11 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 
 }  // namespace
 
-bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state) {
-    switch (region) {
-        case FormatRegion::TextBox: LocateTextBoxRegion(input, state); break;
-        case FormatRegion::Table: LocateTableRegion(input, state); break;
-        case FormatRegion::Text: LocateTextRegion(input, state); break;
-    }
-    return state.regionEnd < state.dataLength;
-}
-
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
                         std::vector<UnitRange>* pieces) {
     state.cursor = state.position;
     try {
-        switch (region) {
-            case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units, pieces); break;
-            case FormatRegion::Table: DecodeTableRegion(input, state, units, pieces); break;
-            case FormatRegion::Text: DecodeTextRegion(input, state, units); break;
-        }
+        Describe(region).decode(input, state, units, pieces);
     } catch (const OutsideInput&) {
         return RegionStop::OutsideInput;
     } catch (const OutputFull&) {
@@ -98,21 +79,20 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
     UnitWriter writer(output.first(2 * static_cast<std::size_t>(dataLength)));
 
     try {
-        for (std::size_t r = 0; r < std::size(kRegionHeadings); ++r) {
+        for (const RegionDescription& region : kRegionTable) {
             bounded.LookForStop();
-            if (!LocateRegion(kFormatRegions[r], bounded, state)) continue;
-            regions.*kFoundFlags[r] = true;
-            RegionTrace& at = traced.regions[r];
+            if (!LocateRegion(region.region, bounded, state)) continue;
+            regions.*region.found = true;
+            RegionTrace& at = traced.of(region.region);
             at = {true, state.position, state.regionEnd, state.position, false, writer.count(), 0, 0};
             writer.Put(kSectionBanner);
-            writer.Put(kRegionHeadings[r]);
+            writer.Put(region.heading);
             at.textBegin = writer.count();
             UnitWriter decoded(writer.rest());
             // A region that would leave the buffer ends where its next read would.
-            const bool table = kFormatRegions[r] == FormatRegion::Table;
-            const bool boxes = kFormatRegions[r] == FormatRegion::TextBox;
-            std::vector<UnitRange>* pieces = table ? &traced.tableEntries : boxes ? &traced.textBoxes : nullptr;
-            const RegionStop stop = DecodeRegion(kFormatRegions[r], bounded, state, decoded, pieces);
+            const bool boxes = region.pieces == RegionPieces::TextBoxes;
+            std::vector<UnitRange>* pieces = traced.pieces(region.pieces);
+            const RegionStop stop = DecodeRegion(region.region, bounded, state, decoded, pieces);
             at.stop = state.position;
             if (boxes) {
                 // Each box runs up to the next one's beginning, the last to the region's end.

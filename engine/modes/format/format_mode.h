@@ -1,8 +1,6 @@
 // The routines of format mode. Each locator leaves its region's bounds in the
-// ScanState; the region is found when regionEnd < dataLength. Each decoder starts at
-// the region's start marker (state.position), appends its units through `region`,
-// whose count is the region count, and may throw: OutsideInput when its next read
-// would leave the input buffer, OutputFull when its next unit would not fit.
+// ScanState; the region is found when regionEnd < dataLength. The decoders and what
+// tells the regions apart are in format/region_table.h.
 #pragma once
 
 #include <string_view>
@@ -10,6 +8,7 @@
 
 #include "cells/bounded_input.h"
 #include "format/format_trace.h"
+#include "format/region_table.h"
 #include "cells/unit_writer.h"
 #include "modes.h"
 #include "qandor/format_regions.h"
@@ -24,35 +23,11 @@ void LocateTextBoxRegion(const BoundedInput& input, ScanState& state);
 void LocateTableRegion(const BoundedInput& input, ScanState& state);
 void LocateTextRegion(const BoundedInput& input, ScanState& state);
 
-// `boxes`, when given, gets where each box's units begin in the region's units (each
-// range empty: a box runs up to the next one's beginning, the last to the region's end).
-void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
-                         std::vector<UnitRange>* boxes = nullptr);
-// `entries`, when given, gets where each entry's text lies in the region's units.
-void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
-                       std::vector<UnitRange>* entries = nullptr);
-void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
-
-// The three regions, in the order in which format mode locates and writes them, and
-// the heading behind the banner of each.
-enum class FormatRegion { TextBox, Table, Text };
-inline constexpr FormatRegion kFormatRegions[] = {FormatRegion::TextBox, FormatRegion::Table, FormatRegion::Text};
-inline constexpr std::u16string_view kRegionHeadings[] = {
-    u"Menk WPS2002 Text Box:\n ",
-    u"Menk WPS2002 Table:\n ",
-    u"Menk WPS2002 Text:\n ",
-};
-
-// The marker a region begins with: each document has one of each region it holds.
-const CellPattern<2>& RegionStartMarker(FormatRegion region);
-// The marker that ends it: the first one at or after its start marker.
-const CellPattern<2>& RegionEndMarker(FormatRegion region);
-
 // How the decoding of a region stopped: it returned, its next read would have left the
 // input buffer (the region ends there), or its next unit would not have fit.
 enum class RegionStop { Returned, OutsideInput, OutputFull };
 
-// Runs the region's locator; true when it found the region (regionEnd < dataLength).
+// Locates the region by its markers; true when it found it (regionEnd < dataLength).
 bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state);
 
 // Decodes a located region as format mode does: from its start marker (the cursor is

@@ -2,9 +2,12 @@
 // keep a region's text and to look for more where a decoder stopped early.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "format/region_table.h"
 #include "qandor/format_regions.h"
 #include "qandor/unit_range.h"
 #include "text_stretches.h"
@@ -22,18 +25,27 @@ struct RegionTrace {
     std::int32_t sectionEnd = 0;    // from textBegin on
 };
 
-// For the text-box, table and text regions, in that order.
 struct FormatTrace {
-    RegionTrace regions[3];
+    std::array<RegionTrace, kRegionCount> regions;  // indexed as the region table
+    RegionTrace& of(FormatRegion region) { return regions[static_cast<std::size_t>(region)]; }
+    const RegionTrace& of(FormatRegion region) const { return regions[static_cast<std::size_t>(region)]; }
     bool outputFull = false;  // the output buffer filled up; the rest was not looked at
     // Each table entry's text in the output, in order.
     std::vector<UnitRange> tableEntries;
     // Each text box's text in the output, in order.
     std::vector<UnitRange> textBoxes;
+
+    // Where a region's decoder left what it tells besides its units (none: nullptr).
+    std::vector<UnitRange>* pieces(RegionPieces kind) {
+        return kind == RegionPieces::TableEntries ? &tableEntries : kind == RegionPieces::TextBoxes ? &textBoxes : nullptr;
+    }
+    const std::vector<UnitRange>* pieces(RegionPieces kind) const { return const_cast<FormatTrace*>(this)->pieces(kind); }
 };
 
 inline FormatRegions FoundRegions(const FormatTrace& trace) {
-    return {trace.regions[0].found, trace.regions[1].found, trace.regions[2].found};
+    FormatRegions found;
+    for (const RegionDescription& region : kRegionTable) found.*region.found = trace.of(region.region).found;
+    return found;
 }
 
 // The decoded text of each region found, behind its banner and heading.

@@ -8,11 +8,22 @@ namespace qandor {
 
 namespace {
 
-inline constexpr CellPattern<2> kFrameTextMarker = TextPattern("CFrameTe");
-inline constexpr CellPattern<2> kWps2002Marker = TextPattern("WPS2002\xAE");
-inline constexpr CellPattern<2> kTableElementMarker = TextPattern("CTableEl");
-inline constexpr CellPattern<2> kWpsTextMarker = TextPattern("[WPSText");
-inline constexpr CellPattern<2> kPageInfoMarker = TextPattern("PageInfo");
+// Every region's markers, each once, in the table's order: the marker index's patterns.
+struct RegionMarkers {
+    std::array<CellPattern<2>, 2 * kRegionCount> patterns{};
+    std::size_t count = 0;
+};
+constexpr RegionMarkers kRegionMarkers = [] {
+    RegionMarkers markers;
+    for (const RegionDescription& region : kRegionTable) {
+        for (const CellPattern<2>& marker : {region.startMarker, region.endMarker}) {
+            bool seen = false;
+            for (std::size_t i = 0; i < markers.count; ++i) seen = seen || markers.patterns[i] == marker;
+            if (!seen) markers.patterns[markers.count++] = marker;
+        }
+    }
+    return markers;
+}();
 
 // Sets state.position and state.cursor to the first offset from `from` on at which
 // marker matches, or position to dataLength (cursor on its last cell) when none does.
@@ -26,7 +37,8 @@ void SearchMarker(const BoundedInput& input, ScanState& state, std::int32_t from
     } while (found < state.dataLength);
 }
 
-void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern<2>& start, const CellPattern<2>& end) {
+void LocateRegionBetween(const BoundedInput& input, ScanState& state, const CellPattern<2>& start,
+                         const CellPattern<2>& end) {
     state.cursor = kNoCell;
     state.position = 0;
     state.regionEnd = 0;
@@ -41,39 +53,16 @@ void LocateRegion(const BoundedInput& input, ScanState& state, const CellPattern
 void IndexRegionMarkers(std::span<const std::uint8_t> input, std::int32_t dataLength, MarkerIndex& index,
                         const StopToken* stop) {
     if (!byte_scan::FindsPatternsTogether() || dataLength <= 0) return;
-    static constexpr CellPattern<2> kMarkers[] = {kFrameTextMarker, kWps2002Marker, kTableElementMarker, kWpsTextMarker,
-                                                  kPageInfoMarker};
-    index.Build(input, dataLength, kMarkers, stop);
+    index.Build(input, dataLength, std::span(kRegionMarkers.patterns).first(kRegionMarkers.count), stop);
 }
 
-const CellPattern<2>& RegionStartMarker(FormatRegion region) {
-    switch (region) {
-        case FormatRegion::TextBox: return kFrameTextMarker;
-        case FormatRegion::Table: return kTableElementMarker;
-        case FormatRegion::Text: break;
-    }
-    return kWpsTextMarker;
+bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& state) {
+    LocateRegionBetween(input, state, Describe(region).startMarker, Describe(region).endMarker);
+    return state.regionEnd < state.dataLength;
 }
 
-const CellPattern<2>& RegionEndMarker(FormatRegion region) {
-    switch (region) {
-        case FormatRegion::TextBox: return kWps2002Marker;
-        case FormatRegion::Table: return kWpsTextMarker;
-        case FormatRegion::Text: break;
-    }
-    return kPageInfoMarker;
-}
-
-void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) {
-    LocateRegion(input, state, kFrameTextMarker, kWps2002Marker);
-}
-
-void LocateTableRegion(const BoundedInput& input, ScanState& state) {
-    LocateRegion(input, state, kTableElementMarker, kWpsTextMarker);
-}
-
-void LocateTextRegion(const BoundedInput& input, ScanState& state) {
-    LocateRegion(input, state, kWpsTextMarker, kPageInfoMarker);
-}
+void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) { LocateRegion(FormatRegion::TextBox, input, state); }
+void LocateTableRegion(const BoundedInput& input, ScanState& state) { LocateRegion(FormatRegion::Table, input, state); }
+void LocateTextRegion(const BoundedInput& input, ScanState& state) { LocateRegion(FormatRegion::Text, input, state); }
 
 }  // namespace qandor

@@ -13,8 +13,7 @@ namespace qandor {
 
 namespace {
 
-// 02 00 00 00 00 00 00 00 00 00 00 00, twice: one run of cells follows.
-inline constexpr CellPattern<6> kSingleRunMarker = {2, 0, 0, 2, 0, 0};
+using cells::kSingleRunMarker;
 
 bool BeginsEntry(const BoundedInput& input, std::int32_t at) {
     return input.matches(at, kSingleRunMarker) || input.cell(at) == kSeparatorCell;

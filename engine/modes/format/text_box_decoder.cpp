@@ -15,10 +15,8 @@ namespace qandor {
 
 namespace {
 
-// 01 00 00 FF FF FF 00 00: one per text box, anywhere in the region.
-inline constexpr CellPattern<2> kTextBoxTag = {0xFF000001, 0x0000FFFF};
-// 50 00 00 00 00 0E 00 00: ends a text box.
-inline constexpr CellPattern<2> kBoxTerminator = {0x00000050, 0x00000E00};
+using cells::kBoxTerminator;
+using cells::kTextBoxTag;
 
 std::uint32_t CountTextBoxTags(const BoundedInput& input, ScanState& state) {
     std::uint32_t tagCount = 0;

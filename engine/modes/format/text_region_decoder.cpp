@@ -11,10 +11,8 @@ namespace qandor {
 
 namespace {
 
-// 50 00 00 00 00 00 00 00 00 00 20 00: ends a block early, behind a run.
-inline constexpr CellPattern<3> kClosingRecord = {0x00000050, 0x00000000, 0x00200000};
-// Its first two cells; behind a separator cell and a zero cell, the end of the text.
-inline constexpr CellPattern<2> kClosingStart = {kClosingRecord[0], kClosingRecord[1]};
+using cells::kClosingRecord;
+using cells::kClosingStart;
 
 // The cell 16 bytes before the region's first separator cell, or 0 without one.
 std::uint32_t ReadBlockCount(const BoundedInput& input, const ScanState& state) {

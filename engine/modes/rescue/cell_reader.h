@@ -12,8 +12,8 @@ namespace qandor::rescue {
 
 inline constexpr std::uint32_t kParagraphMarkFirst = cells::kParagraphMarkCells[0];
 inline constexpr std::uint32_t kSeparator = cells::kSeparatorCell;
-inline constexpr std::uint32_t kRecordFirst = 0x00000050;  // closing record, box terminator
-inline constexpr std::uint32_t kTerminatorSecond = 0x00000E00;
+inline constexpr std::uint32_t kRecordFirst = cells::kClosingRecord[0];  // closing record, box terminator
+inline constexpr std::uint32_t kTerminatorSecond = cells::kBoxTerminator[1];
 // A cell outside the range reads as this: not text, no run length, no mark.
 inline constexpr std::uint32_t kOutside = 0xFFFFFFFF;
 

@@ -11,7 +11,7 @@ namespace qandor {
 
 namespace {
 
-constexpr std::size_t kRegions = std::size(kFormatRegions);
+constexpr std::size_t kRegions = kRegionCount;
 
 // The first offset of each region's start marker in [from, dataLength), dataLength where
 // there is none. A marker that stood nowhere from an earlier offset on is not looked
@@ -20,7 +20,7 @@ class StartMarkers {
 public:
     StartMarkers(const BoundedInput& input, std::int32_t dataLength, const std::vector<ByteSpan>& skipped)
         : input_(input), dataLength_(dataLength), skipped_(skipped) {
-        for (std::size_t r = 0; r < kRegions; ++r) markers_[r] = RegionStartMarker(kFormatRegions[r]);
+        for (std::size_t r = 0; r < kRegions; ++r) markers_[r] = kRegionTable[r].startMarker;
     }
 
     std::array<std::int64_t, kRegions> From(std::int64_t from) {
@@ -72,7 +72,7 @@ public:
     bool EndsIn(std::size_t r, std::int64_t from, std::int64_t before) const {
         if (from >= before) return false;
         std::int64_t found = 0;
-        input_.FindEachMarker(from, before - 1, std::span(&RegionEndMarker(kFormatRegions[r]), 1), &found);
+        input_.FindEachMarker(from, before - 1, std::span(&kRegionTable[r].endMarker, 1), &found);
         return found < before;
     }
 

@@ -45,7 +45,7 @@ struct Piece {
     std::int64_t begin = 0;  // file offsets [begin, end)
     std::int64_t end = 0;
     const RegionTrace* region = nullptr;  // a kept region; none for a stretch to search
-    std::size_t index = 0;                // the kept region's place: 0 text box, 1 table, 2 text
+    std::size_t index = 0;                // the kept region's place in the region table
     std::u16string section;               // the kept region's banner, heading and text
     std::vector<UnitRange> entries;       // the table's entries or the text boxes, from the section's start
 };
@@ -56,10 +56,10 @@ std::vector<Piece> PiecesInFileOrder(const FormatTrace& trace, const std::vector
                                      std::span<const char16_t> output, std::int64_t from, std::int64_t to) {
     std::vector<Piece> regions;
     for (const RegionTrace* region : kept) {
-        Piece piece{region->start, region->stop, region, static_cast<std::size_t>(region - trace.regions),
+        Piece piece{region->start, region->stop, region, static_cast<std::size_t>(region - trace.regions.data()),
                     std::u16string(output.data() + region->sectionBegin, output.data() + region->sectionEnd), {}};
-        if (piece.index == 0 || piece.index == 1) {
-            for (const UnitRange& entry : piece.index == 0 ? trace.textBoxes : trace.tableEntries) {
+        if (const std::vector<UnitRange>* entries = trace.pieces(kRegionTable[piece.index].pieces)) {
+            for (const UnitRange& entry : *entries) {
                 piece.entries.push_back({entry.begin - region->sectionBegin, entry.end - region->sectionBegin});
             }
         }

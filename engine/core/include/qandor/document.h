@@ -17,19 +17,11 @@
 #include "qandor/extraction_mode.h"
 #include "qandor/format_regions.h"
 #include "qandor/rescue_counts.h"
+#include "qandor/section_kind.h"
 #include "qandor/stop_token.h"
 #include "qandor/unit_range.h"
 
 namespace qandor {
-
-enum class SectionKind {
-    TextBox,         // a text-box region decoded by format mode
-    Table,           // the table region; `entries` holds each entry's text
-    BodyText,        // the body-text region
-    Recovered,       // text recovered outside the decoded regions (rescue mode)
-    RawBytes,        // no region found: the source's bytes as format mode hands them back
-    CharacterRange,  // character-range mode's stream of kept units
-};
 
 struct Section {
     SectionKind kind = SectionKind::RawBytes;
