@@ -145,11 +145,11 @@ std::u16string FileKey(const std::u16string& text, PlanCache& cache) {
     return key;
 }
 
-// The form a folder is read in. On Windows a path that reaches MAX_PATH (260) cannot
-// be read as it is: its "\\?\" form, which has no such limit, is read instead. Shorter
-// paths, and every path elsewhere, are read as given.
-fs::path ReadableFolder(const fs::path& folder) {
 #ifdef _WIN32
+// The form a folder is read in. A path that reaches MAX_PATH (260) cannot be read as it
+// is: its "\\?\" form, which has no such limit, is read instead. Shorter paths are read
+// as given.
+fs::path ReadableFolder(const fs::path& folder) {
     constexpr std::size_t kLongPath = 248;  // the longest folder that CreateDirectoryW takes
     if (folder.native().size() < kLongPath && !folder.is_relative()) return folder;
     std::error_code error;
@@ -157,10 +157,8 @@ fs::path ReadableFolder(const fs::path& folder) {
     if (error || absolute.size() < kLongPath || absolute.starts_with(L"\\\\?\\")) return folder;
     if (absolute.starts_with(L"\\\\")) return fs::path(L"\\\\?\\UNC\\" + absolute.substr(2));
     return fs::path(L"\\\\?\\" + absolute);
-#else
-    return folder;
-#endif
 }
+#endif
 
 // One entry of a folder, as it is itself (a link not followed): a link, a folder, or a
 // file of any other kind (regular); or why it could not be looked at.

@@ -39,7 +39,7 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
         if (IsAcceptedUnit(unit)) {
             out[count++] = static_cast<char16_t>(unit);
             position += 2;
-        } else if (unit == 0x000D && UnitAt(bytes, position + 2) == 0x0000) {
+        } else if (unit == cells::kParagraphEndUnit && UnitAt(bytes, position + 2) == 0x0000) {
             out[count++] = u'\r';
             out[count++] = u'\n';
             position += 4;

@@ -42,7 +42,9 @@ struct stat Status(const fs::path& path) {
 
 // The hidden new file of `target`'s name, while it stands (empty when none does).
 fs::path NewFileOf(const fs::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".qandor-";
+    std::string prefix = target.filename().string();
+    prefix.insert(0, 1, '.');
+    prefix += ".qandor-";
     for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path())) {
         if (entry.path().filename().string().starts_with(prefix)) return entry.path();
     }
@@ -59,7 +61,9 @@ protected:
     fs::path Program() {
         const fs::path program = dir / "program";
         WriteBytes(program, {'#', '!'});
-        if (root) EXPECT_EQ(::chown(program.c_str(), kOtherUser, kOtherUser), 0);
+        if (root) {
+            EXPECT_EQ(::chown(program.c_str(), kOtherUser, kOtherUser), 0);
+        }
         EXPECT_EQ(::chmod(program.c_str(), 06755), 0);
         return program;
     }
@@ -390,7 +394,9 @@ TEST_F(BatchStanding, AGroupIsRenamedAfterOneFlushAndToldInOrder) {
                        (result.status == FileStatus::Extracted ? "extracted"
                         : result.status == FileStatus::Skipped ? "skipped"
                                                                : "failed: " + LosslessUtf8FromUtf16(result.message)));
-        if (result.status == FileStatus::Extracted) EXPECT_TRUE(fs::exists(NativePathOf(result.target)));
+        if (result.status == FileStatus::Extracted) {
+            EXPECT_TRUE(fs::exists(NativePathOf(result.target)));
+        }
         return true;
     });
     EXPECT_EQ(told,

@@ -138,7 +138,12 @@ std::string Describe(const qandor::Section& s) {
     std::string d = std::to_string(static_cast<int>(s.kind)) + " " + std::to_string(s.whole.begin) + "-" +
                     std::to_string(s.whole.end) + " text " + std::to_string(s.text.begin) + "-" +
                     std::to_string(s.text.end) + " entries";
-    for (const qandor::UnitRange& e : s.entries) d += " " + std::to_string(e.begin) + "-" + std::to_string(e.end);
+    for (const qandor::UnitRange& e : s.entries) {
+        d += ' ';
+        d += std::to_string(e.begin);
+        d += '-';
+        d += std::to_string(e.end);
+    }
     return d;
 }
 

@@ -486,8 +486,10 @@ TEST_F(JobWithOptions, TheByteOrderMarkWaitingForTheTextChangesNoByte) {
                 fs::remove(target);
                 ASSERT_EQ(RunExtraction(Request(), plain, report).kind, OutcomeKind::Result);
                 const std::vector<std::uint8_t> expected = ReadBytes(target);
-                if (k == 4) EXPECT_GT(expected.size(), 4096u);
-                for (const auto [whole, refuseNoText] : {std::pair{true, false}, {false, true}, {true, true}}) {
+                if (k == 4) {
+                    EXPECT_GT(expected.size(), 4096u);
+                }
+                for (const auto& [whole, refuseNoText] : {std::pair{true, false}, {false, true}, {true, true}}) {
                     JobOptions options = plain;
                     options.replaceTargetWhole = whole;
                     options.refuseNoText = refuseNoText;

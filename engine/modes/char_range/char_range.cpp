@@ -50,7 +50,7 @@ struct WindowMasks {
     for (int i = 0; i < kWindow; ++i) {
         const std::uint16_t unit = UnitAt(at, i);
         if (IsAcceptedUnit(unit)) masks.accepted |= std::uint64_t{1} << i;
-        if (unit == 0x000D && UnitAt(at, i + 2) == 0) masks.paragraphEnds |= std::uint64_t{1} << i;
+        if (unit == cells::kParagraphEndUnit && UnitAt(at, i + 2) == 0) masks.paragraphEnds |= std::uint64_t{1} << i;
     }
     return masks;
 }
@@ -383,7 +383,7 @@ std::int32_t ExtractCharRange(std::span<const std::uint8_t> input, ScanState& st
         if (IsAcceptedUnit(unit)) {
             sink.Put(static_cast<char16_t>(unit));
             position += 2;
-        } else if (unit == 0x000D && UnitAt(bytes, position + 2) == 0x0000) {
+        } else if (unit == cells::kParagraphEndUnit && UnitAt(bytes, position + 2) == 0x0000) {
             sink.Put(u'\r');
             sink.Put(u'\n');
             position += 4;
