@@ -29,9 +29,10 @@ Rescued RunRescue(const std::vector<std::uint8_t>& source) {
     std::vector<char16_t> output(2 * source.size(), kUnclearedRoom);
     ScanState state;
     state.dataLength = static_cast<std::int32_t>(source.size());
-    FormatRegions found;
     Rescued rescued;
-    const std::int32_t count = ExtractRescue(input, state, output, found, rescued.counts);
+    RescueRun run;
+    const std::int32_t count = ExtractRescue(input, state, output, run);
+    rescued.counts = run.counts;
     EXPECT_LE(static_cast<std::size_t>(count), output.size());
     rescued.units.assign(output.data(), static_cast<std::size_t>(count));
     return rescued;
@@ -144,14 +145,12 @@ TEST(RescueMode, AStopAskedForBeforehandEndsTheRunWithNothing) {
         const std::atomic<int> flag{reason};
         ScanState state;
         state.dataLength = static_cast<std::int32_t>(source.size());
-        FormatRegions found;
-        RescueCounts counts;
-        TextStretches texts;
-        const std::int32_t count = ExtractRescue(input, state, output, found, counts, texts, StopToken(flag));
+        RescueRun run;
         if (reason == 0) {
+            const std::int32_t count = ExtractRescue(input, state, output, run, StopToken(flag));
             EXPECT_EQ(std::u16string(output.data(), static_cast<std::size_t>(count)), kCases[0].expected);
         } else {
-            EXPECT_EQ(count, 0);
+            EXPECT_THROW(ExtractRescue(input, state, output, run, StopToken(flag)), StopAsked);
         }
     }
 }
@@ -182,7 +181,7 @@ TEST(RescueMode, FormatModesPartLooksForAStop) {
     }
 }
 
-// The search looks for a stop within every StopCheck::kStride units of work, on the
+// The search looks for a stop within every kStopStride units of work, on the
 // shapes that cost it most: one long stretch of text cells that could all be run
 // lengths, text cells between junk, and no text at all.
 TEST(CellText, TheSearchLooksForAStopWithinEachStrideOfWork) {
@@ -194,7 +193,7 @@ TEST(CellText, TheSearchLooksForAStopWithinEachStrideOfWork) {
         }
         return bytes;
     };
-    const std::size_t many = 3 * StopCheck::kStride;
+    const std::size_t many = 3 * kStopStride;
     for (const std::vector<std::uint8_t>& source :
          {cells({0x20}, many), cells({0xE2A0, 0x12345678}, many), cells({0}, many), cells({'A', 0x77, 0x1234}, many)}) {
         const std::vector<std::uint8_t> input = WithSlack(source);
@@ -202,12 +201,12 @@ TEST(CellText, TheSearchLooksForAStopWithinEachStrideOfWork) {
         const auto length = static_cast<std::int64_t>(source.size());
         const std::atomic<int> asked{15};
         StopCheck stop(StopToken{asked});
-        EXPECT_THROW(RecoverCellText(bounded, 0, length, nullptr, &stop), RescueStopped);
+        EXPECT_THROW(RecoverCellText(bounded, 0, length, nullptr, &stop), StopAsked);
         StopCheck stopAgain(StopToken{asked});
-        EXPECT_THROW(CountStandingRunText(bounded, 0, length, &stopAgain), RescueStopped);
+        EXPECT_THROW(CountStandingRunText(bounded, 0, length, &stopAgain), StopAsked);
         // Less work than one stride runs to its end.
         StopCheck shortRun(StopToken{asked});
-        EXPECT_NO_THROW(RecoverCellText(bounded, 0, StopCheck::kStride / 4, nullptr, &shortRun));
+        EXPECT_NO_THROW(RecoverCellText(bounded, 0, kStopStride / 4, nullptr, &shortRun));
         const std::atomic<int> none{0};
         StopCheck never(StopToken{none});
         EXPECT_NO_THROW(RecoverCellText(bounded, 0, length, nullptr, &never));

@@ -12,32 +12,11 @@
 #include "cells/text_cells.h"
 #include "qandor/stop_token.h"
 #include "scan/byte_scan.h"
+#include "stop/stop.h"
 
 namespace qandor {
 
 struct OutsideInput {};
-
-// Thrown where a stop token given to the reads asked for a stop (rescue mode's run of
-// format mode): the run ends and its output is to be discarded.
-struct StopAsked {};
-
-// The bytes a bulk search passes over between two looks at a stop token.
-inline constexpr std::size_t kStopStride = std::size_t{4} << 20;
-
-// Calls search(from, to) over [from, end) in pieces of kStopStride bytes, looking at the
-// token (when there is one) between two; returns the first answer below the piece's end,
-// or end. search(from, to) must answer a value in [from, to], `to` for none.
-template <typename Search>
-std::size_t SearchInPieces(const StopToken* stop, std::size_t from, std::size_t end, Search search) {
-    if (stop == nullptr) return search(from, end);
-    while (end - from > kStopStride) {
-        const std::size_t hit = search(from, from + kStopStride);
-        if (hit < from + kStopStride) return hit;
-        if (stop->requested()) throw StopAsked{};
-        from += kStopStride;
-    }
-    return search(from, end);
-}
 
 // The first offsets at which some 8-byte markers stand in the input, found together in
 // one pass before the searches for them begin (see BoundedInput::SkipToMarker).
@@ -104,9 +83,7 @@ public:
         : bytes_(bytes), markers_(markers), bulk_(reading == Reading::Bulk), stop_(stop) {}
 
     // Throws StopAsked when the token given (if any) asks for a stop.
-    void LookForStop() const {
-        if (stop_ != nullptr && stop_->requested()) throw StopAsked{};
-    }
+    void LookForStop() const { qandor::LookForStop(stop_); }
 
     // Whether the skips below and the bulk copies may pass over input (Reading::Bulk).
     bool bulk() const { return bulk_; }

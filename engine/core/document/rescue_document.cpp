@@ -83,25 +83,20 @@ RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopTok
         case ExtractionMode::Rescue: {
             // Rescue mode's own format-mode run tells where the regions lie in the source
             // and where the table's entries lie in its text.
-            FormatTrace trace;
-            FormatRegions regions;
-            RescueCounts counts;
-            TextStretches texts;
-            std::vector<KeptSection> kept;
-            count = ExtractRescue(input, state, room, regions, counts, texts, stop, trace, kept);
-            if (stop.requested()) {
+            RescueRun run;
+            try {
+                count = ExtractRescue(input, state, room, run, stop);
+            } catch (const StopAsked&) {
                 // Rescue mode stopped part of the way: what it wrote is discarded.
-                document = RescuedDocument{};
-                document.sourceLength = length;
                 document.stopped = true;
                 return document;
             }
             document.mode = ModeUsed::Rescue;
-            document.regions = regions;
-            document.rescue = counts;
-            document.sections = HeadedSections(units(), texts, trace, length);
+            document.regions = run.found;
+            document.rescue = run.counts;
+            document.sections = HeadedSections(units(), run.texts, run.trace, length);
             // Several documents: the regions' sections are each document's, not the trace's.
-            if (counts.documents > 1) SetKeptSources(document.sections, kept, length);
+            if (run.counts.documents > 1) SetKeptSources(document.sections, run.keptSections, length);
             break;
         }
         case ExtractionMode::None: break;

@@ -8,7 +8,7 @@
 #include "cells/bounded_input.h"
 #include "rescue/cell_bits.h"
 #include "rescue/cell_reader.h"
-#include "rescue/stop_check.h"
+#include "stop/stop.h"
 
 namespace qandor::rescue {
 

@@ -9,7 +9,7 @@
 #include "cells/text_cells.h"
 #include "cells/bounded_input.h"
 #include "cells/unit_writer.h"
-#include "rescue/stop_check.h"
+#include "stop/stop.h"
 
 namespace qandor {
 
@@ -24,7 +24,7 @@ std::int64_t CountCellTextUnits(const char16_t* units, std::size_t count);
 // of units appended. With no writer it appends nothing and returns the number of text
 // units it would have appended (line ends left out). Reads go through `input`
 // only; the work is linear in end - begin. Throws OutputFull when `out` fills up, and
-// RescueStopped when `stop` says so.
+// StopAsked when `stop` says so.
 std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
                              StopCheck* stop = nullptr);
 

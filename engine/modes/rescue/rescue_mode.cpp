@@ -14,7 +14,7 @@
 #include "buffers/zeroed_buffer.h"
 #include "rescue/cell_text.h"
 #include "rescue/document_starts.h"
-#include "rescue/stop_check.h"
+#include "stop/stop.h"
 #include "rescue/transfer_damage.h"
 
 namespace qandor {
@@ -76,20 +76,36 @@ std::vector<Piece> PiecesInFileOrder(const FormatTrace& trace, const std::vector
     return pieces;
 }
 
+// What one run of rescue mode over a buffer gave besides its RescueRun: its units and how
+// many regions it kept.
+struct BufferTally {
+    std::int32_t count = 0;
+    std::size_t keptRegions = 0;
+};
+
+// One run over a buffer: where its steps read and write, and what they hand back.
+struct BufferPass {
+    std::span<char16_t> output;
+    const BoundedInput& bounded;
+    std::int32_t dataLength;
+    StopCheck& stop;
+    RescueRun& run;
+    BufferTally& tally;
+};
+
 // Writes the output of rescue mode piece by piece: the kept sections, and the recovered
 // text under kRecoveredHeading, a section opened at the first text found behind a kept
 // section (or at the start) and going on until the next kept section.
 class RescueWriter {
 public:
-    RescueWriter(std::span<char16_t> output, const BoundedInput& input, RescueCounts& counts, TextStretches& texts,
-                 StopCheck& stop, std::vector<KeptSection>& keptSections)
-        : output_(output),
-          writer_(output),
-          input_(input),
-          counts_(counts),
-          texts_(texts),
-          stop_(stop),
-          keptSections_(keptSections) {}
+    explicit RescueWriter(const BufferPass& pass)
+        : output_(pass.output),
+          writer_(pass.output),
+          input_(pass.bounded),
+          counts_(pass.run.counts),
+          texts_(pass.run.texts),
+          stop_(pass.stop),
+          keptSections_(pass.run.keptSections) {}
 
     void PutKept(const Piece& piece) {
         CloseRecovered();
@@ -247,13 +263,6 @@ void ShiftTrace(FormatTrace& trace, std::int32_t begin) {
     }
 }
 
-// What one run of rescue mode over a buffer gave: its units and how many regions it kept.
-struct BufferRun {
-    std::int32_t count = 0;
-    std::size_t keptRegions = 0;
-    bool stopped = false;
-};
-
 // Whether the document in [from, to) is intact: all three of its regions kept, and no run
 // of at least four text cells outside them (fewer stand by chance among the header's
 // fields).
@@ -272,19 +281,17 @@ bool Intact(const std::vector<const RegionTrace*>& kept, const BoundedInput& bou
 
 // The text cells of a file that holds one document: the pieces in file order. An intact
 // document keeps format mode's units.
-std::int32_t RescueOneDocument(const FormatTrace& trace, const std::vector<const RegionTrace*>& kept,
-                               std::int32_t formatCount, std::span<char16_t> output, const BoundedInput& bounded,
-                               std::int32_t dataLength, RescueCounts& counts, TextStretches& texts, StopCheck& stop,
-                               std::vector<KeptSection>& keptSections, BufferRun& run) {
-    run.keptRegions = kept.size();
-    counts.regionUnits = RegionUnits(kept);
-    if (Intact(kept, bounded, 0, dataLength, stop)) {
-        AddRegionTexts(trace, texts);
+std::int32_t RescueOneDocument(const BufferPass& pass, const std::vector<const RegionTrace*>& kept,
+                               std::int32_t formatCount) {
+    pass.tally.keptRegions = kept.size();
+    pass.run.counts.regionUnits = RegionUnits(kept);
+    if (Intact(kept, pass.bounded, 0, pass.dataLength, pass.stop)) {
+        AddRegionTexts(pass.run.trace, pass.run.texts);
         return formatCount;
     }
-    RescueWriter writer(output, bounded, counts, texts, stop, keptSections);
+    RescueWriter writer(pass);
     try {
-        writer.Put(PiecesInFileOrder(trace, kept, output, 0, dataLength));
+        writer.Put(PiecesInFileOrder(pass.run.trace, kept, pass.output, 0, pass.dataLength));
         return writer.Finish();
     } catch (const OutputFull&) {
         return writer.Full();
@@ -293,21 +300,20 @@ std::int32_t RescueOneDocument(const FormatTrace& trace, const std::vector<const
 
 // A file of several documents: each one's bytes decoded by format mode alone (into room
 // of its own, touched only as far as it writes), its sections behind its heading.
-std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vector<std::int32_t>& starts,
-                             std::span<char16_t> output, const BoundedInput& bounded, std::int32_t dataLength,
-                             RescueCounts& counts, TextStretches& texts, const StopToken& stopToken, StopCheck& stop,
-                             std::vector<KeptSection>& keptSections, BufferRun& run) {
+std::int32_t RescueDocuments(const BufferPass& pass, std::span<const std::uint8_t> input,
+                             const std::vector<std::int32_t>& starts, const StopToken& stopToken) {
     std::int32_t longest = 0;
     for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::int32_t end = k + 1 < starts.size() ? starts[k + 1] : dataLength;
+        const std::int32_t end = k + 1 < starts.size() ? starts[k + 1] : pass.dataLength;
         longest = std::max(longest, end - starts[k]);
     }
     const ZeroedBuffer<char16_t> room(RescueOutputRoom(static_cast<std::size_t>(longest)), BlockContents::Unset);
-    RescueWriter writer(output, bounded, counts, texts, stop, keptSections);
+    const BoundedInput& bounded = pass.bounded;
+    RescueWriter writer(pass);
     try {
         for (std::size_t k = 0; k < starts.size(); ++k) {
             const std::int32_t begin = starts[k];
-            const std::int32_t end = k + 1 < starts.size() ? starts[k + 1] : dataLength;
+            const std::int32_t end = k + 1 < starts.size() ? starts[k + 1] : pass.dataLength;
             ScanState state;
             state.dataLength = end - begin;
             FormatTrace trace;
@@ -318,12 +324,12 @@ std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vec
             // A document whose format-mode run filled its room keeps no region: all of its
             // bytes are searched for text.
             std::vector<const RegionTrace*> kept;
-            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, stop);
-            run.keptRegions += kept.size();
-            counts.regionUnits += RegionUnits(kept);
+            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, pass.stop);
+            pass.tally.keptRegions += kept.size();
+            pass.run.counts.regionUnits += RegionUnits(kept);
             writer.PutDocumentHeading(k + 1);
             std::vector<Piece> pieces = PiecesInFileOrder(trace, kept, units, begin, end);
-            if (Intact(kept, bounded, begin, end, stop)) {
+            if (Intact(kept, bounded, begin, end, pass.stop)) {
                 // As format mode writes the document alone: its three sections in its order.
                 std::erase_if(pieces, [](const Piece& piece) { return piece.region == nullptr; });
                 std::stable_sort(pieces.begin(), pieces.end(),
@@ -337,74 +343,56 @@ std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vec
     }
 }
 
-// Rescue mode over one buffer of bytes as they stand.
-BufferRun RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                       FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stopToken,
-                       FormatTrace& trace, std::vector<KeptSection>& keptSections) {
-    counts = {};
-    texts.clear();
-    trace = {};
-    keptSections.clear();
-    BufferRun run;
+// Rescue mode over one buffer of bytes as they stand, into `run` (emptied first).
+BufferTally RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+                         RescueRun& run, const StopToken& stopToken) {
+    run = {};
+    BufferTally tally;
     StopCheck stop(stopToken);
-    std::int32_t formatCount = 0;
-    try {
-        // Where no region is found, rescue mode writes all the text itself.
-        formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken, WithoutRegions::Nothing);
-    } catch (const StopAsked&) {
-        run.stopped = true;
-        return run;
-    }
-    found = FoundRegions(trace);
+    // Where no region is found, rescue mode writes all the text itself.
+    const std::int32_t formatCount =
+        ExtractFormatTraced(input, state, output, run.trace, &stopToken, WithoutRegions::Nothing);
+    run.found = FoundRegions(run.trace);
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
-        return run;
+        return tally;
     }
-    try {
-        stop.Now();
-        const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack), nullptr,
-                                   Reading::Bulk, &stopToken);
-        if (trace.outputFull) {
-            // Format mode filled the output: nothing more would fit.
-            const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
-            run.keptRegions = kept.size();
-            counts.regionUnits = RegionUnits(kept);
-            counts.documents = 1;
-            counts.textFound = true;
-            AddRegionTexts(trace, texts);
-            run.count = formatCount;
-            return run;
-        }
-        // The regions format mode decoded whole; no other document lies inside them.
+    stop.Now();
+    const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack), nullptr,
+                               Reading::Bulk, &stopToken);
+    const FormatTrace& trace = run.trace;
+    RescueCounts& counts = run.counts;
+    if (trace.outputFull) {
+        // Format mode filled the output: nothing more would fit.
         const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
-        std::vector<ByteSpan> decodedWhole;
-        for (const RegionTrace* region : kept) decodedWhole.push_back({region->start, region->stop});
-        std::sort(decodedWhole.begin(), decodedWhole.end(),
-                  [](const ByteSpan& a, const ByteSpan& b) { return a.begin < b.begin; });
-        const std::vector<std::int32_t> starts =
-            found.any() ? DocumentStarts(bounded, dataLength, decodedWhole) : std::vector<std::int32_t>{0};
-        counts.documents = found.any() ? static_cast<std::int32_t>(starts.size()) : 0;
-        if (starts.size() == 1) {
-            run.count = RescueOneDocument(trace, kept, formatCount, output, bounded, dataLength, counts, texts, stop,
-                                          keptSections, run);
-        } else {
-            run.count = RescueDocuments(input, starts, output, bounded, dataLength, counts, texts, stopToken, stop,
-                                        keptSections, run);
-        }
-        counts.textFound = found.any() || counts.recoveredUnits > 0;
-        return run;
-    } catch (const RescueStopped&) {
-    } catch (const StopAsked&) {
+        tally.keptRegions = kept.size();
+        counts.regionUnits = RegionUnits(kept);
+        counts.documents = 1;
+        counts.textFound = true;
+        AddRegionTexts(trace, run.texts);
+        tally.count = formatCount;
+        return tally;
     }
-    run = {};
-    run.stopped = true;
-    return run;
+    // The regions format mode decoded whole; no other document lies inside them.
+    const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+    std::vector<ByteSpan> decodedWhole;
+    for (const RegionTrace* region : kept) decodedWhole.push_back({region->start, region->stop});
+    std::sort(decodedWhole.begin(), decodedWhole.end(),
+              [](const ByteSpan& a, const ByteSpan& b) { return a.begin < b.begin; });
+    const std::vector<std::int32_t> starts =
+        run.found.any() ? DocumentStarts(bounded, dataLength, decodedWhole) : std::vector<std::int32_t>{0};
+    counts.documents = run.found.any() ? static_cast<std::int32_t>(starts.size()) : 0;
+    const BufferPass pass{output, bounded, dataLength, stop, run, tally};
+    tally.count = starts.size() == 1 ? RescueOneDocument(pass, kept, formatCount)
+                                     : RescueDocuments(pass, input, starts, stopToken);
+    counts.textFound = run.found.any() || counts.recoveredUnits > 0;
+    return tally;
 }
 
 // Whether the run over the bytes undone gives what the run over the bytes as they stand
 // does not: more regions kept, or as many and more text.
-bool GivesMore(const BufferRun& undone, const RescueCounts& undoneCounts, const BufferRun& asIs,
+bool GivesMore(const BufferTally& undone, const RescueCounts& undoneCounts, const BufferTally& asIs,
                const RescueCounts& asIsCounts) {
     if (undone.keptRegions != asIs.keptRegions) return undone.keptRegions > asIs.keptRegions;
     return undoneCounts.regionUnits + undoneCounts.recoveredUnits > asIsCounts.regionUnits + asIsCounts.recoveredUnits;
@@ -413,17 +401,14 @@ bool GivesMore(const BufferRun& undone, const RescueCounts& undoneCounts, const 
 }  // namespace
 
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts,
-                           const StopToken& stopToken, FormatTrace& trace, std::vector<KeptSection>& keptSections) {
+                           RescueRun& run, StopToken stop) {
     const ScanState given = state;
-    BufferRun run = RescueBuffer(input, state, output, found, counts, texts, stopToken, trace, keptSections);
-    if (run.stopped) return 0;
+    BufferTally tally = RescueBuffer(input, state, output, run, stop);
     const std::int32_t dataLength = given.dataLength < 0 ? 0 : given.dataLength;
-    if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack) return run.count;
+    if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack) return tally.count;
     const std::span<const std::uint8_t> bytes = input.first(static_cast<std::size_t>(dataLength));
 
-    const LineEndShape lineEnds = LineEndsOf(bytes, &stopToken);
-    if (stopToken.requested()) return 0;
+    const LineEndShape lineEnds = LineEndsOf(bytes, &stop);
     if (lineEnds.everyLineFeedBehindReturn || lineEnds.everyReturnBeforeLineFeed) {
         // Each way of undoing the conversion that the line ends allow, run in turn; the
         // one that gives most is run again last where it was not the last run.
@@ -433,28 +418,24 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
             std::fill(room.begin(), room.end(), std::uint8_t{0});
             return way == 0 ? DropReturnBeforeLineFeed(bytes, room.data()) : DropLineFeedAfterReturn(bytes, room.data());
         };
-        RescueCounts bestCounts = counts;
-        BufferRun best = run;
+        BufferTally best = tally;
+        RescueCounts bestCounts = run.counts;
         int bestWay = -1;
         int lastWay = -1;
+        RescueRun last;
         for (int way = 0; way < 2; ++way) {
             if (way == 0 ? !lineEnds.everyLineFeedBehindReturn : !lineEnds.everyReturnBeforeLineFeed) continue;
             const std::size_t length = undo(way);
             ScanState undoneState;
             undoneState.dataLength = static_cast<std::int32_t>(length);
-            FormatRegions undoneFound;
-            RescueCounts undoneCounts;
-            const BufferRun undoneRun =
-                RescueBuffer(undone.span().first(length + kInputSlack), undoneState, output, undoneFound, undoneCounts,
-                             texts, stopToken, trace, keptSections);
-            if (undoneRun.stopped) return 0;
+            const BufferTally undoneTally =
+                RescueBuffer(undone.span().first(length + kInputSlack), undoneState, output, last, stop);
             lastWay = way;
-            if (GivesMore(undoneRun, undoneCounts, best, bestCounts)) {
-                best = undoneRun;
-                bestCounts = undoneCounts;
+            if (GivesMore(undoneTally, last.counts, best, bestCounts)) {
+                best = undoneTally;
+                bestCounts = last.counts;
                 bestWay = way;
                 state = undoneState;
-                found = undoneFound;
             }
         }
         if (lastWay != bestWay) {
@@ -466,49 +447,24 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
                 again.dataLength = static_cast<std::int32_t>(length);
                 source = undone.span().first(length + kInputSlack);
             }
-            best = RescueBuffer(source, again, output, found, bestCounts, texts, stopToken, trace, keptSections);
-            if (best.stopped) return 0;
+            best = RescueBuffer(source, again, output, run, stop);
             state = again;
+        } else {
+            run = std::move(last);
         }
-        counts = bestCounts;
-        if (bestWay >= 0) counts.transfer = TransferNote::LineEndsUndone;
+        if (bestWay >= 0) run.counts.transfer = TransferNote::LineEndsUndone;
         return best.count;
     }
     // Only a file in which some region stands is named: the ASCII cells and markers outlive
     // these transfers, and a plain text file is no document that went through one.
-    if (found.any()) {
+    if (run.found.any()) {
         if (HoldsSevenBitsOnly(bytes)) {
-            counts.transfer = TransferNote::SevenBit;
+            run.counts.transfer = TransferNote::SevenBit;
         } else if (IsUtf8WithHighBytes(bytes)) {
-            counts.transfer = TransferNote::ReencodedUtf8;
+            run.counts.transfer = TransferNote::ReencodedUtf8;
         }
     }
-    return run.count;
-}
-
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts,
-                           const StopToken& stopToken, FormatTrace& trace) {
-    std::vector<KeptSection> unused;
-    return ExtractRescue(input, state, output, found, counts, texts, stopToken, trace, unused);
-}
-
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts,
-                           const StopToken& stopToken) {
-    FormatTrace trace;
-    return ExtractRescue(input, state, output, found, counts, texts, stopToken, trace);
-}
-
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts) {
-    return ExtractRescue(input, state, output, found, counts, texts, StopToken{});
-}
-
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts) {
-    TextStretches unused;
-    return ExtractRescue(input, state, output, found, counts, unused, StopToken{});
+    return tally.count;
 }
 
 }  // namespace qandor

@@ -12,6 +12,7 @@
 #include "qandor/format_regions.h"
 #include "qandor/rescue_counts.h"
 #include "qandor/stop_token.h"
+#include "stop/stop.h"
 #include "text_stretches.h"
 
 namespace qandor {
@@ -41,31 +42,30 @@ struct KeptSection {
     std::vector<UnitRange> entries;
 };
 
-// Takes and returns what ExtractFormat does. An intact document (all three regions found,
-// each decoded inside its bounds with no run of text standing in the region beyond what
-// its decoder wrote) gives exactly format mode's units. Otherwise the regions decoded
-// that way keep their sections as format mode writes them, and the text of the character
-// cells found in the rest of the document goes into sections under kRecoveredHeading:
-// one for each stretch of the document between kept regions that holds text, all in file
-// order. A document with nothing at all gets the heading alone.
-// `texts` gets where the text of each section lies, behind its banner and heading.
-// When `stop` asks for a stop, the run returns soon (within a tenth of a second on any
-// input) with an output that is to be discarded.
+// What a run of rescue mode hands back besides its units.
+struct RescueRun {
+    FormatRegions found;  // as ExtractFormat tells them
+    RescueCounts counts;
+    // Where the text of each section lies, behind its banner and heading.
+    TextStretches texts;
+    // Its format-mode run: where each region lies in the source and in that run's output,
+    // and the table's entries and the text boxes.
+    FormatTrace trace;
+    // Each kept region's section as written (for a file of several documents, where one
+    // trace does not tell them).
+    std::vector<KeptSection> keptSections;
+};
+
+// Takes what ExtractFormat does and returns the units written. An intact document (all
+// three regions found, each decoded inside its bounds with no run of text standing in
+// the region beyond what its decoder wrote) gives exactly format mode's units. Otherwise
+// the regions decoded that way keep their sections as format mode writes them, and the
+// text of the character cells found in the rest of the document goes into sections
+// under kRecoveredHeading: one for each stretch of the document between kept regions
+// that holds text, all in file order. A document with nothing at all gets the heading
+// alone. When `stop` asks for a stop, the run throws StopAsked soon (within a tenth of
+// a second on any input); what it wrote is to be discarded.
 std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop);
-// The same, also handing back the trace of its format-mode run (where each region lies
-// in the source and in that run's output, and the table's entries).
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop,
-                           FormatTrace& formatTrace);
-// The same, also handing back each kept region's section as written (for a file of
-// several documents, where one trace does not tell them).
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts, const StopToken& stop,
-                           FormatTrace& formatTrace, std::vector<KeptSection>& keptSections);
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts, TextStretches& texts);
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           FormatRegions& found, RescueCounts& counts);
+                           RescueRun& run, StopToken stop = {});
 
 }  // namespace qandor

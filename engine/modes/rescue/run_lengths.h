@@ -14,7 +14,7 @@
 
 #include "rescue/cell_bits.h"
 #include "rescue/cell_stretch.h"
-#include "rescue/stop_check.h"
+#include "stop/stop.h"
 
 namespace qandor::rescue {
 

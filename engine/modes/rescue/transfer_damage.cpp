@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scan/byte_scan.h"
+#include "stop/stop.h"
 
 namespace qandor {
 
@@ -14,15 +15,10 @@ LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* st
     bool loneReturn = false;
     bool pair = false;
     const std::size_t n = bytes.size();
-    constexpr std::size_t kPiece = std::size_t{4} << 20;  // between two looks at the stop token
     const auto next = [&](std::size_t from) {
-        while (n - from > kPiece) {
-            const std::size_t hit = byte_scan::FindEitherByte(bytes.data(), from, from + kPiece, 0x0A, 0x0D);
-            if (hit < from + kPiece) return hit;
-            if (stop != nullptr && stop->requested()) return n + 1;
-            from += kPiece;
-        }
-        return byte_scan::FindEitherByte(bytes.data(), from, n, 0x0A, 0x0D);
+        return SearchInPieces(stop, from, n, [&](std::size_t begin, std::size_t end) {
+            return byte_scan::FindEitherByte(bytes.data(), begin, end, 0x0A, 0x0D);
+        });
     };
     // Both bytes stand rarely in most files, and a document shows both kinds of lone one
     // within its first kilobytes: a vector search from one to the next.
@@ -36,7 +32,6 @@ LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* st
             loneReturn = true;
         }
     }
-    if (i > n) return {};  // stopped
     return {pair && !loneLineFeed, pair && !loneReturn};
 }
 

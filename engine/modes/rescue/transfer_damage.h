@@ -19,7 +19,8 @@ struct LineEndShape {
     bool everyLineFeedBehindReturn = false;  // and at least one 0D 0A
     bool everyReturnBeforeLineFeed = false;  // and at least one 0D 0A
 };
-// With a stop token, it looks at it every 4 MiB and gives up (no shape) when it asks for a stop.
+// With a stop token, it looks at it between pieces of its search and throws StopAsked
+// when it asks for a stop.
 LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* stop = nullptr);
 
 // The two undoings, each into `out` (room for bytes.size()); each returns the bytes
