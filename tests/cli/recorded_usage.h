@@ -4,7 +4,8 @@
 #pragma once
 
 // A build that packs .docx and .odt (libzip).
-inline constexpr char kRecordedUsageWithDocuments[] = R"usage(Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]
+inline constexpr char kRecordedUsageWithDocuments[] =
+    R"usage(Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]
                       [--unicode[=legacy]] [--to=text|docx|odt] SOURCE TARGET
        qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]
                       [--unicode[=legacy]] [--to=text|docx|odt] [--out DIR] [--force]
@@ -88,7 +89,8 @@ held no .wps document, 130 stopped by SIGINT, 143 by SIGTERM, 129 by SIGHUP.
 )usage";
 
 // A build without the documents.
-inline constexpr char kRecordedUsageWithoutDocuments[] = R"usage(Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]
+inline constexpr char kRecordedUsageWithoutDocuments[] =
+    R"usage(Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]
                       [--unicode[=legacy]] [--to=text|docx|odt] SOURCE TARGET
        qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]
                       [--unicode[=legacy]] [--to=text|docx|odt] [--out DIR] [--force]
