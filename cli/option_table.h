@@ -60,6 +60,8 @@ inline constexpr std::string_view kModeValues[] = {"format", "charset", "auto", 
 inline constexpr std::string_view kEncodingValues[] = {"utf-16", "utf-8"};
 inline constexpr std::string_view kSpellingValues[] = {"current", "legacy"};
 inline constexpr std::string_view kKindValues[] = {"text", "docx", "odt"};
+// The parse also takes the page's other tags of these languages, in any letter case
+// (mn-Mong, mn-MN, zh-CN, ...: ParseHeadingLanguage); these are the ones it names.
 inline constexpr std::string_view kLanguageValues[] = {"mn", "mn-Cyrl", "zh"};
 
 inline constexpr HelpEntry kModeHelp[] = {
