@@ -1,112 +1,34 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <bitset>
 
+#include "option_table.h"
 #include "qandor/lossless_utf8.h"
 #include "qandor/document_package.h"
 
 using namespace qandor;
+using namespace cli;
 
+// Whether this build packs documents: the documents' layer tells.
 const bool kDocumentsBuilt = CanPackDocuments();
-
-#ifdef QANDOR_DOCUMENTS
-#define QANDOR_TO_OPTION_TEXT                                                                  \
-    "  --to=text         write the text (the default)\n"                                       \
-    "  --to=docx         write an editable Word document (.docx), --to=odt an OpenDocument\n"  \
-    "                    Text (.odt): the text in Unicode Mongolian, laid out vertically,\n"   \
-    "                    each table entry a table row; --encoding does not apply to them\n"    \
-    "                    and --unicode is implied. A TARGET ending in \".docx\" or \".odt\"\n" \
-    "                    (any letter case) chooses the kind when --to is not given; a\n"       \
-    "                    --to wins over the TARGET's name\n"                                   \
-    "  --to KIND         the same as --to=KIND\n"                                              \
-    "  --heading-language=mn|mn-Cyrl|zh\n"                                                     \
-    "                    the language of a document's one heading, over the text\n"            \
-    "                    recovered outside its regions: traditional Mongolian (mn, the\n"      \
-    "                    default), with Cyrillic Mongolian (mn-Cyrl) or Chinese (zh) beside\n"
-#else
-#define QANDOR_TO_OPTION_TEXT                                                   \
-    "  --to=text         write the text (the default)\n"                        \
-    "  --to=docx|odt     editable documents (.docx, .odt): not in this build\n" \
-    "  --to KIND         the same as --to=KIND\n"
-#endif
-
-const char kUsage[] =
-    "Usage: qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
-    "                      [--unicode[=legacy]] [--to=text|docx|odt] SOURCE TARGET\n"
-    "       qandor-extract [--mode=format|charset|auto|rescue] [--encoding=E]\n"
-    "                      [--unicode[=legacy]] [--to=text|docx|odt] [--out DIR] [--force]\n"
-    "                      [--each-document] [--json] --batch PATH...\n"
-    "\n"
-    "Rescues the text of a Mongolian WPS Office 2002 document (.wps) into TARGET,\n"
-    "a UTF-16LE text file with a byte-order mark, or an editable document (--to).\n"
-    "A TARGET of \"-\" is standard output, and the message then goes to stderr\n"
-    "(./- names a file \"-\"); a document goes there as its binary file too, but\n"
-    "never to a terminal. A TARGET whose name promises another format (.pdf, .doc,\n"
-    ".rtf, .html, .wps, ...) is refused unless --to is given.\n"
-    "\n"
-    "With --batch, rescues every PATH: a file, whatever its name, or a folder, searched\n"
-    "recursively for names ending in \".wps\" in any letter case. Each target is the\n"
-    "source's path with its last extension replaced by \".txt\" (by \".docx\" or\n"
-    "\".odt\" with --to). Existing targets are skipped; a failed file never stops the\n"
-    "others. A summary follows on stdout.\n"
-    "\n"
-    "  --mode=format     find the text-box, table and body-text regions by their\n"
-    "                    markers and decode them, as the dialog does by default\n"
-    "  --mode=charset    keep every ASCII and Menksoft code unit at any offset\n"
-    "  --mode=rescue     for damaged documents: the regions that format mode decodes\n"
-    "                    and, in sections \"Recovered Text\" in file order, the text\n"
-    "                    found as character cells everywhere else; an intact one\n"
-    "                    gives exactly what format mode gives (the default). A file\n"
-    "                    with no region and no text cell gets no target (exit 4)\n"
-    "  --mode=auto       the same as --mode=rescue\n"
-    "  --mode MODE       the same as --mode=MODE\n"
-    "  --encoding=utf-16 UTF-16LE with byte-order mark, as the dialog writes (default)\n"
-    "  --encoding=utf-8  UTF-8 without byte-order mark; units that are no valid UTF-16\n"
-    "                    (lone surrogates from damaged bytes) become U+FFFD\n"
-    "  --encoding E      the same as --encoding=E\n"
-    "  --unicode         convert the Menksoft glyph codes (U+E234..U+E34F) of the text\n"
-    "                    to standard Unicode Mongolian, which any Mongolian font shows;\n"
-    "                    all other text is kept; the report counts the units converted;\n"
-    "                    spelled for today's fonts (Noto Sans Mongolian 3), which then\n"
-    "                    draw each glyph's shape (--unicode=current is the same)\n"
-    "  --unicode=legacy  the same, spelled for older fonts (Noto Sans Mongolian 2)\n" QANDOR_TO_OPTION_TEXT
-    "  --batch           extract every PATH, each target written whole or not at all\n"
-    "  --out DIR         write the targets under DIR: a folder PATH's documents at\n"
-    "                    their paths relative to it, a file PATH as DIR/name.txt\n"
-    "  --force           overwrite existing targets (never a source of the batch, nor\n"
-    "                    anything that is no regular file)\n"
-    "  --each-document   in rescue mode, a file in which several documents are found\n"
-    "                    gets a target for each instead of one: NAME.1.txt,\n"
-    "                    NAME.2.txt, ... (.docx, .odt likewise), each holding the\n"
-    "                    sections under that document's heading, the heading left out\n"
-    "  --json            instead of the summary, one JSON object per file and line:\n"
-    "                    source, target, status (extracted, skipped, failed or\n"
-    "                    no-text), mode, regions, units, replaced,\n"
-    "                    converted (with --unicode or a document only), fromRegions\n"
-    "                    and recovered (in rescue mode only), message; and after the\n"
-    "                    target, to (\"docx\" or \"odt\", for documents only)\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n"
-    "  --                end of options: the arguments after it are paths\n"
-    "\n"
-    "Options may stand before, between or after the paths; an argument that begins\n"
-    "with \"-\" is an option until \"--\". On a terminal, --batch shows its progress\n"
-    "on stderr. Ctrl+C (SIGINT), SIGTERM or SIGHUP stops a batch: the document in\n"
-    "progress leaves no target, and the summary of what was done follows.\n"
-    "\n"
-    "Exit status: 0 extracted, 1 refused (the message is on stderr) or the report\n"
-    "could not be written, 2 bad usage, 3 out of memory, 4 no text found (rescue\n"
-    "mode; no target written). With --batch: 0 when no file failed (skipped files\n"
-    "are no failure), 1 when any failed or the report could not be written, 2 bad\n"
-    "usage, 4 when none failed but one or more held no text, 5 when the folders\n"
-    "held no .wps document, 130 stopped by SIGINT, 143 by SIGTERM, 129 by SIGHUP.\n";
 
 namespace {
 
-bool SetMode(const std::u16string& name, CommandLine& line, std::string& error) {
+// The option's values for a message: "format, charset, auto or rescue".
+std::string Choices(const Option& option) {
+    std::string text;
+    for (std::size_t i = 0; i < option.values.size(); ++i) {
+        if (i != 0) text += i + 1 == option.values.size() ? " or " : ", ";
+        text += option.values[i];
+    }
+    return text;
+}
+
+bool SetMode(const Option& option, const std::u16string& name, CommandLine& line, std::string& error) {
     const std::optional<ExtractionMode> mode = ModeFromName(name);
     if (!mode) {
-        error = "unknown mode '" + LosslessUtf8FromUtf16(name) + "' (" + std::string(kModeNames) + ")";
+        error = "unknown mode '" + LosslessUtf8FromUtf16(name) + "' (" + Choices(option) + ")";
         return false;
     }
     line.mode = *mode;
@@ -114,10 +36,10 @@ bool SetMode(const std::u16string& name, CommandLine& line, std::string& error) 
     return true;
 }
 
-bool SetEncoding(const std::u16string& encoding, CommandLine& line, std::string& error) {
+bool SetEncoding(const Option& option, const std::u16string& encoding, CommandLine& line, std::string& error) {
     const std::optional<TargetEncoding> chosen = EncodingFromName(encoding);
     if (!chosen) {
-        error = "unknown encoding '" + LosslessUtf8FromUtf16(encoding) + "' (utf-16 or utf-8)";
+        error = "unknown encoding '" + LosslessUtf8FromUtf16(encoding) + "' (" + Choices(option) + ")";
         return false;
     }
     line.encoding = *chosen;
@@ -125,10 +47,26 @@ bool SetEncoding(const std::u16string& encoding, CommandLine& line, std::string&
     return true;
 }
 
-bool SetTargetKind(const std::u16string& name, CommandLine& line, std::string& error) {
+// --unicode, or --unicode=SPELLING.
+bool SetUnicode(const Option& option, const std::optional<std::u16string>& name, CommandLine& line,
+                std::string& error) {
+    if (name) {
+        const std::optional<UnicodeSpelling> spelling = UnicodeSpellingFromName(*name);
+        if (!spelling) {
+            error = "unknown spelling '" + LosslessUtf8FromUtf16(*name) + "' (" + Choices(option) + ")";
+            return false;
+        }
+        line.unicodeSpelling = *spelling;
+    }
+    line.unicode = true;
+    return true;
+}
+
+bool SetTargetKind(const Option& option, const std::u16string& name, CommandLine& line, std::string& error) {
     const std::optional<TargetKind> kind = ParseTargetKind(LosslessUtf8FromUtf16(name));
     if (!kind) {
-        error = "unknown kind '" + LosslessUtf8FromUtf16(name) + "' for --to (text, docx or odt)";
+        error = "unknown kind '" + LosslessUtf8FromUtf16(name) + "' for " + std::string(option.name) + " (" +
+                Choices(option) + ")";
         return false;
     }
     line.to = *kind;
@@ -136,10 +74,11 @@ bool SetTargetKind(const std::u16string& name, CommandLine& line, std::string& e
     return true;
 }
 
-bool SetHeadingLanguage(const std::u16string& name, CommandLine& line, std::string& error) {
+bool SetHeadingLanguage(const Option& option, const std::u16string& name, CommandLine& line, std::string& error) {
     const std::optional<HeadingLanguage> language = ParseHeadingLanguage(LosslessUtf8FromUtf16(name));
     if (!language) {
-        error = "unknown language '" + LosslessUtf8FromUtf16(name) + "' for --heading-language (mn, mn-Cyrl or zh)";
+        error = "unknown language '" + LosslessUtf8FromUtf16(name) + "' for " + std::string(option.name) + " (" +
+                Choices(option) + ")";
         return false;
     }
     line.headingLanguage = *language;
@@ -191,37 +130,71 @@ bool CheckTargetKind(const CommandLine& line, std::string& error) {
     return true;
 }
 
-bool SetOutFolder(const std::u16string& folder, CommandLine& line, std::string& error) {
+bool SetOutFolder(const Option& option, const std::u16string& folder, CommandLine& line, std::string& error) {
     if (folder.empty()) {
-        error = "--out needs a folder";
+        error = std::string(option.name) + " needs a folder";
         return false;
     }
     line.outFolder = folder;
     return true;
 }
 
-using Setter = bool (*)(const std::u16string&, CommandLine&, std::string&);
+// Whether `argument` begins with the option name `name` (ASCII).
+bool BeginsWithName(std::u16string_view argument, std::string_view name) {
+    return argument.size() >= name.size() &&
+           std::equal(name.begin(), name.end(), argument.begin(), [](char a, char16_t b) { return char16_t(a) == b; });
+}
 
-struct ValuedOption {
-    std::u16string_view name;
-    Setter set;
+// The option that an argument spells, and the value written after its "=", if any.
+struct SpelledOption {
+    const Option* option = nullptr;
+    std::optional<std::u16string> value;
 };
 
-constexpr ValuedOption kValuedOptions[] = {
-    {u"--mode", SetMode},
-    {u"--encoding", SetEncoding},
-    {u"--out", SetOutFolder},
-    {u"--to", SetTargetKind},
-    {u"--heading-language", SetHeadingLanguage},
-};
-
-// Options that only the batch form knows.
-std::string BatchOnly(const CommandLine& line) {
-    if (line.outFolder) return "--out";
-    if (line.force) return "--force";
-    if (line.eachDocument) return "--each-document";
-    if (line.json) return "--json";
+SpelledOption FindOption(std::u16string_view argument) {
+    const auto is = [argument](std::string_view name) {
+        return !name.empty() && argument.size() == name.size() && BeginsWithName(argument, name);
+    };
+    for (const Option& option : kOptions) {
+        if (is(option.name) || is(option.alias)) return {&option, std::nullopt};
+        const std::size_t length = option.name.size();
+        if (option.valueForm != ValueForm::None && argument.size() > length && argument[length] == u'=' &&
+            BeginsWithName(argument, option.name)) {
+            return {&option, std::u16string(argument.substr(length + 1))};
+        }
+    }
     return {};
+}
+
+using GivenOptions = std::bitset<std::size(kOptions)>;
+
+// The first option of the batch form only that was given, in the table's order.
+const Option* BatchOnlyGiven(const GivenOptions& given) {
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        if (kOptions[i].batchOnly && given[i]) return &kOptions[i];
+    }
+    return nullptr;
+}
+
+// Applies one option to the line (a Required one comes with its value); false with
+// `error` where the value is none that the option takes.
+bool Apply(const Option& option, const std::optional<std::u16string>& value, CommandLine& line, std::string& error) {
+    switch (option.id) {
+        case OptionId::Mode: return SetMode(option, *value, line, error);
+        case OptionId::Encoding: return SetEncoding(option, *value, line, error);
+        case OptionId::Unicode: return SetUnicode(option, value, line, error);
+        case OptionId::To: return SetTargetKind(option, *value, line, error);
+        case OptionId::HeadingLanguage: return SetHeadingLanguage(option, *value, line, error);
+        case OptionId::Out: return SetOutFolder(option, *value, line, error);
+        case OptionId::Batch: line.batch = true; return true;
+        case OptionId::Force: line.force = true; return true;
+        case OptionId::EachDocument: line.eachDocument = true; return true;
+        case OptionId::Json: line.json = true; return true;
+        case OptionId::Help: line.showHelp = true; return true;
+        case OptionId::Version: line.showVersion = true; return true;
+        case OptionId::EndOfOptions: return true;  // the parse ends the options
+    }
+    return true;
 }
 
 }  // namespace
@@ -230,6 +203,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
     CommandLine line;
     std::vector<std::u16string> paths;
     bool optionsEnded = false;
+    GivenOptions given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::u16string& argument = arguments[i];
         // An argument that begins with "-" is an option wherever it stands, until "--";
@@ -239,69 +213,24 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
             paths.push_back(argument);
             continue;
         }
-        if (argument == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == u"--help" || argument == u"-h") {
-            line.showHelp = true;
-            return line;
-        }
-        if (argument == u"--version") {
-            line.showVersion = true;
-            return line;
-        }
-        if (argument == u"--batch") {
-            line.batch = true;
-            continue;
-        }
-        if (argument == u"--force") {
-            line.force = true;
-            continue;
-        }
-        if (argument == u"--each-document") {
-            line.eachDocument = true;
-            continue;
-        }
-        if (argument == u"--json") {
-            line.json = true;
-            continue;
-        }
-        if (argument == u"--unicode") {
-            line.unicode = true;
-            continue;
-        }
-        if (argument.starts_with(u"--unicode=")) {
-            const std::optional<UnicodeSpelling> spelling = UnicodeSpellingFromName(argument.substr(10));
-            if (!spelling) {
-                error = "unknown spelling '" + LosslessUtf8FromUtf16(argument.substr(10)) + "' (current or legacy)";
-                return std::nullopt;
-            }
-            line.unicode = true;
-            line.unicodeSpelling = *spelling;
-            continue;
-        }
-        bool known = false;
-        for (const ValuedOption& option : kValuedOptions) {
-            const std::u16string name(option.name);
-            if (argument.starts_with(name + u"=")) {
-                if (!option.set(argument.substr(name.size() + 1), line, error)) return std::nullopt;
-            } else if (argument == name) {
-                if (i + 1 >= arguments.size()) {
-                    error = LosslessUtf8FromUtf16(name) + " needs a value";
-                    return std::nullopt;
-                }
-                if (!option.set(arguments[++i], line, error)) return std::nullopt;
-            } else {
-                continue;
-            }
-            known = true;
-            break;
-        }
-        if (!known) {
+        SpelledOption spelled = FindOption(argument);
+        if (spelled.option == nullptr) {
             error = "unknown option '" + LosslessUtf8FromUtf16(argument) + "'";
             return std::nullopt;
         }
+        const Option& option = *spelled.option;
+        if (option.valueForm == ValueForm::Required && !spelled.value) {
+            if (i + 1 >= arguments.size()) {
+                error = std::string(option.name) + " needs a value";
+                return std::nullopt;
+            }
+            spelled.value = arguments[++i];
+        }
+        if (!Apply(option, spelled.value, line, error)) return std::nullopt;
+        // The first of --help and --version ends the parse: what follows is not looked at.
+        if (line.showHelp || line.showVersion) return line;
+        if (option.id == OptionId::EndOfOptions) optionsEnded = true;
+        given.set(static_cast<std::size_t>(&option - kOptions));
     }
 
     if (!line.modeGiven) line.mode = ExtractionMode::Rescue;
@@ -314,8 +243,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& a
         if (!CheckTargetKind(line, error)) return std::nullopt;
         return line;
     }
-    if (const std::string option = BatchOnly(line); !option.empty()) {
-        error = option + " works with --batch only";
+    if (const Option* option = BatchOnlyGiven(given)) {
+        error = std::string(option->name) + " works with --batch only";
         return std::nullopt;
     }
     if (paths.size() != 2) {

@@ -42,8 +42,6 @@ struct CommandLine {
 // Nothing when the arguments are not a valid use; `error` then says why.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::u16string>& arguments, std::string& error);
 
-extern const char kUsage[];
-
 // Whether this build writes .docx and .odt (the ZIP packing, libzip, is linked).
 extern const bool kDocumentsBuilt;
 

@@ -17,6 +17,7 @@
 #include "report_output.h"
 #include "stop_signals.h"
 #include "texts.h"
+#include "usage_text.h"
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -134,7 +135,7 @@ int Run(const std::vector<std::u16string>& arguments) {
         Print(stderr, "qandor-extract: " + error + "\nTry 'qandor-extract --help' for more information.\n");
         return kBadUsage;
     }
-    if (line->showHelp) return PrintReport(stdout, kUsage) ? kExtracted : kRefused;
+    if (line->showHelp) return PrintReport(stdout, UsageText(kDocumentsBuilt)) ? kExtracted : kRefused;
     if (line->showVersion) {
         return PrintReport(stdout, std::string("qandor-extract ") + QANDOR_VERSION + "\n") ? kExtracted : kRefused;
     }

@@ -1,6 +1,8 @@
 // Runs the built qandor-extract as a user would and checks its streams and exit codes.
 #include <gtest/gtest.h>
 #include "cli_runner.h"
+#include "command_line.h"
+#include "recorded_usage.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
@@ -127,6 +129,16 @@ TEST_F(Cli, BadUsageIsOneLineAndAPointerToTheHelp) {
     // --to=text says that the text is meant there.
     EXPECT_EQ(RunCli(dir, {"--to=text", "--mode=charset", source, "out.pdf"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(dir / "out.pdf"), Fixture("<FF FE 41 00 42 00>"));
+}
+
+// The usage goes to stdout exactly as this kind of build always printed it.
+TEST_F(Cli, HelpPrintsTheRecordedUsage) {
+    for (const char* spelling : {"--help", "-h"}) {
+        const CliRun run = RunCli(dir, {spelling, "--bogus"});
+        EXPECT_EQ(run.exitCode, 0) << spelling;
+        EXPECT_EQ(run.out, kDocumentsBuilt ? kRecordedUsageWithDocuments : kRecordedUsageWithoutDocuments);
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST_F(Cli, DoubleDashLetsAPathBeginWithADash) {

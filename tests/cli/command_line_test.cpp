@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
+#include "qandor/document_parts.h"
 #include "qandor/lossless_utf8.h"
 
 using namespace qandor;
@@ -22,6 +23,11 @@ std::string Describe(const std::vector<std::string>& arguments) {
                                                                  : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
     if (line->unicode) text += " unicode";
+    if (line->unicodeSpelling == UnicodeSpelling::Legacy) text += "=legacy";
+    // The kind of target, where it is a document: by --to or by the TARGET's name.
+    if (line->to != TargetKind::Text) text += " to=" + std::string(TargetExtension(line->to));
+    if (line->headingLanguage == HeadingLanguage::MongolianAndCyrillic) text += " heading=mn-Cyrl";
+    if (line->headingLanguage == HeadingLanguage::MongolianAndChinese) text += " heading=zh";
     const auto add = [&text](const char* prefix, const std::u16string& value) {
         text += prefix;
         text += LosslessUtf8FromUtf16(value);
@@ -140,6 +146,115 @@ TEST(CommandLine, RescueModeInBothFormsAndItsJob) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine({u"--mode=rescued", u"a.wps", u"a.txt"}, error).has_value());
     EXPECT_EQ(error, "unknown mode 'rescued' (format, charset, auto or rescue)");
+}
+
+// Every spelling of every option, and which one wins where several are given.
+TEST(CommandLine, EveryOptionForm) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* parsed;
+    } cases[] = {
+        {{"-h"}, "help"},
+        {{"--version", "--help"}, "version"},
+        {{"--help", "--version"}, "help"},
+        {{"--help", "--bogus"}, "help"},
+        {{"--bogus", "--help"}, "error"},
+        {{"--help=yes"}, "error"},
+        {{"-h=1"}, "error"},
+        {{"--version=2"}, "error"},
+        {{"--batch=yes", "d"}, "error"},
+        {{"--force=no", "--batch", "d"}, "error"},
+        {{"--json=1", "--batch", "d"}, "error"},
+        {{"--each-document=1", "--batch", "d"}, "error"},
+        {{"-x", "a.wps", "a.txt"}, "error"},
+        {{"--MODE=format", "a.wps", "a.txt"}, "error"},
+        {{"--mode", "--help"}, "error"},
+        {{"--mode=format", "--mode=charset", "a.wps", "a.txt"}, "charset utf-16 a.wps -> a.txt"},
+        {{"--mode", "auto", "--mode", "format", "a.wps", "a.txt"}, "format utf-16 a.wps -> a.txt"},
+        {{"--encoding=utf-8", "--encoding", "utf-16", "a.wps", "a.txt"}, "rescue utf-16 a.wps -> a.txt"},
+        {{"--unicode=legacy", "a.wps", "a.txt"}, "rescue utf-16 unicode=legacy a.wps -> a.txt"},
+        {{"--unicode=current", "a.wps", "a.txt"}, "rescue utf-16 unicode a.wps -> a.txt"},
+        {{"--unicode=legacy", "--unicode", "a.wps", "a.txt"}, "rescue utf-16 unicode=legacy a.wps -> a.txt"},
+        {{"--unicode=legacy", "--unicode=current", "a.wps", "a.txt"}, "rescue utf-16 unicode a.wps -> a.txt"},
+        // After "--unicode " comes a path, never a spelling.
+        {{"--unicode", "legacy", "a.txt"}, "rescue utf-16 unicode legacy -> a.txt"},
+        {{"--unicode="}, "error"},
+        {{"--unicode=LEGACY", "a.wps", "a.txt"}, "error"},
+        // A --to that is given wins over the TARGET's name; the last one given wins.
+        {{"a.wps", "a.DOCX"}, "rescue utf-16 to=docx a.wps -> a.DOCX"},
+        {{"--to=text", "a.wps", "a.docx"}, "rescue utf-16 a.wps -> a.docx"},
+        {{"--to", "text", "a.wps", "a.odt"}, "rescue utf-16 a.wps -> a.odt"},
+        {{"--to=odt", "--to=text", "a.wps", "a.txt"}, "rescue utf-16 a.wps -> a.txt"},
+        {{"--to=text", "--to", "odt", "a.wps", "a.docx"}, "rescue utf-16 to=odt a.wps -> a.docx"},
+        {{"--batch", "d", "--to=docx"}, "rescue utf-16 to=docx batch d"},
+        {{"--to"}, "error"},
+        {{"--to=pdf", "a.wps", "a.txt"}, "error"},
+        {{"--heading-language=zh", "a.wps", "a.txt"}, "rescue utf-16 heading=zh a.wps -> a.txt"},
+        {{"--heading-language", "mn-Cyrl", "a.wps", "a.txt"}, "rescue utf-16 heading=mn-Cyrl a.wps -> a.txt"},
+        // The language's other names, in any letter case, as the page passes them.
+        {{"--heading-language=ZH-cn", "a.wps", "a.txt"}, "rescue utf-16 heading=zh a.wps -> a.txt"},
+        {{"--heading-language=mn-MN", "a.wps", "a.txt"}, "rescue utf-16 heading=mn-Cyrl a.wps -> a.txt"},
+        {{"--heading-language=zh", "--heading-language=mn", "a.wps", "a.txt"}, "rescue utf-16 a.wps -> a.txt"},
+        {{"--heading-language"}, "error"},
+        {{"--batch", "--batch", "d"}, "rescue utf-16 batch d"},
+        {{"--batch", "d", "--out", "o", "--out=p"}, "rescue utf-16 batch d out=p"},
+        {{"--batch", "--out", "--force", "d"}, "rescue utf-16 batch d out=--force"},
+        {{"--batch", "d", "--out"}, "error"},
+        {{"--batch", "d", "--", "--"}, "rescue utf-16 batch d --"},
+        {{"--batch", "-", ""}, "rescue utf-16 batch - "},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& argument : c.arguments) joined += argument + " ";
+        // A build without the documents refuses every document kind.
+        const bool document = std::string_view(c.parsed).find(" to=") != std::string_view::npos;
+        EXPECT_EQ(Describe(c.arguments), document && !kDocumentsBuilt ? "error" : c.parsed) << joined;
+    }
+}
+
+// What a usage error says: the first fault in the arguments, in their order, is named;
+// then what the form lacks.
+TEST(CommandLine, UsageErrorMessages) {
+    const struct {
+        std::vector<std::u16string> arguments;
+        const char* error;
+    } cases[] = {
+        {{u"--bogus", u"--mode=x"}, "unknown option '--bogus'"},
+        {{u"--mode=x", u"--bogus"}, "unknown mode 'x' (format, charset, auto or rescue)"},
+        {{u"--mode="}, "unknown mode '' (format, charset, auto or rescue)"},
+        {{u"--mode"}, "--mode needs a value"},
+        {{u"--encoding=utf8"}, "unknown encoding 'utf8' (utf-16 or utf-8)"},
+        {{u"--encoding"}, "--encoding needs a value"},
+        {{u"--unicode=old"}, "unknown spelling 'old' (current or legacy)"},
+        {{u"--to=rtf"}, "unknown kind 'rtf' for --to (text, docx or odt)"},
+        {{u"--to"}, "--to needs a value"},
+        {{u"--heading-language=en"}, "unknown language 'en' for --heading-language (mn, mn-Cyrl or zh)"},
+        {{u"--heading-language"}, "--heading-language needs a value"},
+        {{u"--out"}, "--out needs a value"},
+        {{u"--out", u""}, "--out needs a folder"},
+        {{u"--help=1"}, "unknown option '--help=1'"},
+        {{u"--batch"}, "--batch needs at least one PATH"},
+        {{u"--", u"--batch"}, "SOURCE and TARGET are needed"},
+        {{u"a", u"b", u"c"}, "too many arguments"},
+        // The batch form's options name themselves, --out before --force, --each-document
+        // and --json, whatever their order.
+        {{u"--json", u"--each-document", u"--force", u"--out=o", u"a", u"b"}, "--out works with --batch only"},
+        {{u"--json", u"--each-document", u"--force", u"a", u"b"}, "--force works with --batch only"},
+        {{u"--json", u"--each-document", u"a", u"b"}, "--each-document works with --batch only"},
+        {{u"--json", u"a", u"b"}, "--json works with --batch only"},
+        {{u"--json", u"a"}, "--json works with --batch only"},
+        {{u"--to=docx", u"--encoding=utf-16", u"--batch", u"d"},
+         kDocumentsBuilt ? "--encoding does not apply to --to=docx (a document holds Unicode Mongolian)"
+                         : "--to=docx: the documents (.docx, .odt) are not in this build"},
+        {{u"--encoding=utf-8", u"a.wps", u"a.odt"},
+         kDocumentsBuilt ? "--encoding does not apply to --to=odt (a document holds Unicode Mongolian)"
+                         : "--to=odt: the documents (.docx, .odt) are not in this build"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.arguments, error).has_value()) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace
