@@ -42,9 +42,8 @@ double JobRun(const std::string& source, const std::string& target, TargetKind k
     JobOptions options;
     options.mode = ExtractionMode::Format;
     options.encoding = TargetEncoding::Utf8;
-    options.convertToUnicode = unicode;
+    if (unicode) options.unicode = UnicodeSpelling::Current;
     options.target = kind;
-    options.packDocument = PackDocument;
     options.toolVersion = "bench";
     JobReport report;
     if (RunExtraction({Wide(source), Wide(target)}, options, report).kind != OutcomeKind::Result) {

@@ -72,7 +72,6 @@ int RunBatchCommand(const CommandLine& line) {
     settings.mode = line.mode;
     settings.encoding = line.encoding;
     settings.unicode = line.unicode;
-    settings.unicodeSpelling = line.unicodeSpelling;
     settings.to = line.to;
     settings.headingLanguage = line.headingLanguage;
     settings.force = line.force;

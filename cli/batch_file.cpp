@@ -92,7 +92,7 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     result.target = file.target;
     result.to = settings.to;
     // A document always holds Unicode Mongolian: its conversions are counted.
-    result.countConverted = settings.unicode || settings.to != TargetKind::Text;
+    result.countConverted = settings.unicode.has_value() || settings.to != TargetKind::Text;
     if (!file.problem.empty()) return Failed(result, file.problem);
     if (!file.skipped.empty()) {
         result.status = FileStatus::Skipped;
@@ -127,7 +127,6 @@ FileResult ExtractPlannedFile(const PlannedFile& file, const BatchSettings& sett
     const ExtractionRequest request = RequestFor(file.source, file.target);
     JobOptions options = OptionsFor(settings.mode, settings.encoding, settings.unicode, settings.to);
     options.headingLanguage = settings.headingLanguage;
-    options.unicodeSpelling = settings.unicodeSpelling;
     options.documentOnly = file.document;
     options.replaceTargetWhole = true;
     options.followSourceLink = !file.walked;

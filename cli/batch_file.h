@@ -18,8 +18,7 @@
 struct BatchSettings {
     qandor::ExtractionMode mode = qandor::ExtractionMode::Rescue;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
-    bool unicode = false;                              // convert to Unicode Mongolian
-    qandor::UnicodeSpelling unicodeSpelling = qandor::UnicodeSpelling::Current;
+    qandor::UnicodeConversion unicode;                 // convert to Unicode Mongolian
     qandor::TargetKind to = qandor::TargetKind::Text;  // the text, or a .docx or .odt
     bool force = false;                                // overwrite existing targets
     bool makeFolders = false;                          // create the target's folder when it is missing (--out)

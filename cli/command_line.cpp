@@ -56,9 +56,11 @@ bool SetUnicode(const Option& option, const std::optional<std::u16string>& name,
             error = "unknown spelling '" + LosslessUtf8FromUtf16(*name) + "' (" + Choices(option) + ")";
             return false;
         }
-        line.unicodeSpelling = *spelling;
+        line.unicode = *spelling;
+    } else if (!line.unicode) {
+        // --unicode alone: today's spelling, unless a --unicode=SPELLING came first.
+        line.unicode = UnicodeSpelling::Current;
     }
-    line.unicode = true;
     return true;
 }
 
@@ -273,11 +275,11 @@ ExtractionRequest RequestFor(const std::u16string& source, const std::u16string&
     return request;
 }
 
-JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, bool convertToUnicode, TargetKind to) {
+JobOptions OptionsFor(ExtractionMode mode, TargetEncoding encoding, UnicodeConversion unicode, TargetKind to) {
     JobOptions options;
     options.mode = mode;
     options.encoding = encoding;
-    options.convertToUnicode = convertToUnicode;
+    options.unicode = unicode;
     options.target = to;
     // Rescue mode reads the whole file: where it finds nothing, no target is written.
     // Format and character-range modes write what they find, as the dialog does.

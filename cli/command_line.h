@@ -15,8 +15,7 @@ struct CommandLine {
     qandor::ExtractionMode mode = qandor::ExtractionMode::Format;
     bool modeGiven = false;
     qandor::TargetEncoding encoding = qandor::TargetEncoding::Utf16LittleEndian;
-    bool unicode = false;  // --unicode: Menksoft glyph codes to Unicode Mongolian
-    qandor::UnicodeSpelling unicodeSpelling = qandor::UnicodeSpelling::Current;  // --unicode=SPELLING
+    qandor::UnicodeConversion unicode;  // --unicode[=SPELLING]: Menksoft glyph codes to Unicode Mongolian
     bool encodingGiven = false;
     // --to, or for one extraction a TARGET ending in ".docx" or ".odt" (any letter
     // case) when --to is not given; an explicit --to wins over the TARGET's name.
@@ -49,5 +48,5 @@ extern const bool kDocumentsBuilt;
 // the text to Unicode Mongolian when asked; or, for a document kind, that writes the
 // .docx or .odt (the packing of this build, the program's version as the tool's).
 qandor::ExtractionRequest RequestFor(const std::u16string& source, const std::u16string& target);
-qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, bool convertToUnicode,
+qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, qandor::UnicodeConversion unicode,
                               qandor::TargetKind to = qandor::TargetKind::Text);

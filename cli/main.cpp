@@ -69,7 +69,6 @@ int RunOneFile(const CommandLine& line) {
     const ExtractionRequest request = RequestFor(line.source, line.target);
     JobOptions options = OptionsFor(line.mode, line.encoding, line.unicode, line.to);
     options.headingLanguage = line.headingLanguage;
-    options.unicodeSpelling = line.unicodeSpelling;
     options.toStandardOutput = line.target == kStandardOutput;
 #ifndef _WIN32
     // A reader that goes away (`| head`) is a target that cannot be written (EPIPE).
@@ -101,7 +100,7 @@ int RunOneFile(const CommandLine& line) {
         const bool toStderr = refused || options.toStandardOutput;
         std::string text = LosslessUtf8FromUtf16(outcome.text) + "\n";
         if (refused) text += ReasonLine(outcome, request, options, report);
-        if (!refused && (options.convertToUnicode || options.target != TargetKind::Text)) {
+        if (!refused && (options.unicode || options.target != TargetKind::Text)) {
             text += std::to_string(report.convertedUnits) + " units converted to Unicode\n";
         }
         if (!PrintReport(toStderr ? stderr : stdout, text)) return kRefused;

@@ -274,9 +274,9 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
         }
     } else {
         const bool unitsWritten = WriteDocument(
-            document, options.encoding, options.convertToUnicode,
+            document, options.encoding, options.unicode,
             [&](const void* bytes, std::size_t size) { return WriteAfterMark(*target, heldMark, bytes, size); },
-            counts, options.unicodeSpelling);
+            counts);
         written = unitsWritten && written;
         if (!heldMark.empty()) written = target->Write(heldMark.data(), heldMark.size()) && written;  // no text
     }

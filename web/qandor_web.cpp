@@ -104,11 +104,11 @@ const std::string& Output(int form) {
     if (output) return *output;
     const RescuedDocument& document = held->document;
     switch (form) {
-        case 0: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, false, counts); break;
-        case 1: output = TargetBytes(document, TargetEncoding::Utf8, false, counts); break;
-        case 2: output = TargetBytes(document, TargetEncoding::Utf8, true, counts); break;
-        case 3: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, true, counts); break;
-        default: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, true, counts).substr(2); break;
+        case 0: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, std::nullopt, counts); break;
+        case 1: output = TargetBytes(document, TargetEncoding::Utf8, std::nullopt, counts); break;
+        case 2: output = TargetBytes(document, TargetEncoding::Utf8, UnicodeSpelling::Current, counts); break;
+        case 3: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts); break;
+        default: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts).substr(2); break;
     }
     return *output;
 }

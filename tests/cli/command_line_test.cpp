@@ -23,7 +23,7 @@ std::string Describe(const std::vector<std::string>& arguments) {
                                                                  : "auto";
     text += line->encoding == TargetEncoding::Utf8 ? " utf-8" : " utf-16";
     if (line->unicode) text += " unicode";
-    if (line->unicodeSpelling == UnicodeSpelling::Legacy) text += "=legacy";
+    if (line->unicode == UnicodeSpelling::Legacy) text += "=legacy";
     // The kind of target, where it is a document: by --to or by the TARGET's name.
     if (line->to != TargetKind::Text) text += " to=" + std::string(TargetExtension(line->to));
     if (line->headingLanguage == HeadingLanguage::MongolianAndCyrillic) text += " heading=mn-Cyrl";
@@ -140,9 +140,9 @@ TEST(CommandLine, RescueModeInBothFormsAndItsJob) {
     }
     // The dialog's modes write what they find, also where that is nothing.
     for (const ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::CharRange}) {
-        EXPECT_FALSE(OptionsFor(mode, TargetEncoding::Utf16LittleEndian, false).refuseNoText);
+        EXPECT_FALSE(OptionsFor(mode, TargetEncoding::Utf16LittleEndian, std::nullopt).refuseNoText);
     }
-    EXPECT_TRUE(OptionsFor(ExtractionMode::Auto, TargetEncoding::Utf16LittleEndian, false).refuseNoText);
+    EXPECT_TRUE(OptionsFor(ExtractionMode::Auto, TargetEncoding::Utf16LittleEndian, std::nullopt).refuseNoText);
     std::string error;
     EXPECT_FALSE(ParseCommandLine({u"--mode=rescued", u"a.wps", u"a.txt"}, error).has_value());
     EXPECT_EQ(error, "unknown mode 'rescued' (format, charset, auto or rescue)");

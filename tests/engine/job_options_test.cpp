@@ -220,7 +220,7 @@ TEST_F(JobWithOptions, ConvertsToUnicodeMongolianInEitherEncoding) {
           std::pair{TargetEncoding::Utf8, std::vector<std::uint8_t>(utf8.begin(), utf8.end())}}) {
         JobOptions options;
         options.encoding = encoding;
-        options.convertToUnicode = true;
+        options.unicode = UnicodeSpelling::Current;
         JobReport report;
         EXPECT_EQ(RunExtraction(Request(), options, report).kind, OutcomeKind::Result);
         const std::vector<std::uint8_t> target = ReadBytes(this->target);

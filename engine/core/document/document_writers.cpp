@@ -65,25 +65,25 @@ std::u16string ConvertToUnicodeMongolian(std::u16string_view units, UnicodeSpell
     return ConvertMenksoftToUnicode(units, spelling);
 }
 
-bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                   const ByteSink& sink, WriteCounts& counts, UnicodeSpelling spelling) {
-    if (!convertToUnicode) return WriteUnits(sink, encoding, document.units, counts.replacedUnits);
-    return ForEachConvertedPiece(document, spelling, counts, [&](std::u16string_view units) {
+bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+                   const ByteSink& sink, WriteCounts& counts) {
+    if (!unicode) return WriteUnits(sink, encoding, document.units, counts.replacedUnits);
+    return ForEachConvertedPiece(document, *unicode, counts, [&](std::u16string_view units) {
         return WriteUnits(sink, encoding, units, counts.replacedUnits);
     });
 }
 
-std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                        WriteCounts& counts, UnicodeSpelling spelling) {
+std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+                        WriteCounts& counts) {
     const std::span<const std::uint8_t> mark = ByteOrderMark(encoding);
     std::string bytes(mark.begin(), mark.end());
     WriteDocument(
-        document, encoding, convertToUnicode,
+        document, encoding, unicode,
         [&](const void* data, std::size_t length) {
             bytes.append(static_cast<const char*>(data), length);
             return true;
         },
-        counts, spelling);
+        counts);
     return bytes;
 }
 

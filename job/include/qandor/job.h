@@ -43,10 +43,9 @@ struct JobOptions {
     // only the name shown in the outcome's text.
     bool toStandardOutput = false;
     // Convert the Menksoft glyph codes of the extracted text (U+E234..U+E34F) to
-    // standard Unicode Mongolian before it is encoded; everything else is kept.
-    bool convertToUnicode = false;
-    // How the conversion spells the shapes: for today's fonts, or the older spelling.
-    UnicodeSpelling unicodeSpelling = UnicodeSpelling::Current;
+    // standard Unicode Mongolian, in the spelling given, before it is encoded; everything
+    // else is kept. None: the glyph codes stay.
+    UnicodeConversion unicode;
     // Write the target as a new file beside it (TargetFile::CreateBeside), handed to the
     // disk and renamed over the target only once all of it is written: a run that fails
     // or is stopped (`stop`) leaves neither that file nor a changed target behind.
@@ -76,12 +75,12 @@ struct JobOptions {
     // Such a caller judges the target itself (the batch: InspectTarget), and a rename
     // replaces a name, never the file behind it: the run does not look at the target.
     bool leaveNewTarget = false;
-    // What the target holds: the text (encoding, convertToUnicode and the byte-order
+    // What the target holds: the text (encoding, unicode and the byte-order
     // mark as above), or an editable document, .docx or .odt, packed by
     // document_package.h's PackDocument (a build without it ends such a run in an
     // Alert that says so), titled with the source's file name and made by "Qandor"
     // `toolVersion`. A document always holds Unicode Mongolian; the encoding and
-    // convertToUnicode do not apply to it.
+    // `unicode` do not apply to it.
     TargetKind target = TargetKind::Text;
     std::string toolVersion;
     // A source in which rescue mode finds no text (FoundNoText) ends in

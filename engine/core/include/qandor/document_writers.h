@@ -28,23 +28,23 @@ std::span<const std::uint8_t> ByteOrderMark(TargetEncoding encoding);
 
 struct WriteCounts {
     std::int64_t replacedUnits = 0;   // units written as U+FFFD (UTF-8 only)
-    std::int64_t convertedUnits = 0;  // Menksoft units converted (convertToUnicode only)
+    std::int64_t convertedUnits = 0;  // Menksoft units converted (with a conversion only)
 };
 
 // Takes the next bytes of the target; false when they could not be written.
 using ByteSink = std::function<bool(const void* bytes, std::size_t length)>;
 
 // Writes the document's units, without the byte-order mark, in the encoding, a piece of
-// bounded size at a time. With convertToUnicode, the Menksoft glyph codes
+// bounded size at a time. With a `unicode` conversion, the Menksoft glyph codes
 // (U+E234..U+E34F) of each section's text are converted to standard Unicode Mongolian,
 // as text that begins and ends there; the banners and headings are kept as they are.
 // Adds to `counts`. False as soon as the sink fails.
-bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                   const ByteSink& sink, WriteCounts& counts, UnicodeSpelling spelling = UnicodeSpelling::Current);
+bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+                   const ByteSink& sink, WriteCounts& counts);
 
 // The whole target file in memory: the byte-order mark and what WriteDocument writes.
-std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, bool convertToUnicode,
-                        WriteCounts& counts, UnicodeSpelling spelling = UnicodeSpelling::Current);
+std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+                        WriteCounts& counts);
 
 // Units converted to Unicode Mongolian as text that begins and ends there: the
 // conversion that the writers apply to each section's text.

@@ -20,7 +20,7 @@ struct ExtractionFigures {
     std::optional<FormatRegions> regions;  // when format mode ran
     std::int32_t units = 0;                // UTF-16 code units the mode produced
     std::int64_t replacedUnits = 0;        // units written as U+FFFD (UTF-8 only)
-    std::int64_t convertedUnits = 0;       // Menksoft units converted (convertToUnicode only)
+    std::int64_t convertedUnits = 0;       // Menksoft units converted (with a conversion only)
     std::optional<RescueCounts> rescue;    // when rescue mode ran
 };
 

@@ -15,6 +15,11 @@ enum class UnicodeSpelling {
     Legacy,
 };
 
+// Whether the text's Menksoft glyph codes are converted to Unicode Mongolian, and in
+// which spelling: none (std::nullopt) or one of the two. The one value that --unicode
+// gives, from the command line through the job to the writers.
+using UnicodeConversion = std::optional<UnicodeSpelling>;
+
 // "current" or "legacy"; nothing for any other name.
 inline std::optional<UnicodeSpelling> UnicodeSpellingFromName(std::u16string_view name) {
     if (name == u"current") return UnicodeSpelling::Current;
