@@ -25,8 +25,6 @@ enum class ModeUsed { None, Format, CharRange, Rescue };
 
 // "format", "charset", "auto" or "rescue"; nothing for any other name.
 std::optional<ExtractionMode> ModeFromName(std::u16string_view name);
-// The names ModeFromName knows, for a message: "format, charset, auto or rescue".
-inline constexpr std::string_view kModeNames = "format, charset, auto or rescue";
 
 // "format", "charset" or "rescue"; empty for ModeUsed::None.
 std::string_view ModeUsedName(ModeUsed mode);
