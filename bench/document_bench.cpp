@@ -2,7 +2,7 @@
 // .docx and an .odt beside writing it as UTF-8 text, whole runs of the job from the
 // source file to the target file (qandor-extract --encoding=utf-8 with and without
 // --unicode, --to=docx, --to=odt), taken in turns; prints the medians and their ratios,
-// and where a .docx run's time goes (RescueDocument, MakeDocument, PackZip). With
+// and where a .docx run's time goes (ExtractDocument, MakeDocument, PackZip). With
 // --extract, also whole processes of that qandor-extract, in turns: --unicode
 // --encoding=utf-8 against --to=docx and --to=odt, with their peak memory.
 //
@@ -55,7 +55,7 @@ double JobRun(const std::string& source, const std::string& target, TargetKind k
 
 // Where a document's time goes: the steps of the job's document run, one by one.
 struct DocumentSteps {
-    double modeSeconds = 0;   // reading the source and RescueDocument
+    double modeSeconds = 0;   // reading the source and ExtractDocument
     double partsSeconds = 0;  // MakeDocument
     double zipSeconds = 0;    // PackZip
     std::size_t bodyBytes = 0;
@@ -69,7 +69,7 @@ DocumentSteps TimeSteps(const std::string& source, TargetKind kind) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Format);
+    const ExtractedDocument document = ExtractDocument(bytes, ExtractionMode::Format);
     const auto partsStart = Clock::now();
     steps.modeSeconds = std::chrono::duration<double>(partsStart - start).count();
     const DocumentParts parts =

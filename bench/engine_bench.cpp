@@ -1,5 +1,5 @@
 // qandor-engine-bench: throughput of the engine on the benchmark's three sources, in
-// memory: each mode through the engine's one call (RescueDocument, as every front end
+// memory: each mode through the engine's one call (ExtractDocument, as every front end
 // calls it), each locator and decoder on its own, beside memcpy and memmem on the same
 // buffers and the plain reference modes. After Google Benchmark's own table it prints
 // the ratios that the goals are about. Every mode and locator is first checked against
@@ -52,9 +52,9 @@ struct CallInfo {
 };
 
 const CallInfo kCalls[] = {
-    {"RescueDocument:charset", ExtractionMode::CharRange, "reference::ExtractCharRange", reference::ExtractCharRange},
-    {"RescueDocument:format", ExtractionMode::Format, "reference::ExtractFormat", PlainFormatMode},
-    {"RescueDocument:rescue", ExtractionMode::Rescue, nullptr, nullptr},
+    {"ExtractDocument:charset", ExtractionMode::CharRange, "reference::ExtractCharRange", reference::ExtractCharRange},
+    {"ExtractDocument:format", ExtractionMode::Format, "reference::ExtractFormat", PlainFormatMode},
+    {"ExtractDocument:rescue", ExtractionMode::Rescue, nullptr, nullptr},
 };
 
 struct LocatorInfo {
@@ -109,7 +109,7 @@ void CheckAgainstReference(Buffers& b) {
         state.dataLength = b.dataLength;
         const std::int32_t count = call.reference(b.input.span(), state, b.output.span());
         const std::u16string_view expected(b.output.span().data(), static_cast<std::size_t>(count));
-        CheckSame(RescueDocument(b.bytes(), call.mode).units == expected, std::string(call.name) + " on " + b.name);
+        CheckSame(ExtractDocument(b.bytes(), call.mode).units == expected, std::string(call.name) + " on " + b.name);
     }
     for (const LocatorInfo& locator : kLocators) {
         const ScanState fast = Located(b, locator), slow = Located(b, locator, Reading::StepByStep);
@@ -138,7 +138,7 @@ void RegisterFor(Buffers& b) {
         benchmark::RegisterBenchmark((std::string(call.name) + "/" + file).c_str(),
                                      [buffers, mode](benchmark::State& state) {
                                          for (auto _ : state) {
-                                             const RescuedDocument document = RescueDocument(buffers->bytes(), mode);
+                                             const ExtractedDocument document = ExtractDocument(buffers->bytes(), mode);
                                              benchmark::DoNotOptimize(document.units.data());
                                          }
                                          SetBytes(state, buffers->dataLength);
@@ -228,7 +228,7 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& 
                     r / 1e9, b / 1e9, ratio, ratio >= goal ? ">=" : "<", goal);
     };
     for (const std::string& file : files) {
-        line(file, "RescueDocument:charset", "memcpy", 0.1);
+        line(file, "ExtractDocument:charset", "memcpy", 0.1);
         for (const LocatorInfo& locator : kLocators) {
             line(file, locator.name, std::string("memmem:") + locator.name, 0.5);
         }

@@ -49,7 +49,7 @@ struct Random {
 
 // Rescue mode's whole result for the bytes, as the one call gives it.
 void AddRescue(const Bytes& bytes, Digest& digest) {
-    const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Rescue);
+    const ExtractedDocument document = ExtractDocument(bytes, ExtractionMode::Rescue);
     digest.Add(document.units.size());
     for (const char16_t unit : document.units) digest.Add(unit);
     if (document.rescue) {

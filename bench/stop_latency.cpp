@@ -30,7 +30,7 @@ struct Run {
 
     // One rescue run; returns when it ended.
     Clock::time_point Go(const std::atomic<int>& flag) {
-        const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Rescue, StopToken(flag));
+        const ExtractedDocument document = ExtractDocument(bytes, ExtractionMode::Rescue, StopToken(flag));
         const Clock::time_point ended = Clock::now();
         if (flag.load() == 0 && document.stopped) std::abort();  // stopped unasked
         return ended;

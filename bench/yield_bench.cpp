@@ -55,7 +55,7 @@ constexpr const char* kBenchModeNames[] = {"format", "charset", "rescue"};
 constexpr ExtractionMode kModes[] = {ExtractionMode::Format, ExtractionMode::CharRange, ExtractionMode::Rescue};
 
 std::u16string Run(Mode mode, const std::vector<std::uint8_t>& bytes) {
-    return std::u16string(RescueDocument(bytes, kModes[static_cast<int>(mode)]).units);
+    return std::u16string(ExtractDocument(bytes, kModes[static_cast<int>(mode)]).units);
 }
 
 bool IsTextUnit(char16_t unit) {
@@ -386,7 +386,7 @@ struct Timing {
 Timing Seconds(Mode mode, const std::vector<std::uint8_t>& input, std::u16string&) {
     const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
-    const RescuedDocument document = RescueDocument(input, kModes[static_cast<int>(mode)]);
+    const ExtractedDocument document = ExtractDocument(input, kModes[static_cast<int>(mode)]);
     const auto stop = std::chrono::steady_clock::now();
     const std::clock_t cpuStop = std::clock();
     if (document.units.empty()) std::printf("(empty target)\n");

@@ -16,7 +16,7 @@ int DocumentsIn(const PlannedFile& file, ExtractionMode mode, StopToken stop) {
     if (!in) return 1;
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad() || static_cast<std::int64_t>(bytes.size()) >= kMaxSourceLength) return 1;
-    return DocumentCount(RescueDocument(bytes, mode, stop));
+    return DocumentCount(ExtractDocument(bytes, mode, stop));
 }
 
 }  // namespace

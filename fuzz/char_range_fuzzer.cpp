@@ -11,7 +11,7 @@ using namespace qandor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
-    const RescuedDocument document = RescueDocument({data, size}, ExtractionMode::CharRange);
+    const ExtractedDocument document = ExtractDocument({data, size}, ExtractionMode::CharRange);
     const std::size_t count = document.units.size();
     if (count > (size + 3) / 2) std::abort();
     for (const char16_t unit : document.units) {

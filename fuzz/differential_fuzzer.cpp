@@ -47,8 +47,8 @@ void CompareCall(ExtractionMode mode, Mode plain, const std::vector<std::uint8_t
     ScanState plainState;
     plainState.dataLength = dataLength;
     const std::int32_t plainCount = plain(input, plainState, {plainOutput.data(), plainOutput.size()});
-    const RescuedDocument document =
-        RescueDocument(std::span(input).first(static_cast<std::size_t>(dataLength)), mode);
+    const ExtractedDocument document =
+        ExtractDocument(std::span(input).first(static_cast<std::size_t>(dataLength)), mode);
     if (document.units != std::u16string_view(plainOutput).substr(0, static_cast<std::size_t>(plainCount))) {
         std::abort();
     }

@@ -1,5 +1,5 @@
 // The editable documents over arbitrary bytes: the rescued document of every mode
-// (RescueDocument's own sections, table entries included) laid out as .docx and .odt,
+// (ExtractDocument's own sections, table entries included) laid out as .docx and .odt,
 // and every part must be well-formed XML to expat (whatever units the modes hand back:
 // controls, lone surrogates, U+FFFF), with the units written as U+FFFD counted no more
 // than there are units; each text-box section's boxes follow each other across its text;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
     const std::span<const std::uint8_t> bytes(data, size);
     for (ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::Rescue, ExtractionMode::CharRange}) {
-        const RescuedDocument document = RescueDocument(bytes, mode);
+        const ExtractedDocument document = ExtractDocument(bytes, mode);
         CheckBoxes(document.sections);
         CheckDocuments(document.units, document.sections);
     }

@@ -15,7 +15,7 @@ using namespace qandor;
 
 namespace {
 
-void CheckSections(const RescuedDocument& document) {
+void CheckSections(const ExtractedDocument& document) {
     std::int32_t at = 0;
     for (const Section& section : document.sections) {
         if (section.whole.begin != at || section.text.begin < section.whole.begin ||
@@ -36,11 +36,11 @@ void CheckSections(const RescuedDocument& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size >= static_cast<std::size_t>(kMaxSourceLength)) return 0;
-    const RescuedDocument format = RescueDocument({data, size}, ExtractionMode::Format);
+    const ExtractedDocument format = ExtractDocument({data, size}, ExtractionMode::Format);
     if (format.units.size() > 2 * size) std::abort();
     CheckSections(format);
 
-    const RescuedDocument rescue = RescueDocument({data, size}, ExtractionMode::Rescue);
+    const ExtractedDocument rescue = ExtractDocument({data, size}, ExtractionMode::Rescue);
     const auto rescued = static_cast<std::int64_t>(rescue.units.size());
     if (rescued > static_cast<std::int64_t>(RescueOutputRoom(size)) || !rescue.rescue || !rescue.regions) std::abort();
     CheckSections(rescue);

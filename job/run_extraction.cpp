@@ -1,5 +1,5 @@
 // The extraction job: check the paths, open both files, write the byte-order mark,
-// read the source whole, rescue the document (RescueDocument) and write it.
+// read the source whole, rescue the document (ExtractDocument) and write it.
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -237,7 +237,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     if (length < 0) throw std::bad_alloc();
     report.sourceLength = length;
 
-    RescuedDocument document;
+    ExtractedDocument document;
     {
         SourceBuffer bytes(length);
         if (unmeasured.empty()) {
@@ -247,7 +247,7 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
             std::copy(unmeasured.begin(), unmeasured.end(), bytes.data().begin());
             unmeasured = {};
         }
-        document = RescueDocument(std::move(bytes), options.mode, options.stop);
+        document = ExtractDocument(std::move(bytes), options.mode, options.stop);
     }
     if (options.documentOnly > 0) document = OneDocument(document, options.documentOnly);
     report.mode = document.mode;

@@ -1,5 +1,5 @@
 // The engine for the web page and for Node. The page's way: one call over a document's
-// bytes (RescueDocument), then every form the page offers written from that one result,
+// bytes (ExtractDocument), then every form the page offers written from that one result,
 // without running the mode again:
 //
 //   int qandor_document_open(const uint8_t* bytes, int length, const char* mode)
@@ -78,7 +78,7 @@ namespace {
 constexpr int kForms = 5;
 
 struct HeldDocument {
-    RescuedDocument document;
+    ExtractedDocument document;
     std::array<std::optional<std::string>, kForms> outputs;
     std::array<WriteCounts, kForms> counts;
 };
@@ -102,7 +102,7 @@ const std::string& Output(int form) {
     std::optional<std::string>& output = held->outputs[static_cast<std::size_t>(form)];
     WriteCounts& counts = held->counts[static_cast<std::size_t>(form)];
     if (output) return *output;
-    const RescuedDocument& document = held->document;
+    const ExtractedDocument& document = held->document;
     switch (form) {
         case 0: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, std::nullopt, counts); break;
         case 1: output = TargetBytes(document, TargetEncoding::Utf8, std::nullopt, counts); break;
@@ -138,7 +138,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int qandor_document_open(const std::uint8_t* bytes, int length, const char* mode) {
     if (length < 0) return 1;
     return OpenDocument(mode, [&](ExtractionMode chosen) {
-        return RescueDocument({bytes, static_cast<std::size_t>(length)}, chosen);
+        return ExtractDocument({bytes, static_cast<std::size_t>(length)}, chosen);
     });
 }
 
@@ -160,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE int qandor_document_open_source(const char* mode) {
     }
     SourceBuffer source = std::move(*heldSource);
     heldSource.reset();
-    return OpenDocument(mode, [&](ExtractionMode chosen) { return RescueDocument(std::move(source), chosen); });
+    return OpenDocument(mode, [&](ExtractionMode chosen) { return ExtractDocument(std::move(source), chosen); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char16_t* qandor_document_units(int* count) {
@@ -214,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* qandor_document_parts(const char* kind,
     const std::optional<TargetKind> chosen = ParseTargetKind(kind);
     if (!held || !chosen || *chosen == TargetKind::Text) return nullptr;
     try {
-        const RescuedDocument& document = held->document;
+        const ExtractedDocument& document = held->document;
         const HeadingLanguage headings =
             ParseHeadingLanguage(language == nullptr ? "" : language).value_or(HeadingLanguage::Mongolian);
         const DocumentProperties properties{Utf16FromLosslessUtf8(title), "Qandor", QANDOR_VERSION, headings};

@@ -1,6 +1,6 @@
 // The two extraction modes over buffers: the contract of their input and output
 // buffers, the read position they share, and their entry points. Kept inside the
-// engine: RescueDocument (qandor/document.h) allocates the buffers and runs the modes;
+// engine: ExtractDocument (qandor/document.h) allocates the buffers and runs the modes;
 // the tests of single routines and the reference path use them directly.
 #pragma once
 

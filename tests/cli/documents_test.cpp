@@ -61,7 +61,7 @@ std::optional<std::vector<ZipEntry>> ReadZip(const std::vector<std::uint8_t>& fi
 std::vector<ZipEntry> ExpectedEntries(const std::vector<std::uint8_t>& source, ExtractionMode mode, TargetKind kind,
                                       const std::u16string& title,
                                       HeadingLanguage headings = HeadingLanguage::Mongolian) {
-    const RescuedDocument document = RescueDocument(source, mode);
+    const ExtractedDocument document = ExtractDocument(source, mode);
     const DocumentParts parts =
         MakeDocument(kind, document.units, document.sections, {title, "Qandor", QANDOR_VERSION_TEXT, headings});
     std::vector<ZipEntry> entries;

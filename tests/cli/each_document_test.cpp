@@ -150,14 +150,14 @@ std::string Describe(const qandor::Section& s) {
 TEST(OneDocument, HoldsTheSectionsOfTheDocumentAlone) {
     const std::vector<std::uint8_t> first = qandor::samples::MakeSampleDocument(1, 24 * 1024).bytes;
     const std::vector<std::uint8_t> second = qandor::samples::MakeSampleDocument(2, 20 * 1024).bytes;
-    const qandor::RescuedDocument both = qandor::RescueDocument(Appended(first, second), qandor::ExtractionMode::Rescue);
+    const qandor::ExtractedDocument both = qandor::ExtractDocument(Appended(first, second), qandor::ExtractionMode::Rescue);
     ASSERT_EQ(qandor::DocumentCount(both), 2);
     int number = 0;
     for (const auto* alone : {&first, &second}) {
         ++number;
         SCOPED_TRACE(number);
-        const qandor::RescuedDocument expected = qandor::RescueDocument(*alone, qandor::ExtractionMode::Rescue);
-        const qandor::RescuedDocument one = qandor::OneDocument(both, number);
+        const qandor::ExtractedDocument expected = qandor::ExtractDocument(*alone, qandor::ExtractionMode::Rescue);
+        const qandor::ExtractedDocument one = qandor::OneDocument(both, number);
         EXPECT_EQ(one.units, expected.units);
         ASSERT_EQ(one.sections.size(), expected.sections.size());
         for (std::size_t i = 0; i < one.sections.size(); ++i) {

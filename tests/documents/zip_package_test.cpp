@@ -94,10 +94,10 @@ TEST(ZipPackage, SamePartsSameBytes) {
 }
 
 // A document long enough for many pieces of conversion and of deflate.
-RescuedDocument LongDocument() {
+ExtractedDocument LongDocument() {
     auto units = std::make_shared<std::u16string>();
     for (int i = 0; units->size() < 1500000; ++i) *units += i % 9 == 0 ? u"\uE2F1\uE27A\uE2EB\r\n" : u"\uE2F1 ab ";
-    RescuedDocument document;
+    ExtractedDocument document;
     document.units = *units;
     document.storage = units;
     Section body;
@@ -123,7 +123,7 @@ struct CountingStop {
 // A stop asked for after any piece, of the layout or of the deflate, ends the packing
 // there: no file, and no piece looked at after it.
 TEST(ZipPackage, StopAfterAnyPieceGivesNoFile) {
-    const RescuedDocument document = LongDocument();
+    const ExtractedDocument document = LongDocument();
     for (TargetKind kind : {TargetKind::Docx, TargetKind::Odt}) {
         CountingStop whole;
         WriteCounts counts;
@@ -191,7 +191,7 @@ TEST(ZipPackage, DeflatedAsMadeIsDeflatedAtOnce) {
 
 // The document deflated while it is made packs to the bytes of its parts packed after.
 TEST(ZipPackage, PackedWhileMadeIsPackedAfter) {
-    const RescuedDocument document = LongDocument();
+    const ExtractedDocument document = LongDocument();
     for (TargetKind kind : {TargetKind::Docx, TargetKind::Odt}) {
         std::size_t streamed = 0;
         PieceGate counting;

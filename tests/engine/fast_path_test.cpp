@@ -224,7 +224,7 @@ std::int32_t FormatReportingRegions(std::span<const std::uint8_t> input, ScanSta
 
 // The units the engine's one call gives for the mode.
 std::u16string CallUnits(ExtractionMode mode, const Bytes& source) {
-    return std::u16string(RescueDocument(source, mode).units);
+    return std::u16string(ExtractDocument(source, mode).units);
 }
 
 void ExpectSameModes(const Bytes& source) {

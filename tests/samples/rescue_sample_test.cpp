@@ -21,7 +21,7 @@ namespace {
 using namespace qandor::samples;
 
 std::u16string Extract(bool rescue, const std::vector<std::uint8_t>& bytes, RescueCounts* counts = nullptr) {
-    const RescuedDocument document = RescueDocument(bytes, rescue ? ExtractionMode::Rescue : ExtractionMode::Format);
+    const ExtractedDocument document = ExtractDocument(bytes, rescue ? ExtractionMode::Rescue : ExtractionMode::Format);
     EXPECT_LE(document.units.size(), RescueOutputRoom(bytes.size()));
     if (counts != nullptr) *counts = document.rescue.value_or(RescueCounts{});
     return std::u16string(document.units);

@@ -27,7 +27,7 @@ using namespace qandor::samples;
 // One mode over `bytes` through the engine's one call; its units stay within the room
 // of 2 x length units, and its sections cover them.
 std::u16string Run(ExtractionMode mode, std::span<const std::uint8_t> bytes) {
-    const RescuedDocument document = RescueDocument(bytes, mode);
+    const ExtractedDocument document = ExtractDocument(bytes, mode);
     EXPECT_LE(document.units.size(), 2 * bytes.size()) << "length " << bytes.size();
     EXPECT_EQ(document.sections.empty() ? 0 : document.sections.back().whole.end,
               static_cast<std::int32_t>(document.units.size()));

@@ -1,4 +1,4 @@
-// How a mode's output is cut into the rescued document's sections.
+// How a mode's output is cut into the extracted document's sections.
 #pragma once
 
 #include <cstdint>

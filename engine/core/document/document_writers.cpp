@@ -1,4 +1,4 @@
-// The rescued document as target bytes. The conversion to Unicode Mongolian is done
+// The extracted document as target bytes. The conversion to Unicode Mongolian is done
 // section by section, on each section's text alone, a piece at a time.
 #include "qandor/document_writers.h"
 
@@ -15,7 +15,7 @@ namespace {
 // and only one piece of it is held at once, however large the document.
 constexpr std::size_t kConversionPieceUnits = 64 * 1024;
 
-std::u16string_view Units(const RescuedDocument& document, UnitRange range) {
+std::u16string_view Units(const ExtractedDocument& document, UnitRange range) {
     return document.units.substr(static_cast<std::size_t>(range.begin),
                                  static_cast<std::size_t>(range.end - range.begin));
 }
@@ -41,7 +41,7 @@ bool ConvertInPieces(std::u16string_view text, UnicodeSpelling spelling, WriteCo
 // Each section's lines before its text as they are, its text converted, and whatever
 // follows the text as it is. False as soon as `put` fails.
 template <typename Put>
-bool ForEachConvertedPiece(const RescuedDocument& document, UnicodeSpelling spelling, WriteCounts& counts,
+bool ForEachConvertedPiece(const ExtractedDocument& document, UnicodeSpelling spelling, WriteCounts& counts,
                            const Put& put) {
     for (const Section& section : document.sections) {
         if (!put(Units(document, {section.whole.begin, section.text.begin})) ||
@@ -65,7 +65,7 @@ std::u16string ConvertToUnicodeMongolian(std::u16string_view units, UnicodeSpell
     return ConvertMenksoftToUnicode(units, spelling);
 }
 
-bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+bool WriteDocument(const ExtractedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
                    const ByteSink& sink, WriteCounts& counts) {
     if (!unicode) return WriteUnits(sink, encoding, document.units, counts.replacedUnits);
     return ForEachConvertedPiece(document, *unicode, counts, [&](std::u16string_view units) {
@@ -73,7 +73,7 @@ bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, Uni
     });
 }
 
-std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+std::string TargetBytes(const ExtractedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
                         WriteCounts& counts) {
     const std::span<const std::uint8_t> mark = ByteOrderMark(encoding);
     std::string bytes(mark.begin(), mark.end());
@@ -87,7 +87,7 @@ std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding
     return bytes;
 }
 
-std::u16string UnicodeUnits(const RescuedDocument& document, UnicodeSpelling spelling) {
+std::u16string UnicodeUnits(const ExtractedDocument& document, UnicodeSpelling spelling) {
     std::u16string units;
     WriteCounts counts;
     ForEachConvertedPiece(document, spelling, counts, [&](std::u16string_view piece) {

@@ -2,7 +2,7 @@
 
 namespace qandor {
 
-ExtractionFigures FiguresOf(const RescuedDocument& document, const WriteCounts& counts) {
+ExtractionFigures FiguresOf(const ExtractedDocument& document, const WriteCounts& counts) {
     ExtractionFigures figures;
     figures.sourceLength = document.sourceLength;
     figures.mode = document.mode;

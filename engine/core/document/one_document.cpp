@@ -1,4 +1,4 @@
-// One document of a rescued file that holds several: its sections alone, without the
+// One document of a file in which rescue mode found several: its sections alone, without the
 // heading that names it.
 #include <algorithm>
 #include <cstring>
@@ -31,13 +31,13 @@ UnitRange Shifted(UnitRange range, std::int32_t by) { return {range.begin - by, 
 
 }  // namespace
 
-int DocumentCount(const RescuedDocument& document) {
+int DocumentCount(const ExtractedDocument& document) {
     return document.rescue && document.rescue->documents > 1 ? document.rescue->documents : 1;
 }
 
-RescuedDocument OneDocument(const RescuedDocument& document, int number) {
+ExtractedDocument OneDocument(const ExtractedDocument& document, int number) {
     if (DocumentCount(document) < 2) return document;
-    RescuedDocument one;
+    ExtractedDocument one;
     one.mode = document.mode;
     one.sourceLength = document.sourceLength;
     one.regions = document.regions;

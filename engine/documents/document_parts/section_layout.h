@@ -1,4 +1,4 @@
-// The rescued document's sections as the blocks an editable document holds, the same
+// The extracted document's sections as the blocks an editable document holds, the same
 // for every format: the text as paragraphs (one at each CR LF), the table region's
 // entries as the rows of a table, each text box as a framed block. The text comes
 // converted to Unicode Mongolian as --unicode converts it.

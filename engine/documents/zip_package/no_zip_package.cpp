@@ -5,7 +5,7 @@ namespace qandor {
 
 bool CanPackDocuments() { return false; }
 
-std::optional<std::string> PackDocument(TargetKind, const RescuedDocument&, const DocumentProperties&, WriteCounts&,
+std::optional<std::string> PackDocument(TargetKind, const ExtractedDocument&, const DocumentProperties&, WriteCounts&,
                                         std::string& error, StopToken) {
     error = "the documents (.docx, .odt) are not in this build";
     return std::nullopt;

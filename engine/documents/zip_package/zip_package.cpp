@@ -218,7 +218,7 @@ std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::str
 
 namespace qandor {
 
-std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& document,
+std::optional<std::string> PackParts(TargetKind kind, const ExtractedDocument& document,
                                      const DocumentProperties& properties, WriteCounts& counts, std::string& error,
                                      const PieceGate& gate) {
     // The main part is deflated on other cores while it is made.
@@ -249,7 +249,7 @@ std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& doc
 
 bool CanPackDocuments() { return true; }
 
-std::optional<std::string> PackDocument(TargetKind kind, const RescuedDocument& document,
+std::optional<std::string> PackDocument(TargetKind kind, const ExtractedDocument& document,
                                         const DocumentProperties& properties, WriteCounts& counts, std::string& error,
                                         StopToken stop) {
     return PackParts(kind, document, properties, counts, error, PieceGate{stop, {}, {}});

@@ -21,7 +21,7 @@ std::optional<std::string> PackZip(std::span<const DocumentPart> parts, std::str
                                    std::span<std::optional<DeflatedData>> deflatedAlready = {});
 
 // PackDocument with a gate of its own: what the tests stop after a given piece.
-std::optional<std::string> PackParts(TargetKind kind, const RescuedDocument& document,
+std::optional<std::string> PackParts(TargetKind kind, const ExtractedDocument& document,
                                      const DocumentProperties& properties, WriteCounts& counts, std::string& error,
                                      const PieceGate& gate);
 

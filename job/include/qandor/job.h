@@ -141,7 +141,7 @@ public:
 // remove first (unlink is async-signal-safe). For a handler of the job's own thread.
 const char* NewTargetBeingWritten();
 
-// Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
+// Reads the source, runs the mode (ExtractDocument) and writes the target. Returns an
 // Alert for a missing path or a file that cannot be opened, read whole or written,
 // otherwise the success text. Throws std::bad_alloc when a buffer cannot be had, and
 // SourceTooLarge (the target then holds the byte-order mark alone, or with refuseNoText

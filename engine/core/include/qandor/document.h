@@ -1,4 +1,4 @@
-// The rescued document: what one run of a mode over a source's bytes gives back, before
+// The extracted document: what one run of a mode over a source's bytes gives back, before
 // it is written in any form (a text target, a report, an editable document).
 //
 // `units` is the mode's whole output as the UTF-16 target holds it behind its byte-order
@@ -41,7 +41,7 @@ struct Section {
     std::int64_t sourceEnd = 0;
 };
 
-struct RescuedDocument {
+struct ExtractedDocument {
     std::u16string_view units;      // held by `storage`
     std::vector<Section> sections;  // none when no unit was written
     ModeUsed mode = ModeUsed::None;
@@ -60,14 +60,14 @@ inline constexpr std::int64_t kMaxSourceLength = std::int64_t{1} << 30;
 // writes them, cut into sections. Throws std::bad_alloc when a buffer cannot be had or
 // the source is kMaxSourceLength bytes or longer. A stop asked for before the mode runs,
 // or while rescue mode runs, gives a document without units, marked `stopped`.
-RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop = {});
+ExtractedDocument ExtractDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop = {});
 
 // How many documents rescue mode told apart in the file: 1 unless it found several.
-int DocumentCount(const RescuedDocument& document);
+int DocumentCount(const ExtractedDocument& document);
 
 // Document `number` (from 1, in file order) of a file in which rescue mode found
 // several: the sections that stand under its heading, the heading left out, in a buffer
 // of their own, its counts those of its sections. A document of one comes back as it is.
-RescuedDocument OneDocument(const RescuedDocument& document, int number);
+ExtractedDocument OneDocument(const ExtractedDocument& document, int number);
 
 }  // namespace qandor

@@ -1,4 +1,4 @@
-// The rescued document written out: as the target text file (UTF-16LE behind the
+// The extracted document written out: as the target text file (UTF-16LE behind the
 // byte-order mark FF FE, as the dialog writes it, or UTF-8 without one), with or without
 // the text of each section converted to Unicode Mongolian. Line ends stay as the modes
 // wrote them.
@@ -39,11 +39,11 @@ using ByteSink = std::function<bool(const void* bytes, std::size_t length)>;
 // (U+E234..U+E34F) of each section's text are converted to standard Unicode Mongolian,
 // as text that begins and ends there; the banners and headings are kept as they are.
 // Adds to `counts`. False as soon as the sink fails.
-bool WriteDocument(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+bool WriteDocument(const ExtractedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
                    const ByteSink& sink, WriteCounts& counts);
 
 // The whole target file in memory: the byte-order mark and what WriteDocument writes.
-std::string TargetBytes(const RescuedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
+std::string TargetBytes(const ExtractedDocument& document, TargetEncoding encoding, UnicodeConversion unicode,
                         WriteCounts& counts);
 
 // Units converted to Unicode Mongolian as text that begins and ends there: the
@@ -53,6 +53,6 @@ std::u16string ConvertToUnicodeMongolian(std::u16string_view units,
 
 // The document's units with each section's text converted to Unicode Mongolian: what
 // the UTF-16 target with conversion holds behind its byte-order mark.
-std::u16string UnicodeUnits(const RescuedDocument& document, UnicodeSpelling spelling = UnicodeSpelling::Current);
+std::u16string UnicodeUnits(const ExtractedDocument& document, UnicodeSpelling spelling = UnicodeSpelling::Current);
 
 }  // namespace qandor

@@ -24,8 +24,8 @@ struct ExtractionFigures {
     std::optional<RescueCounts> rescue;    // when rescue mode ran
 };
 
-// The figures of a rescued document written with `counts`.
-ExtractionFigures FiguresOf(const RescuedDocument& document, const WriteCounts& counts);
+// The figures of an extracted document written with `counts`.
+ExtractionFigures FiguresOf(const ExtractedDocument& document, const WriteCounts& counts);
 
 // Rescue mode found no region and recovered no unit: the source holds no text cell, so
 // it is no WPS2002 document (a text file, an image, an empty file). Format and

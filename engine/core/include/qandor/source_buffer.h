@@ -1,6 +1,6 @@
 // The source's bytes as the modes read them: the file data followed by a few zero bytes
 // that the modes may read past its end. What a front end reads a source into, so that
-// the bytes are held once; RescueDocument over a span copies them into one.
+// the bytes are held once; ExtractDocument over a span copies them into one.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ private:
     std::int32_t length_ = 0;
 };
 
-// RescueDocument over bytes already in a source buffer, which it frees once the mode ran.
-RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopToken stop = {});
+// ExtractDocument over bytes already in a source buffer, which it frees once the mode ran.
+ExtractedDocument ExtractDocument(SourceBuffer source, ExtractionMode mode, StopToken stop = {});
 
 }  // namespace qandor

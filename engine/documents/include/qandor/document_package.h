@@ -17,13 +17,13 @@ namespace qandor {
 // Whether this build packs documents (PackDocument then makes them).
 bool CanPackDocuments();
 
-// The whole .docx or .odt file of the rescued document (`kind` not TargetKind::Text);
+// The whole .docx or .odt file of the extracted document (`kind` not TargetKind::Text);
 // `counts` takes the document writer's counts (the units written as U+FFFD and those
 // converted to Unicode Mongolian). Nothing when the container could not be made
 // (`error` then says why) or `stop` asked for a stop ("stopped"; it is looked at between
 // pieces of conversion and of deflate, each well under a tenth of a second). The same
 // document and properties always give the same bytes.
-std::optional<std::string> PackDocument(TargetKind kind, const RescuedDocument& document,
+std::optional<std::string> PackDocument(TargetKind kind, const ExtractedDocument& document,
                                         const DocumentProperties& properties, WriteCounts& counts, std::string& error,
                                         StopToken stop = {});
 

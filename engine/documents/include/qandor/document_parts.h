@@ -1,4 +1,4 @@
-// The rescued document as an editable document: the parts of an Office Open XML
+// The extracted document as an editable document: the parts of an Office Open XML
 // (.docx) or OpenDocument Text (.odt) package, each part's bytes made here, the ZIP
 // container left to the caller (zip_package natively, a JavaScript ZIP library in the
 // page). Both lay Mongolian out as it is written: vertical lines running top to bottom,

@@ -36,8 +36,8 @@ SourceBuffer::SourceBuffer(std::int64_t length) : length_(CheckedLength(length))
     storage_ = std::move(block);
 }
 
-RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopToken stop) {
-    RescuedDocument document;
+ExtractedDocument ExtractDocument(SourceBuffer source, ExtractionMode mode, StopToken stop) {
+    ExtractedDocument document;
     const std::int32_t length = source.length();
     document.sourceLength = length;
     if (mode == ExtractionMode::None) return document;
@@ -106,10 +106,10 @@ RescuedDocument RescueDocument(SourceBuffer source, ExtractionMode mode, StopTok
     return document;
 }
 
-RescuedDocument RescueDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop) {
+ExtractedDocument ExtractDocument(std::span<const std::uint8_t> bytes, ExtractionMode mode, StopToken stop) {
     SourceBuffer source(static_cast<std::int64_t>(bytes.size()));
     if (!bytes.empty()) std::memcpy(source.data().data(), bytes.data(), bytes.size());
-    return RescueDocument(std::move(source), mode, stop);
+    return ExtractDocument(std::move(source), mode, stop);
 }
 
 }  // namespace qandor

@@ -14,13 +14,13 @@ using namespace qandor::samples;
 
 namespace {
 
-std::u16string_view Units(const RescuedDocument& document, UnitRange range) {
+std::u16string_view Units(const ExtractedDocument& document, UnitRange range) {
     return document.units.substr(static_cast<std::size_t>(range.begin),
                                  static_cast<std::size_t>(range.end - range.begin));
 }
 
 // In output order, each text inside its whole, together covering all the units.
-void ExpectSectionsCoverTheUnits(const RescuedDocument& document, const std::string& what) {
+void ExpectSectionsCoverTheUnits(const ExtractedDocument& document, const std::string& what) {
     std::int32_t at = 0;
     for (const Section& section : document.sections) {
         EXPECT_EQ(section.whole.begin, at) << what;
@@ -38,11 +38,11 @@ void ExpectSectionsCoverTheUnits(const RescuedDocument& document, const std::str
     EXPECT_EQ(at, static_cast<std::int32_t>(document.units.size())) << what;
 }
 
-TEST(RescuedDocument, IntactSampleHasItsThreeRegionsAsSections) {
+TEST(ExtractedDocument, IntactSampleHasItsThreeRegionsAsSections) {
     const SampleContent content = GenerateContent(5, 20000);
     const SampleDocument sample = BuildDocument(content, 5);
     for (ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::Rescue}) {
-        const RescuedDocument document = RescueDocument(sample.bytes, mode);
+        const ExtractedDocument document = ExtractDocument(sample.bytes, mode);
         ASSERT_EQ(document.units, sample.ExpectedFormatOutput());
         ASSERT_EQ(document.sections.size(), 3u);
         ExpectSectionsCoverTheUnits(document, "intact");
@@ -82,14 +82,14 @@ TEST(RescuedDocument, IntactSampleHasItsThreeRegionsAsSections) {
 
 // Two documents in one file: a heading section for each, then its own regions' sections,
 // each read from that document's bytes, the second table's entries its own.
-TEST(RescuedDocument, EachDocumentOfAFileOfSeveralHasItsOwnSections) {
+TEST(ExtractedDocument, EachDocumentOfAFileOfSeveralHasItsOwnSections) {
     const SampleContent firstContent = GenerateContent(3, 9000);
     const SampleContent secondContent = GenerateContent(4, 12000);
     const SampleDocument first = BuildDocument(firstContent, 3);
     const SampleDocument second = BuildDocument(secondContent, 4);
     std::vector<std::uint8_t> bytes = first.bytes;
     bytes.insert(bytes.end(), second.bytes.begin(), second.bytes.end());
-    const RescuedDocument document = RescueDocument(bytes, ExtractionMode::Rescue);
+    const ExtractedDocument document = ExtractDocument(bytes, ExtractionMode::Rescue);
     ASSERT_TRUE(document.rescue.has_value());
     EXPECT_EQ(document.rescue->documents, 2);
     ExpectSectionsCoverTheUnits(document, "two documents");
@@ -124,7 +124,7 @@ TEST(RescuedDocument, EachDocumentOfAFileOfSeveralHasItsOwnSections) {
     }
 }
 
-TEST(RescuedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
+TEST(ExtractedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
     const SampleDocument sample = MakeSampleDocument(9, 30000);
     const std::vector<std::vector<std::uint8_t>> sources = {
         sample.bytes,
@@ -138,7 +138,7 @@ TEST(RescuedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
         for (ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::CharRange, ExtractionMode::Rescue,
                                     ExtractionMode::FormatThenCharRange}) {
             const std::string what = "source " + std::to_string(s) + " mode " + std::to_string(static_cast<int>(mode));
-            const RescuedDocument document = RescueDocument(sources[s], mode);
+            const ExtractedDocument document = ExtractDocument(sources[s], mode);
             EXPECT_EQ(document.sourceLength, static_cast<std::int64_t>(sources[s].size())) << what;
             ExpectSectionsCoverTheUnits(document, what);
             // The plain UTF-16 target is the units behind FF FE; the converted one holds
@@ -152,15 +152,15 @@ TEST(RescuedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
             ASSERT_EQ(converted.size(), 2 + 2 * unicode.size()) << what;
             EXPECT_EQ(0, std::memcmp(converted.data() + 2, unicode.data(), 2 * unicode.size())) << what;
         }
-        EXPECT_EQ(RescueDocument(sources[s], ExtractionMode::Auto).units,
-                  RescueDocument(sources[s], ExtractionMode::Rescue).units);
+        EXPECT_EQ(ExtractDocument(sources[s], ExtractionMode::Auto).units,
+                  ExtractDocument(sources[s], ExtractionMode::Rescue).units);
     }
 }
 
-TEST(RescuedDocument, RecoveredTextIsASectionOfItsOwn) {
+TEST(ExtractedDocument, RecoveredTextIsASectionOfItsOwn) {
     const SampleDocument sample = MakeSampleDocument(11, 30000);
-    const RescuedDocument document =
-        RescueDocument(Truncated(sample.bytes, sample.textRegion.start + 4000), ExtractionMode::Rescue);
+    const ExtractedDocument document =
+        ExtractDocument(Truncated(sample.bytes, sample.textRegion.start + 4000), ExtractionMode::Rescue);
     ASSERT_TRUE(document.rescue.has_value());
     ASSERT_GT(document.rescue->recoveredUnits, 0);
     std::int64_t recovered = 0;
@@ -170,15 +170,15 @@ TEST(RescuedDocument, RecoveredTextIsASectionOfItsOwn) {
     EXPECT_EQ(recovered, document.rescue->recoveredUnits);
 }
 
-TEST(RescuedDocument, AStopBeforeTheModeGivesNoUnits) {
+TEST(ExtractedDocument, AStopBeforeTheModeGivesNoUnits) {
     std::atomic<int> flag{2};
     const SampleDocument sample = MakeSampleDocument(1, 4000);
-    const RescuedDocument stopped = RescueDocument(sample.bytes, ExtractionMode::Format, StopToken(flag));
+    const ExtractedDocument stopped = ExtractDocument(sample.bytes, ExtractionMode::Format, StopToken(flag));
     EXPECT_TRUE(stopped.stopped);
     EXPECT_TRUE(stopped.units.empty());
     flag = 0;
-    EXPECT_FALSE(RescueDocument(sample.bytes, ExtractionMode::Format, StopToken(flag)).units.empty());
-    EXPECT_TRUE(RescueDocument(sample.bytes, ExtractionMode::None).units.empty());
+    EXPECT_FALSE(ExtractDocument(sample.bytes, ExtractionMode::Format, StopToken(flag)).units.empty());
+    EXPECT_TRUE(ExtractDocument(sample.bytes, ExtractionMode::None).units.empty());
 }
 
 }  // namespace
