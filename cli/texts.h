@@ -1,5 +1,5 @@
 // The command line's own texts about a document, exactly as the reports show them. The
-// job's messages, which the dialog shows too, are in include/qandor/messages.h; the usage
+// job's messages, which the dialog shows too, are in job/include/qandor/messages.h; the usage
 // is in usage_text.cpp, the options' texts in option_table.h.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The texts that the dialog program shows of its own, exactly as they must appear.
-// The job's messages, which the command line shows too, are in include/qandor/messages.h;
+// The job's messages, which the command line shows too, are in job/include/qandor/messages.h;
 // the labels of the dialogs, in res/qandor.rc.
 #pragma once
 
