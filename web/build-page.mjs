@@ -116,17 +116,17 @@ const fontFace = '@font-face {\n  font-family: "Qandor Noto Sans Mongolian";\n' 
     `  src: url(data:font/otf;base64,${marksFont(marksFile).toString('base64')}) format("opentype");\n}`;
 const worker = [
     readFileSync(engineFile, 'utf8'),
-    source('engine-api.cjs'),
+    source('worker/engine-api.cjs'),
     fflate,
     readFileSync(join(here, 'node_modules', 'pako', 'dist', 'pako_deflate.min.js'), 'utf8'),
     // The page's find rules, its module's exports as plain functions.
-    source('find-text.js').replace(/^export\s+/gm, ''),
-    source('worker.js'),
+    source('shared/find-text.js').replace(/^export\s+/gm, ''),
+    source('worker/worker.js'),
 ].map((text, i) => scriptText(`worker part ${i}`, text)).join('\n;\n');
-const main = scriptText('page script', bundle('main.js'));
+const main = scriptText('page script', bundle('page/main.js'));
 
 const notices = [
-    readFileSync(join(here, 'src', 'font-license.txt'), 'utf8'),
+    readFileSync(join(here, 'src', 'page', 'font-license.txt'), 'utf8'),
     'fflate 0.8.2 (npm), in the page\'s worker: makes the .zip files.\n\n' +
         readFileSync(join(here, 'node_modules', 'fflate', 'LICENSE'), 'utf8'),
     'pako 2.1.0 (npm), in the page\'s worker: deflates the large part of a .docx in pieces\n' +
@@ -140,11 +140,11 @@ const notices = [
 const pieces = {
     '/*QANDOR_NOTICES*/': scriptText('notices', notices),
     '/*QANDOR_FONT_FACE*/': fontFace,
-    '/*QANDOR_STYLE*/': source('style.css'),
+    '/*QANDOR_STYLE*/': source('page/style.css'),
     '/*QANDOR_WORKER*/': worker,
     '/*QANDOR_MAIN*/': main,
 };
-let html = source('index.html');
+let html = source('page/index.html');
 for (const [mark, text] of Object.entries(pieces)) {
     if (html.split(mark).length !== 2) throw new Error(`index.html must hold ${mark} once`);
     html = html.replace(mark, () => text);

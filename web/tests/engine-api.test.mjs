@@ -14,7 +14,7 @@ import {cli, makeSamples, runCli, OPTION_TABLE, workDir, DOCUMENT_TABLE, zipEntr
 
 const require = createRequire(import.meta.url);
 const createQandorEngine = require(process.env.QANDOR_ENGINE_JS);
-const api = require('../src/engine-api.cjs');
+const api = require('../src/worker/engine-api.cjs');
 const {qandorOpen, qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
        qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces} = api;
 const pako = require('pako');

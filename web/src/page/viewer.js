@@ -5,7 +5,7 @@
 import {startWorker} from './workers.js';
 import {t} from './languages.js';
 import {documents} from './queue.js';
-import {findMatches} from './find-text.js';
+import {findMatches} from '../shared/find-text.js';
 
 let worker = null;
 let loadedKey = null;   // the document (id:generation) whose text the worker holds for finds
