@@ -36,6 +36,7 @@ export QANDOR_WEB_WORK=$PWD/$build/test-work
 export QANDOR_SCREENSHOTS=$PWD/$build/screenshots
 mkdir -p "$QANDOR_SCREENSHOTS"
 
+node --test web/tests/protocol.test.mjs
 node --test web/tests/engine-api.test.mjs
 node --test web/tests/page.test.mjs
 echo "The page: $QANDOR_PAGE"

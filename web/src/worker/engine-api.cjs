@@ -257,7 +257,7 @@ function qandorConvert(engine, units) {
 
 if (typeof module !== 'undefined') {
     module.exports = {QANDOR_FORMS, QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
-                      qandorSource, qandorOpenSource, qandorUnits,
+                      qandorSource, qandorOpenSource, qandorUnits, qandorTarget,
                       qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
                       qandorPieces, qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces};
 }
