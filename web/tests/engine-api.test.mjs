@@ -348,9 +348,9 @@ test('a source read straight into the module: the same document as one copied in
         assert.equal(api.qandorOpenSource(engine, mode), api.QANDOR_OUT_OF_MEMORY, name);
         assert.equal(qandorOutput(engine, 'target'), null);
     }
-    // Room the engine refuses: 1 GiB and more.
-    assert.equal(api.qandorSource(engine, 2 ** 30), 0);
-    assert.equal(api.qandorSource(engine, -1), 0);
+    // Room the engine refuses: 1 GiB and more, below 0, and lengths that are no whole
+    // number of bytes (a length past 4 GiB is not cut to a small one on its way in).
+    for (const length of [2 ** 30, -1, 1.5, 2 ** 32 + 3, NaN]) assert.equal(api.qandorSource(engine, length), 0, String(length));
     qandorClose(engine);
 });
 
@@ -375,6 +375,10 @@ test('an empty source, a mode it does not know, no document held, out of memory'
 
     assert.equal(qandorOpen(engine, readFileSync(samples.intact), 'guess'), api.QANDOR_UNKNOWN_MODE);
     assert.deepEqual([qandorOutput(engine, 'target'), qandorReport(engine, 'x', 'target')], [null, null]);
+    // A form the module does not name is refused, not taken for another.
+    open('intact-small', 'format');
+    assert.throws(() => qandorOutput(engine, 'utf16'), /unknown form 'utf16'/);
+    assert.throws(() => qandorReport(engine, 'x', 'toString'), /unknown form 'toString'/);
 
     // 1 GiB of zeros in the module: refused for memory, as the command line refuses it.
     const at = engine._malloc(2 ** 30);

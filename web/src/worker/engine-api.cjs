@@ -1,47 +1,34 @@
 // The engine module's API in JavaScript, for the page's worker and for Node: one run of
-// the engine over a document's bytes (qandor_document_open), then every form written
-// from that one result (qandor_web.cpp says what each call does). Each text form's bytes
-// are those that `qandor-extract --mode=MODE --encoding=ENCODING [--unicode]` writes for
-// the same source.
+// the engine over a document's bytes (documentOpen), then every form written from that
+// one result (qandor_web.cpp says what each of the module's calls does). Each text
+// form's bytes are those that `qandor-extract --mode=MODE --encoding=ENCODING
+// [--unicode]` writes for the same source. The forms are named as the module's Form
+// names them: 'target', 'utf8', 'unicode8', 'unicode16', 'shown'.
 'use strict';
 
-// The forms of qandor_document_output.
-const QANDOR_FORMS = {target: 0, utf8: 1, unicode8: 2, unicode16: 3, shown: 4};
-// What qandor_document_open returns.
+// What qandorOpen returns, for each of the module's results (Opened).
 const QANDOR_OPENED = 0;
 const QANDOR_UNKNOWN_MODE = 1;
 const QANDOR_OUT_OF_MEMORY = 2;
+const QANDOR_OPEN_RESULTS = {opened: QANDOR_OPENED, unknownMode: QANDOR_UNKNOWN_MODE, outOfMemory: QANDOR_OUT_OF_MEMORY};
 
-// A string as UTF-8 in the module's memory, for the length of `use(address)`.
-function withString(engine, text, use) {
-    const size = engine.lengthBytesUTF8(text) + 1;
-    const at = engine._malloc(size);
-    if (!at) throw new Error('out of memory');
-    try {
-        engine.stringToUTF8(text, at, size);
-        return use(at);
-    } finally {
-        engine._free(at);
-    }
+function openResult(engine, opened) {
+    const name = Object.keys(QANDOR_OPEN_RESULTS).find(result => engine.Opened[result] === opened);
+    if (name === undefined) throw new Error('the module gave an open result this API does not know');
+    return QANDOR_OPEN_RESULTS[name];
 }
 
-// One int32 the module writes, for the length of `use(address)`.
-function withInt(engine, use) {
-    const at = engine._malloc(4);
-    if (!at) throw new Error('out of memory');
-    try {
-        engine.HEAP32[at >> 2] = 0;
-        return use(at, () => engine.HEAP32[at >> 2]);
-    } finally {
-        engine._free(at);
-    }
+// The module's Form named `form`; an unknown name is refused.
+function formOf(engine, form) {
+    if (!Object.hasOwn(engine.Form, form)) throw new RangeError(`unknown form '${form}'`);
+    return engine.Form[form];
 }
 
 // Rescues the `length` bytes at module address `at` with `mode` ('rescue', 'format',
 // 'charset' or 'auto') and holds the result in the module. Returns QANDOR_OPENED,
 // QANDOR_UNKNOWN_MODE or QANDOR_OUT_OF_MEMORY.
 function qandorOpenAt(engine, at, length, mode) {
-    return withString(engine, mode, modeAt => engine._qandor_document_open(at, length, modeAt));
+    return openResult(engine, engine.documentOpen(at, length, mode));
 }
 
 // The same for a Uint8Array, copied into the module for the call.
@@ -59,21 +46,18 @@ function qandorOpen(engine, bytes, mode) {
 // Room for a source of `length` bytes in the module, to read a file straight into: its
 // address, 0 when the memory could not be had. qandorOpenSource rescues it.
 function qandorSource(engine, length) {
-    return engine._qandor_source(length);
+    return engine.source(length);
 }
 
 // qandorOpenAt over the source in the room that qandorSource gave, which it frees.
 function qandorOpenSource(engine, mode) {
-    return withString(engine, mode, modeAt => engine._qandor_document_open_source(modeAt));
+    return openResult(engine, engine.documentOpenSource(mode));
 }
 
 // The held document's units (a Uint16Array), as a view of the module's memory: valid
 // until the next call into the module. Null when no document is held.
 function qandorUnits(engine) {
-    return withInt(engine, (countAt, count) => {
-        const at = engine._qandor_document_units(countAt);
-        return at ? engine.HEAPU16.subarray(at >> 1, (at >> 1) + count()) : null;
-    });
+    return engine.documentUnits();
 }
 
 // The UTF-16 target: FF FE and the held document's units as they lie in the module's
@@ -94,22 +78,18 @@ function qandorTarget(engine) {
     return bytes;
 }
 
-// One form (a key of QANDOR_FORMS) of the held document: its bytes in a buffer of their
-// own. Null when no document is held or memory ran out.
+// One form of the held document: its bytes in a buffer of their own. Null when no
+// document is held or memory ran out.
 function qandorOutput(engine, form) {
     if (form === 'target') return qandorTarget(engine);
-    return withInt(engine, (lengthAt, length) => {
-        const at = engine._qandor_document_output(QANDOR_FORMS[form], lengthAt);
-        return at ? engine.HEAPU8.slice(at, at + length()) : null;
-    });
+    const bytes = engine.documentOutput(formOf(engine, form));
+    return bytes ? bytes.slice() : null;
 }
 
 // The report of the held document written as `form`: the command line's --json object,
 // with "source": `source`. Null when no document is held.
 function qandorReport(engine, source, form) {
-    const json = withString(engine, source, sourceAt =>
-        engine.UTF8ToString(engine._qandor_document_report(sourceAt, QANDOR_FORMS[form])));
-    return JSON.parse(json);
+    return JSON.parse(engine.documentReport(source, formOf(engine, form)));
 }
 
 // The held document as an editable document, `kind` 'docx' or 'odt', titled `title`,
@@ -117,25 +97,15 @@ function qandorReport(engine, source, form) {
 // for any other): its parts in order, [{name, bytes, compress}], the bytes copied out.
 // Null when no document is held or memory ran out.
 function qandorParts(engine, kind, title, language = 'mn-Mong') {
-    const parts = (kindAt, titleAt, languageAt) => withInt(engine, (countAt, count) => {
-        const table = engine._qandor_document_parts(kindAt, titleAt, languageAt, countAt);
-        if (!table) return null;
-        const found = [];
-        for (let k = 0; k < count(); k++) {
-            const [nameAt, nameLength, bytesAt, bytesLength, compress] =
-                engine.HEAP32.subarray((table >> 2) + 5 * k, (table >> 2) + 5 * k + 5);
-            found.push({name: new TextDecoder().decode(engine.HEAPU8.subarray(nameAt, nameAt + nameLength)),
-                        bytes: engine.HEAPU8.slice(bytesAt, bytesAt + bytesLength), compress: compress === 1});
-        }
-        engine._qandor_document_parts(0, 0, 0, countAt);  // the parts' memory back at once
-        return found;
-    });
-    return withString(engine, kind, kindAt => withString(engine, title, titleAt =>
-        withString(engine, language, languageAt => parts(kindAt, titleAt, languageAt))));
+    const held = engine.documentParts(kind, title, language);
+    if (!held) return null;
+    const parts = held.map(({name, bytes, compress}) => ({name, bytes: bytes.slice(), compress}));
+    engine.documentPartsRelease();  // the parts' memory back at once
+    return parts;
 }
 
 function qandorClose(engine) {
-    engine._qandor_document_close();
+    engine.documentClose();
 }
 
 // Every time stamp of a package: the DOS epoch, 1980-01-01 00:00 (fflate writes the
@@ -243,20 +213,18 @@ async function qandorPackageInPieces(fflate, parts, deflatePiece) {
 // Units of a rescued text (a Uint16Array) converted to Unicode Mongolian by the
 // engine's conversion; returns the converted units (a Uint16Array of their own).
 function qandorConvert(engine, units) {
-    const input = engine._malloc(units.length * 2 + 8);
+    const input = engine._malloc(units.length * 2 + 2);
+    if (!input) throw new Error('out of memory');
     try {
         engine.HEAPU16.set(units, input >> 1);
-        const lengthAt = input + units.length * 2 + (units.length & 1) * 2;
-        const output = engine._qandor_convert(input, units.length, lengthAt);
-        const length = engine.HEAP32[lengthAt >> 2];
-        return engine.HEAPU16.slice(output >> 1, (output >> 1) + length);
+        return engine.convert(input, units.length).slice();
     } finally {
         engine._free(input);
     }
 }
 
 if (typeof module !== 'undefined') {
-    module.exports = {QANDOR_FORMS, QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
+    module.exports = {QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
                       qandorSource, qandorOpenSource, qandorUnits, qandorTarget,
                       qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
                       qandorPieces, qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces};

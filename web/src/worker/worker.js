@@ -15,10 +15,6 @@ import {foldForFind} from '../shared/find-text.js';
 import {TEXT_KIND, kindOf} from '../shared/download-kinds.js';
 import {DEFLATER_NAME, fromWorker, handlePageMessages} from '../shared/protocol.js';
 
-// The engine refuses sources of 1 GiB and more (kMaxSourceLength) for memory: such a
-// file is refused before it is read.
-const QANDOR_MOST_BYTES = 2 ** 30 - 1;
-
 // The text is shown a page at a time, cut at a line end where one is near.
 const QANDOR_PAGE_UNITS = 6000;
 const QANDOR_PAGE_CUT_WINDOW = 2000;
@@ -68,7 +64,8 @@ function pageStarts(text) {
 }
 
 // The File's bytes read into the module's room for a source (qandorSource) as the
-// browser hands them out; false when the memory could not be had.
+// browser hands them out; false when the memory could not be had or the engine refuses
+// a source of its length.
 async function readIntoModule(module, file, onRead) {
     const at = qandorSource(module, file.size);
     if (!at) return false;
@@ -183,10 +180,7 @@ async function rescue(message) {
     };
     progress(0);
     const module = await engine();
-    if (file.size > QANDOR_MOST_BYTES) {
-        postMessage(fromWorker('failed', {id, outOfMemory: true}));
-        return;
-    }
+    // No room for it, or a file the engine refuses (1 GiB and more), before it is read.
     if (!await readIntoModule(module, file, read => progress(read / steps))) {
         postMessage(fromWorker('failed', {id, outOfMemory: true}));
         return;
