@@ -23,7 +23,7 @@ const dir = join(workDir(), 'engine-api');
 const samples = makeSamples(join(dir, 'samples'));
 const engine = await createQandorEngine();
 
-// The form of qandor_document_output that the command line's options write.
+// The form of the module's output that the command line's options write.
 const formOf = ({encoding, unicode}) =>
     (encoding === 'utf-16' ? (unicode ? 'unicode16' : 'target') : (unicode ? 'unicode8' : 'utf8'));
 const label = (name, o) => `${name} --mode=${o.mode} --encoding=${o.encoding}${o.unicode ? ' --unicode' : ''}`;
