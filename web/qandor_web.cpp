@@ -65,7 +65,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>

@@ -44,7 +44,8 @@ function qandorOpen(engine, bytes, mode) {
 }
 
 // Room for a source of `length` bytes in the module, to read a file straight into: its
-// address, 0 when the memory could not be had. qandorOpenSource rescues it.
+// address; 0 when the memory could not be had or the engine refuses the length (1 GiB
+// and more, below 0, not whole). qandorOpenSource rescues it.
 function qandorSource(engine, length) {
     return engine.source(length);
 }
