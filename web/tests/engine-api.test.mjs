@@ -378,7 +378,7 @@ test('an empty source, a mode it does not know, no document held, out of memory'
     // A form the module does not name is refused, not taken for another.
     open('intact-small', 'format');
     assert.throws(() => qandorOutput(engine, 'utf16'), /unknown form 'utf16'/);
-    assert.throws(() => qandorReport(engine, 'x', 'toString'), /unknown form 'toString'/);
+    for (const odd of ['toString', 'name', 'values']) assert.throws(() => qandorReport(engine, 'x', odd), /unknown form/, odd);
 
     // 1 GiB of zeros in the module: refused for memory, as the command line refuses it.
     const at = engine._malloc(2 ** 30);

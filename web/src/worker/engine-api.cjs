@@ -18,10 +18,12 @@ function openResult(engine, opened) {
     return QANDOR_OPEN_RESULTS[name];
 }
 
-// The module's Form named `form`; an unknown name is refused.
+// The module's Form named `form`; a name that is none of its values (the enum's own
+// properties include 'name', 'length' and 'values') is refused.
 function formOf(engine, form) {
-    if (!Object.hasOwn(engine.Form, form)) throw new RangeError(`unknown form '${form}'`);
-    return engine.Form[form];
+    const value = Object.hasOwn(engine.Form, form) ? engine.Form[form] : undefined;
+    if (!(value instanceof engine.Form)) throw new RangeError(`unknown form '${form}'`);
+    return value;
 }
 
 // Rescues the `length` bytes at module address `at` with `mode` ('rescue', 'format',
