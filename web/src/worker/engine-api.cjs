@@ -143,8 +143,6 @@ function qandorPieces(bytes) {
 // One piece deflated by pako as zlib deflates it (pako is a port of zlib): raw, at the
 // fastest level, primed with its dictionary, ended with a sync flush (an empty stored
 // block, after which the next piece begins on a byte) or, the last, as the stream's end.
-const QANDOR_SYNC_FLUSH = 2;
-const QANDOR_FINISH = 4;
 function qandorDeflatePiece(pako, {data, dictionary, last}) {
     const options = {level: 1, raw: true};
     if (dictionary.length) options.dictionary = dictionary;
@@ -152,7 +150,7 @@ function qandorDeflatePiece(pako, {data, dictionary, last}) {
     const chunks = [];
     deflater.onData = chunk => chunks.push(chunk);
     deflater.onEnd = () => {};
-    deflater.push(data, last ? QANDOR_FINISH : QANDOR_SYNC_FLUSH);
+    deflater.push(data, last ? pako.constants.Z_FINISH : pako.constants.Z_SYNC_FLUSH);
     if (deflater.err) throw new Error(`deflate: ${deflater.msg}`);
     const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
     let filled = 0;
