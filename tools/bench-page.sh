@@ -5,7 +5,8 @@
 # --to=docx) and to all its downloads ready, against the native command line's
 # whole-process time in the same mode, measured alone (in rounds
 # before the browser starts and after it closes, so that the browser's work does not
-# slow it down), and the longest block of the page's thread.
+# slow it down), the longest block of the page's thread and the peak resident memory of
+# the renderer that ran the page.
 # Run tools/web-tests.sh (or the test command) once first: it builds the command line,
 # the page and web/node_modules. QANDOR_BENCH_RUNS: runs of each (median; 5).
 set -euo pipefail

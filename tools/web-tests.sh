@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine as WebAssembly and the page qandor.html (build-web/qandor.html),
-# then tests them: the engine module under Node against the native command line, and
-# the page in headless chromium (which also writes the README's screenshots,
+# then tests them: the messages between the page and its workers and the engine module
+# under Node (the module against the native command line), and the page in headless
+# chromium (which also writes the README's screenshots,
 # page-*.png, to build-web/screenshots; tools/refresh-pictures.sh copies them to docs/). Installs what it needs; the npm packages come pinned from
 # web/package-lock.json, and no browser is downloaded (Debian's chromium is used). The
 # native command line is built with libzip, so that the documents compare too.
@@ -36,6 +37,7 @@ export QANDOR_WEB_WORK=$PWD/$build/test-work
 export QANDOR_SCREENSHOTS=$PWD/$build/screenshots
 mkdir -p "$QANDOR_SCREENSHOTS"
 
+node --test web/tests/protocol.test.mjs
 node --test web/tests/engine-api.test.mjs
 node --test web/tests/page.test.mjs
 echo "The page: $QANDOR_PAGE"

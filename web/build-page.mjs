@@ -1,7 +1,7 @@
 // Builds qandor.html: the page's HTML with its styles, the fonts (Noto Sans Mongolian,
 // and a subset of Noto Sans CJK SC with the marks the Mongolian font lacks), the engine
-// module (WebAssembly embedded), the worker and the page's script inlined, so that the
-// one file works from disk with no network at all.
+// module (WebAssembly embedded), the workers' script and the page's script, each bundled
+// from its modules, inlined, so that the one file works from disk with no network at all.
 //   node web/build-page.mjs ENGINE.js OUTPUT.html
 // Also writes OUTPUT's folder/qandor-mongolian.ttf and qandor-marks.otf, the two fonts as
 // embedded, for the tests that shape with them.
@@ -25,7 +25,6 @@ const MARKS_FONT_NUMBER = '2';  // Noto Sans CJK SC in the collection
 const MENKSOFT_TABLE = join(here, '..', 'engine', 'core', 'text', 'menksoft', 'menksoft.tsv');
 
 const source = name => readFileSync(join(here, 'src', name), 'utf8');
-const fflate = readFileSync(join(here, 'node_modules', 'fflate', 'umd', 'index.js'), 'utf8');
 
 // Inside <script>, "</script" would end the element and "<!--" changes how it is read;
 // the worker's source is read back as text, so nothing may be escaped: refuse instead.
@@ -34,34 +33,72 @@ function scriptText(name, text) {
     return text;
 }
 
-// The page's ES modules as one classic script: each module a function run once, in
+// The scripts that the worker imports by name, which are no ES modules: the engine
+// module (Emscripten's, MODULARIZE), fflate and pako (UMD). Each is run in a function of
+// its own and defines itself through a `define` given to it (as for an AMD loader).
+const SCRIPTS = {
+    'qandor-engine': engineFile,
+    'fflate': join(here, 'node_modules', 'fflate', 'umd', 'index.js'),
+    'pako': join(here, 'node_modules', 'pako', 'dist', 'pako_deflate.min.js'),
+};
+const scriptSource = id => readFileSync(SCRIPTS[id], 'utf8');
+
+// What a script defines, through the `define` that `run` is given.
+const DEFINE_SCRIPT = `function qandorDefined(run) {
+    let defined;
+    const define = (needs, factory) => {
+        if (typeof needs === 'function') [needs, factory] = [[], needs];
+        const exports = {};
+        const value = factory(...needs.map(need => (need === 'exports' ? exports : undefined)));
+        defined = value === undefined ? exports : value;
+    };
+    define.amd = {};
+    run(define);
+    return defined;
+}`;
+
+// ES modules from `entry` on as one classic script: each module a function run once, in
 // dependency order, whose exports the modules that import them destructure. Only the
-// forms the page uses: `import {a, b} from './x.js';` and `export const|let|function|class`.
+// forms the sources use: `import {a, b} from 'x';`, `import * as a from 'x';` and, from a
+// script or a CommonJS file, `import a from 'x';` (what it defines, its module.exports);
+// `export const|let|function|class`. 'x' is a path relative to the module, a file of
+// CommonJS when it ends in .cjs (run with `module` and `exports` of its own), or a name
+// of SCRIPTS.
 function bundle(entry) {
     const order = [];
     const seen = new Set();
-    const imports = text => [...text.matchAll(/^import\s*\{([^}]*)\}\s*from\s*'([^']+)';\s*$/gm)];
-    function visit(path) {
-        if (seen.has(path)) return;
-        seen.add(path);
-        const text = source(path);
-        for (const [, , from] of imports(text)) visit(posix.join(posix.dirname(path), from));
-        order.push(path);
+    const imports = text => [...text.matchAll(/^import\s+(\{[^}]*\}|\*\s*as\s+[A-Za-z_$][\w$]*|[A-Za-z_$][\w$]*)\s+from\s*'([^']+)';\s*$/gm)];
+    const target = (path, from) => (from.startsWith('.') ? posix.join(posix.dirname(path), from) : from);
+    const isModule = id => !(id in SCRIPTS) && !id.endsWith('.cjs');
+    function visit(id) {
+        if (seen.has(id)) return;
+        seen.add(id);
+        if (isModule(id)) for (const [, , from] of imports(source(id))) visit(target(id, from));
+        order.push(id);
     }
     visit(entry);
-    const parts = order.map(path => {
-        let text = source(path);
-        for (const [statement, names, from] of imports(text)) {
-            const target = posix.join(posix.dirname(path), from);
-            text = text.replace(statement, `const {${names.trim()}} = qandorModules[${JSON.stringify(target)}];`);
+    const parts = order.map(id => {
+        const key = JSON.stringify(id);
+        if (id in SCRIPTS) return `qandorModules[${key}] = qandorDefined((function (define) {\n${scriptSource(id)}\n}));`;
+        if (!isModule(id)) {
+            return `qandorModules[${key}] = (function () {\nconst module = {exports: {}};\n` +
+                   `(function (module, exports) {\n${source(id)}\n})(module, module.exports);\nreturn module.exports;\n})();`;
         }
-        if (/^\s*import\b|^export\s+(default|\{|\*)/m.test(text)) throw new Error(`${path}: an import or export this bundler does not read`);
+        let text = source(id);
+        for (const [statement, names, from] of imports(text)) {
+            const to = target(id, from);
+            if (/^[A-Za-z_$]/.test(names) && isModule(to)) throw new Error(`${id}: ${to} has no default export`);
+            const binding = names.startsWith('*') ? names.replace(/^\*\s*as\s+/, '') : names.trim();
+            text = text.replace(statement, () => `const ${binding} = qandorModules[${JSON.stringify(to)}];`);
+        }
+        if (/^\s*import\b|^export\s+(default|\{|\*)/m.test(text)) throw new Error(`${id}: an import or export this bundler does not read`);
         const exported = [];
         text = text.replace(/^export\s+((?:async\s+)?(?:const|let|function|class)\s+)([A-Za-z_$][\w$]*)/gm,
                             (_, kind, name) => { exported.push(name); return kind + name; });
-        return `qandorModules[${JSON.stringify(path)}] = (function () {\n'use strict';\n${text}\nreturn {${exported.join(', ')}};\n})();`;
+        return `qandorModules[${key}] = (function () {\n'use strict';\n${text}\nreturn {${exported.join(', ')}};\n})();`;
     });
-    return `(function () {\n'use strict';\nconst qandorModules = {};\n${parts.join('\n')}\n})();`;
+    const defineScript = order.some(id => id in SCRIPTS) ? DEFINE_SCRIPT + '\n' : '';
+    return `(function () {\n${defineScript}const qandorModules = {};\n${parts.join('\n')}\n})();`;
 }
 
 // Every code point the conversion to Unicode can write: those of the glyph table's
@@ -114,19 +151,11 @@ const fontFace = '@font-face {\n  font-family: "Qandor Noto Sans Mongolian";\n' 
     `  src: url(data:font/ttf;base64,${mongolianFont(mongolianFile).toString('base64')}) format("truetype");\n}\n` +
     '@font-face {\n  font-family: "Qandor Vertical Marks";\n' +
     `  src: url(data:font/otf;base64,${marksFont(marksFile).toString('base64')}) format("opentype");\n}`;
-const worker = [
-    readFileSync(engineFile, 'utf8'),
-    source('engine-api.cjs'),
-    fflate,
-    readFileSync(join(here, 'node_modules', 'pako', 'dist', 'pako_deflate.min.js'), 'utf8'),
-    // The page's find rules, its module's exports as plain functions.
-    source('find-text.js').replace(/^export\s+/gm, ''),
-    source('worker.js'),
-].map((text, i) => scriptText(`worker part ${i}`, text)).join('\n;\n');
-const main = scriptText('page script', bundle('main.js'));
+const worker = scriptText('worker script', bundle('worker/worker.js'));
+const main = scriptText('page script', bundle('page/main.js'));
 
 const notices = [
-    readFileSync(join(here, 'src', 'font-license.txt'), 'utf8'),
+    readFileSync(join(here, 'src', 'page', 'font-license.txt'), 'utf8'),
     'fflate 0.8.2 (npm), in the page\'s worker: makes the .zip files.\n\n' +
         readFileSync(join(here, 'node_modules', 'fflate', 'LICENSE'), 'utf8'),
     'pako 2.1.0 (npm), in the page\'s worker: deflates the large part of a .docx in pieces\n' +
@@ -140,11 +169,11 @@ const notices = [
 const pieces = {
     '/*QANDOR_NOTICES*/': scriptText('notices', notices),
     '/*QANDOR_FONT_FACE*/': fontFace,
-    '/*QANDOR_STYLE*/': source('style.css'),
+    '/*QANDOR_STYLE*/': source('page/style.css'),
     '/*QANDOR_WORKER*/': worker,
     '/*QANDOR_MAIN*/': main,
 };
-let html = source('index.html');
+let html = source('page/index.html');
 for (const [mark, text] of Object.entries(pieces)) {
     if (html.split(mark).length !== 2) throw new Error(`index.html must hold ${mark} once`);
     html = html.replace(mark, () => text);

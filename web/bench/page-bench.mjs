@@ -5,11 +5,13 @@
 // of the five kinds the page offers; and, in headless chromium, the time from the file
 // chosen to its text shown (the first document in a fresh page, and the same file
 // again), to its .docx ready (against the native --to=docx), to all its downloads ready,
-// and the longest block of the page's thread.
+// the longest block of the page's thread, and the peak memory of the renderer that ran
+// the page (its highest resident set, which holds the page, its workers and the engine
+// module's WebAssembly memory).
 //   node page-bench.mjs SOURCE.wps...   (QANDOR_CLI, QANDOR_PAGE set; QANDOR_BENCH_RUNS)
 import {spawnSync} from 'node:child_process';
 import {loadavg} from 'node:os';
-import {statSync} from 'node:fs';
+import {existsSync, readFileSync, statSync} from 'node:fs';
 import {basename} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {setTimeout as sleep} from 'node:timers/promises';
@@ -65,11 +67,27 @@ for (const source of sources) nativeBefore[source] = await nativeRound(source);
 const browser = await chromium.launch({executablePath: process.env.QANDOR_CHROMIUM || '/usr/bin/chromium',
                                        args: ['--no-sandbox']});
 
-// One run: a fresh page, opened and left a second (as a person takes to choose a file;
+// The highest resident set of the browser's renderers (VmHWM, /proc), in bytes: the one
+// that ran the page holds it.
+async function rendererPeak() {
+    const session = await browser.newBrowserCDPSession();
+    const {processInfo} = await session.send('SystemInfo.getProcessInfo');
+    await session.detach();
+    let peak = 0;
+    for (const {type, id} of processInfo) {
+        if (type !== 'renderer' || !existsSync(`/proc/${id}/status`)) continue;
+        const hwm = readFileSync(`/proc/${id}/status`, 'utf8').match(/^VmHWM:\s+(\d+) kB/m);
+        if (hwm) peak = Math.max(peak, Number(hwm[1]) * 1024);
+    }
+    return peak;
+}
+
+// One run: a fresh page (in a context of its own, so that its renderer is new), opened and left a second (as a person takes to choose a file;
 // the engine module compiles meanwhile), the file chosen, then the same file again (it
 // takes the first one's place, and the worker is started anew to give its memory back).
 async function pageRun(source) {
-    const page = await browser.newPage();
+    const context = await browser.newContext();
+    const page = await context.newPage();
     await page.goto(pathToFileURL(process.env.QANDOR_PAGE).href);
     // Every block of the page's thread of 50 ms or more (the browser's long tasks), from here on.
     await page.evaluate(() => {
@@ -100,9 +118,10 @@ async function pageRun(source) {
         }, k));
     }
     const longest = await page.evaluate(() => Math.max(0, ...window.longTasks));
-    await page.close();
+    const peak = await rendererPeak();
+    await context.close();
     return {first: timings[0].textReady, arrived: timings[0].arrived, all: timings[0].all, docx: timings[0].docx,
-            again: timings[1].textReady, longest};
+            again: timings[1].textReady, longest, peak};
 }
 
 const results = [];
@@ -113,7 +132,7 @@ for (const source of sources) {
                   first: median(pages.map(p => p.first)),
                   arrived: median(pages.map(p => p.arrived)), again: median(pages.map(p => p.again)), all: median(pages.map(p => p.all)),
                   docx: median(pages.map(p => p.docx)),
-                  longest: Math.max(...pages.map(p => p.longest))});
+                  longest: Math.max(...pages.map(p => p.longest)), peak: median(pages.map(p => p.peak))});
 }
 await browser.close();
 for (const r of results) r.nativeAfter = await nativeRound(r.source);
@@ -135,5 +154,7 @@ for (const r of results) {
                 `(${(r.docx / r.native.docx).toFixed(2)}x the native --to=docx)`);
     console.log(`  page, first document: chosen -> all five downloads ready:    ${s(r.all)}  ` +
                 `(${(r.all / r.native.kinds).toFixed(2)}x the five kinds native)`);
+    console.log(`  page, the renderer's peak resident memory:                  ${(r.peak / 2 ** 20).toFixed(0)} MiB  ` +
+                `(${(r.peak / statSync(r.source).size).toFixed(1)}x the source)`);
     console.log(`  page thread, longest block: ${r.longest > 0 ? r.longest.toFixed(0) + ' ms' : 'none of 50 ms or more'}`);
 }

@@ -14,7 +14,7 @@ import {cli, makeSamples, runCli, OPTION_TABLE, workDir, DOCUMENT_TABLE, zipEntr
 
 const require = createRequire(import.meta.url);
 const createQandorEngine = require(process.env.QANDOR_ENGINE_JS);
-const api = require('../src/engine-api.cjs');
+const api = require('../src/worker/engine-api.cjs');
 const {qandorOpen, qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
        qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces} = api;
 const pako = require('pako');
@@ -23,7 +23,7 @@ const dir = join(workDir(), 'engine-api');
 const samples = makeSamples(join(dir, 'samples'));
 const engine = await createQandorEngine();
 
-// The form of qandor_document_output that the command line's options write.
+// The form of the module's output that the command line's options write.
 const formOf = ({encoding, unicode}) =>
     (encoding === 'utf-16' ? (unicode ? 'unicode16' : 'target') : (unicode ? 'unicode8' : 'utf8'));
 const label = (name, o) => `${name} --mode=${o.mode} --encoding=${o.encoding}${o.unicode ? ' --unicode' : ''}`;
@@ -239,7 +239,7 @@ test('pieces joined at byte boundaries: pako\'s sync flush makes one stream, ffl
     // XML-like bytes of 3 MiB and a little: four pieces.
     const text = Buffer.from(Array.from({length: 90000}, (_, k) => `<w:p><w:r><w:t>${(k * 7919) % 100003}</w:t></w:r></w:p>`).join(''));
     assert.ok(text.length > 3 * 1024 * 1024);
-    const pieces = api.qandorPieces(text);
+    const pieces = api.qandorPieces(api.qandorDeflateScheme(engine), text);
     assert.deepEqual(pieces.map(p => [p.data.length, p.dictionary.length, p.last]),
                      [[1 << 20, 0, false], [1 << 20, 32768, false], [1 << 20, 32768, false], [text.length - 3 * (1 << 20), 32768, true]]);
     const joined = Buffer.concat(pieces.map(piece => qandorDeflatePiece(pako, piece)));
@@ -257,7 +257,7 @@ test('pieces joined at byte boundaries: pako\'s sync flush makes one stream, ffl
     let read = null;
     try { read = Buffer.from(fflate.inflateSync(flushed)); } catch { read = null; }
     assert.ok(!read || !read.equals(text), 'fflate pieces');
-    assert.equal(api.qandorPieces(new Uint8Array(0)).length, 1, 'an empty part: one last piece');
+    assert.equal(api.qandorPieces(api.qandorDeflateScheme(engine), new Uint8Array(0)).length, 1, 'an empty part: one last piece');
 });
 
 test('a large .docx deflated in pieces: the command line\'s deflated bytes, a sound ZIP, a failed piece fails it', async t => {
@@ -265,12 +265,14 @@ test('a large .docx deflated in pieces: the command line\'s deflated bytes, a so
     execFileSync(process.env.QANDOR_MAKE_SAMPLE, ['--quiet', '--seed', '5', '--size', '4M', source]);
     assert.equal(qandorOpen(engine, readFileSync(source), 'rescue'), api.QANDOR_OPENED);
     const parts = qandorParts(engine, 'docx', 'large.wps');
-    assert.ok(qandorPacksInPieces(parts), 'word/document.xml is longer than a piece');
-    assert.ok(!qandorPacksInPieces(qandorParts(engine, 'odt', 'large.wps')), 'the .odt has a stored part');
+    const scheme = api.qandorDeflateScheme(engine);
+    assert.deepEqual(scheme, {pieceBytes: 1 << 20, dictionaryBytes: 32768}, 'the command line\'s pieces');
+    assert.ok(qandorPacksInPieces(scheme, parts), 'word/document.xml is longer than a piece');
+    assert.ok(!qandorPacksInPieces(scheme, qandorParts(engine, 'odt', 'large.wps')), 'the .odt has a stored part');
     qandorClose(engine);
     // The pieces come back last first, as workers may finish them.
     const asked = [];
-    const zip = await qandorPackageInPieces(fflate, parts, piece => new Promise(resolve => {
+    const zip = await qandorPackageInPieces(scheme, fflate, parts, piece => new Promise(resolve => {
         asked.push(piece);
         setTimeout(() => resolve(qandorDeflatePiece(pako, piece)), 40 - asked.length * 5);
     }));
@@ -301,7 +303,7 @@ test('a large .docx deflated in pieces: the command line\'s deflated bytes, a so
         t.diagnostic('this qandor-extract writes no documents: the deflated bytes are not compared');
     }
     // One piece that fails fails the package.
-    await assert.rejects(qandorPackageInPieces(fflate, parts, piece => piece.dictionary.length && piece.last
+    await assert.rejects(qandorPackageInPieces(scheme, fflate, parts, piece => piece.dictionary.length && piece.last
         ? Promise.reject(new Error('no memory')) : Promise.resolve(qandorDeflatePiece(pako, piece))), /no memory/);
 });
 
@@ -348,9 +350,9 @@ test('a source read straight into the module: the same document as one copied in
         assert.equal(api.qandorOpenSource(engine, mode), api.QANDOR_OUT_OF_MEMORY, name);
         assert.equal(qandorOutput(engine, 'target'), null);
     }
-    // Room the engine refuses: 1 GiB and more.
-    assert.equal(api.qandorSource(engine, 2 ** 30), 0);
-    assert.equal(api.qandorSource(engine, -1), 0);
+    // Room the engine refuses: 1 GiB and more, below 0, and lengths that are no whole
+    // number of bytes (a length past 4 GiB is not cut to a small one on its way in).
+    for (const length of [2 ** 30, -1, 1.5, 2 ** 32 + 3, NaN]) assert.equal(api.qandorSource(engine, length), 0, String(length));
     qandorClose(engine);
 });
 
@@ -375,6 +377,10 @@ test('an empty source, a mode it does not know, no document held, out of memory'
 
     assert.equal(qandorOpen(engine, readFileSync(samples.intact), 'guess'), api.QANDOR_UNKNOWN_MODE);
     assert.deepEqual([qandorOutput(engine, 'target'), qandorReport(engine, 'x', 'target')], [null, null]);
+    // A form the module does not name is refused, not taken for another.
+    open('intact-small', 'format');
+    assert.throws(() => qandorOutput(engine, 'utf16'), /unknown form 'utf16'/);
+    for (const odd of ['toString', 'name', 'values']) assert.throws(() => qandorReport(engine, 'x', odd), /unknown form/, odd);
 
     // 1 GiB of zeros in the module: refused for memory, as the command line refuses it.
     const at = engine._malloc(2 ** 30);

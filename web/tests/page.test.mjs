@@ -14,11 +14,11 @@ import {pathToFileURL} from 'node:url';
 import {chromium} from 'playwright-core';
 import {unzipSync} from 'fflate';
 import {makeSamples, runCli, workDir, DOCUMENT_TABLE, zipEntries} from './samples.mjs';
-import {TEXTS_EN} from '../src/texts/en.js';
-import {TEXTS_ZH} from '../src/texts/zh.js';
-import {TEXTS_MN_MONG} from '../src/texts/mn-Mong.js';
-import {TEXTS_MN_CYRL} from '../src/texts/mn-Cyrl.js';
-import {findMatches} from '../src/find-text.js';
+import {TEXTS_EN} from '../src/page/texts/en.js';
+import {TEXTS_ZH} from '../src/page/texts/zh.js';
+import {TEXTS_MN_MONG} from '../src/page/texts/mn-Mong.js';
+import {TEXTS_MN_CYRL} from '../src/page/texts/mn-Cyrl.js';
+import {findMatches} from '../src/shared/find-text.js';
 
 const PAGE_URL = pathToFileURL(process.env.QANDOR_PAGE).href;
 const FONT = join(dirname(process.env.QANDOR_PAGE), 'qandor-mongolian.ttf');

@@ -10,7 +10,6 @@ namespace {
 
 // Deflate's fastest level: the parts are large XML, which compresses well even so.
 constexpr int kDeflateLevel = 1;
-constexpr std::size_t kDictionaryBytes = 32 * 1024;
 constexpr std::size_t kMostWorkers = 4;
 
 // Deflates a piece on its own, primed with the bytes before it.
@@ -67,11 +66,11 @@ void PieceDeflater::Dispatch(bool last) {
     piece.dictionary = tail_;
     piece.last = last;
     // The next piece's dictionary: the last 32 KiB of the data so far.
-    if (pending_.size() >= kDictionaryBytes) {
-        tail_.assign(pending_, pending_.size() - kDictionaryBytes, kDictionaryBytes);
+    if (pending_.size() >= kDeflateDictionaryBytes) {
+        tail_.assign(pending_, pending_.size() - kDeflateDictionaryBytes, kDeflateDictionaryBytes);
     } else {
         tail_ += pending_;
-        if (tail_.size() > kDictionaryBytes) tail_.erase(0, tail_.size() - kDictionaryBytes);
+        if (tail_.size() > kDeflateDictionaryBytes) tail_.erase(0, tail_.size() - kDeflateDictionaryBytes);
     }
     piece.data = std::move(pending_);
     pending_.clear();

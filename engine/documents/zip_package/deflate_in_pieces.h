@@ -19,8 +19,6 @@
 
 namespace qandor {
 
-inline constexpr std::size_t kDeflatePieceBytes = std::size_t{1} << 20;
-
 struct DeflatedData {
     std::string bytes;        // the raw deflate stream (no zlib or gzip wrapper)
     std::uint32_t crc32 = 0;  // of the data, as ZIP wants it

@@ -86,6 +86,13 @@ struct DocumentParts {
 
 inline constexpr std::size_t kStreamedStretch = std::size_t{1} << 20;
 
+// How a large part is deflated, natively and by the page alike: in pieces of
+// kDeflatePieceBytes, each primed with the kDeflateDictionaryBytes before it and ended on a
+// byte (a sync flush), so that pieces deflated at once on several cores join into one
+// deflate stream. Both sides give the same bytes.
+inline constexpr std::size_t kDeflatePieceBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kDeflateDictionaryBytes = std::size_t{32} << 10;
+
 // `units` and `sections` as a mode's run gives them back (qandor/document.h).
 DocumentParts MakeDocx(std::u16string_view units, std::span<const Section> sections,
                        const DocumentProperties& properties, const PieceGate& gate = {});

@@ -1,18 +1,6 @@
-// What a document can be downloaded as, in the order offered. `key` names the worker's
-// part (worker.js QANDOR_PARTS); `recommended` marks what a person can open today (the
-// editable document); `group: 'glyphs'` are the glyph-code files, for the Menksoft fonts
-// and older software. A new kind is one more line here and in the worker.
-export const DOWNLOAD_KINDS = [
-    {key: 'docx', text: 'downloadDocx', suffix: '.docx', recommended: true},
-    {key: 'odt', text: 'downloadOdt', suffix: '.odt'},
-    {key: 'unicode8', text: 'downloadUnicode', suffix: '.unicode.txt'},
-    {key: 'target', text: 'downloadTarget', suffix: '.txt', group: 'glyphs'},
-    {key: 'utf8', text: 'downloadUtf8', suffix: '.utf8.txt', group: 'glyphs'},
-];
-// The kind the .zip holds unless the reader chooses another: the first recommended one.
-export const DEFAULT_ZIP_KIND = DOWNLOAD_KINDS.find(kind => kind.recommended).key;
-
-export const kindOf = key => DOWNLOAD_KINDS.find(kind => kind.key === key);
+// The downloads on the page: their names, saving one, and the .zip's entries. The kinds
+// themselves are shared with the worker (shared/download-kinds.js).
+import {kindOf} from '../shared/download-kinds.js';
 
 // The download's name: the document's path (its folders kept, for the .zip) with the
 // kind's suffix in place of the extension.

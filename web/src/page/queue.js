@@ -3,8 +3,10 @@
 // is told whenever it changes, `onListChange()` when documents come or go.
 import {startWorker} from './workers.js';
 import {DEFAULT_MODE} from './modes.js';
-import {DOWNLOAD_KINDS, zipEntries} from './downloads.js';
+import {DOWNLOAD_KINDS} from '../shared/download-kinds.js';
+import {zipEntries} from './downloads.js';
 import {language} from './languages.js';
+import {toWorker, handleWorkerMessages} from '../shared/protocol.js';
 
 export const documents = [];
 let nextId = 1;
@@ -49,8 +51,6 @@ export function initQueue(handlers) {
     Object.assign(listeners, handlers);
     worker = startWorker(onWorkerMessage, restartWorker);
 }
-
-export const currentMode = () => mode;
 
 // The same path chosen again replaces its document, in its place.
 export function addDocuments(entries) {
@@ -150,8 +150,8 @@ function pump() {
     doc.status = 'working';
     window.qandorRuns.push({path: doc.path, mode: doc.mode});
     listeners.onChange(doc);
-    worker.postMessage({type: 'rescue', id: doc.id, file: doc.file, name: doc.path.split('/').pop(), mode: doc.mode,
-                        kinds: DOWNLOAD_KINDS.map(kind => kind.key), language: language().code});
+    worker.postMessage(toWorker('rescue', {id: doc.id, file: doc.file, name: doc.path.split('/').pop(), mode: doc.mode,
+                                           kinds: DOWNLOAD_KINDS.map(kind => kind.key), language: language().code}));
 }
 
 // Ends the worker (its module's memory with it) and starts a new one. `error`: why it
@@ -178,40 +178,49 @@ function fail(doc, message) {
     listeners.onChange(doc);
 }
 
-function onWorkerMessage(message) {
-    if (message.type === 'zip') {
+// A message about the document being rescued: `change` applied to it (dropped when it is
+// no longer the one), its card told, and the next document taken once it is done.
+function aboutDocument(change) {
+    return message => {
+        const doc = busy && busy.id === message.id ? busy : null;
+        if (!doc) return;
+        change(doc, message);
+        listeners.onChange(doc);
+        if (!busy) pump();
+    };
+}
+
+const onWorkerMessage = handleWorkerMessages({
+    zip: message => {
         const request = zipRequests.get(message.id);
         zipRequests.delete(message.id);
         if (request) request.resolve(message.bytes);
         if (!busy) pump();
-        return;
-    }
-    const doc = busy && busy.id === message.id ? busy : null;
-    if (!doc) return;
-    if (message.type === 'progress') {
-        doc.progress = message.fraction;
-    } else if (message.type === 'text') {
-        // The text's pages and the first one, with the reports that decide what the card
-        // says, all from the document's one run; the target's bytes (the text shown, a
-        // page at a time) come next as a part.
+    },
+    progress: aboutDocument((doc, message) => { doc.progress = message.fraction; }),
+    // The text's pages and the first one, with the reports that decide what the card
+    // says, all from the document's one run; the target's bytes (the text shown, a page
+    // at a time) come next as a part.
+    text: aboutDocument((doc, message) => {
         doc.timing.textArrived = performance.now();
         Object.assign(doc.reports, message.reports);
         doc.pages = message.pages;
         doc.converted = {page: 0, text: new TextDecoder('utf-16le').decode(message.firstPage).replace(/\r\n/g, '\n')};
-    } else if (message.type === 'part') {
+    }),
+    part: aboutDocument((doc, message) => {
         if (message.bytes) doc.parts[message.key] = message.bytes;
         if (message.report) doc.reports[message.key] = message.report;
-    } else if (message.type === 'done') {
+    }),
+    done: aboutDocument(doc => {
         doc.status = 'done';
         doc.progress = 1;
         busy = null;
-    } else if (message.type === 'failed') {
+    }),
+    failed: aboutDocument((doc, message) => {
         busy = null;
         fail(doc, message);
-    }
-    listeners.onChange(doc);
-    if (!busy) pump();
-}
+    }),
+});
 
 export const working = () => documents.some(d => d.status === 'queued' || d.status === 'working');
 
@@ -221,6 +230,6 @@ export function makeZip(key, chosen) {
     const id = nextId++;
     return new Promise((resolve, reject) => {
         zipRequests.set(id, {resolve, reject});
-        worker.postMessage({type: 'zip', id, entries}, Object.values(entries).map(e => e.buffer));
+        worker.postMessage(toWorker('zip', {id, entries}), Object.values(entries).map(e => e.buffer));
     });
 }

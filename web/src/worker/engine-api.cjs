@@ -1,47 +1,36 @@
 // The engine module's API in JavaScript, for the page's worker and for Node: one run of
-// the engine over a document's bytes (qandor_document_open), then every form written
-// from that one result (qandor_web.cpp says what each call does). Each text form's bytes
-// are those that `qandor-extract --mode=MODE --encoding=ENCODING [--unicode]` writes for
-// the same source.
+// the engine over a document's bytes (documentOpen), then every form written from that
+// one result (qandor_web.cpp says what each of the module's calls does). Each text
+// form's bytes are those that `qandor-extract --mode=MODE --encoding=ENCODING
+// [--unicode]` writes for the same source. The forms are named as the module's Form
+// names them: 'target', 'utf8', 'unicode8', 'unicode16', 'shown'.
 'use strict';
 
-// The forms of qandor_document_output.
-const QANDOR_FORMS = {target: 0, utf8: 1, unicode8: 2, unicode16: 3, shown: 4};
-// What qandor_document_open returns.
+// What qandorOpen returns, for each of the module's results (Opened).
 const QANDOR_OPENED = 0;
 const QANDOR_UNKNOWN_MODE = 1;
 const QANDOR_OUT_OF_MEMORY = 2;
+const QANDOR_OPEN_RESULTS = {opened: QANDOR_OPENED, unknownMode: QANDOR_UNKNOWN_MODE, outOfMemory: QANDOR_OUT_OF_MEMORY};
 
-// A string as UTF-8 in the module's memory, for the length of `use(address)`.
-function withString(engine, text, use) {
-    const size = engine.lengthBytesUTF8(text) + 1;
-    const at = engine._malloc(size);
-    if (!at) throw new Error('out of memory');
-    try {
-        engine.stringToUTF8(text, at, size);
-        return use(at);
-    } finally {
-        engine._free(at);
-    }
+function openResult(engine, opened) {
+    const name = Object.keys(QANDOR_OPEN_RESULTS).find(result => engine.Opened[result] === opened);
+    if (name === undefined) throw new Error('the module gave an open result this API does not know');
+    return QANDOR_OPEN_RESULTS[name];
 }
 
-// One int32 the module writes, for the length of `use(address)`.
-function withInt(engine, use) {
-    const at = engine._malloc(4);
-    if (!at) throw new Error('out of memory');
-    try {
-        engine.HEAP32[at >> 2] = 0;
-        return use(at, () => engine.HEAP32[at >> 2]);
-    } finally {
-        engine._free(at);
-    }
+// The module's Form named `form`; a name that is none of its values (the enum's own
+// properties include 'name', 'length' and 'values') is refused.
+function formOf(engine, form) {
+    const value = Object.hasOwn(engine.Form, form) ? engine.Form[form] : undefined;
+    if (!(value instanceof engine.Form)) throw new RangeError(`unknown form '${form}'`);
+    return value;
 }
 
 // Rescues the `length` bytes at module address `at` with `mode` ('rescue', 'format',
 // 'charset' or 'auto') and holds the result in the module. Returns QANDOR_OPENED,
 // QANDOR_UNKNOWN_MODE or QANDOR_OUT_OF_MEMORY.
 function qandorOpenAt(engine, at, length, mode) {
-    return withString(engine, mode, modeAt => engine._qandor_document_open(at, length, modeAt));
+    return openResult(engine, engine.documentOpen(at, length, mode));
 }
 
 // The same for a Uint8Array, copied into the module for the call.
@@ -57,23 +46,21 @@ function qandorOpen(engine, bytes, mode) {
 }
 
 // Room for a source of `length` bytes in the module, to read a file straight into: its
-// address, 0 when the memory could not be had. qandorOpenSource rescues it.
+// address; 0 when the memory could not be had or the engine refuses the length (1 GiB
+// and more, below 0, not whole). qandorOpenSource rescues it.
 function qandorSource(engine, length) {
-    return engine._qandor_source(length);
+    return engine.source(length);
 }
 
 // qandorOpenAt over the source in the room that qandorSource gave, which it frees.
 function qandorOpenSource(engine, mode) {
-    return withString(engine, mode, modeAt => engine._qandor_document_open_source(modeAt));
+    return openResult(engine, engine.documentOpenSource(mode));
 }
 
 // The held document's units (a Uint16Array), as a view of the module's memory: valid
 // until the next call into the module. Null when no document is held.
 function qandorUnits(engine) {
-    return withInt(engine, (countAt, count) => {
-        const at = engine._qandor_document_units(countAt);
-        return at ? engine.HEAPU16.subarray(at >> 1, (at >> 1) + count()) : null;
-    });
+    return engine.documentUnits();
 }
 
 // The UTF-16 target: FF FE and the held document's units as they lie in the module's
@@ -94,22 +81,18 @@ function qandorTarget(engine) {
     return bytes;
 }
 
-// One form (a key of QANDOR_FORMS) of the held document: its bytes in a buffer of their
-// own. Null when no document is held or memory ran out.
+// One form of the held document: its bytes in a buffer of their own. Null when no
+// document is held or memory ran out.
 function qandorOutput(engine, form) {
     if (form === 'target') return qandorTarget(engine);
-    return withInt(engine, (lengthAt, length) => {
-        const at = engine._qandor_document_output(QANDOR_FORMS[form], lengthAt);
-        return at ? engine.HEAPU8.slice(at, at + length()) : null;
-    });
+    const bytes = engine.documentOutput(formOf(engine, form));
+    return bytes ? bytes.slice() : null;
 }
 
 // The report of the held document written as `form`: the command line's --json object,
 // with "source": `source`. Null when no document is held.
 function qandorReport(engine, source, form) {
-    const json = withString(engine, source, sourceAt =>
-        engine.UTF8ToString(engine._qandor_document_report(sourceAt, QANDOR_FORMS[form])));
-    return JSON.parse(json);
+    return JSON.parse(engine.documentReport(source, formOf(engine, form)));
 }
 
 // The held document as an editable document, `kind` 'docx' or 'odt', titled `title`,
@@ -117,25 +100,15 @@ function qandorReport(engine, source, form) {
 // for any other): its parts in order, [{name, bytes, compress}], the bytes copied out.
 // Null when no document is held or memory ran out.
 function qandorParts(engine, kind, title, language = 'mn-Mong') {
-    const parts = (kindAt, titleAt, languageAt) => withInt(engine, (countAt, count) => {
-        const table = engine._qandor_document_parts(kindAt, titleAt, languageAt, countAt);
-        if (!table) return null;
-        const found = [];
-        for (let k = 0; k < count(); k++) {
-            const [nameAt, nameLength, bytesAt, bytesLength, compress] =
-                engine.HEAP32.subarray((table >> 2) + 5 * k, (table >> 2) + 5 * k + 5);
-            found.push({name: new TextDecoder().decode(engine.HEAPU8.subarray(nameAt, nameAt + nameLength)),
-                        bytes: engine.HEAPU8.slice(bytesAt, bytesAt + bytesLength), compress: compress === 1});
-        }
-        engine._qandor_document_parts(0, 0, 0, countAt);  // the parts' memory back at once
-        return found;
-    });
-    return withString(engine, kind, kindAt => withString(engine, title, titleAt =>
-        withString(engine, language, languageAt => parts(kindAt, titleAt, languageAt))));
+    const held = engine.documentParts(kind, title, language);
+    if (!held) return null;
+    const parts = held.map(({name, bytes, compress}) => ({name, bytes: bytes.slice(), compress}));
+    engine.documentPartsRelease();  // the parts' memory back at once
+    return parts;
 }
 
 function qandorClose(engine) {
-    engine._qandor_document_close();
+    engine.documentClose();
 }
 
 // Every time stamp of a package: the DOS epoch, 1980-01-01 00:00 (fflate writes the
@@ -150,18 +123,20 @@ function qandorPackage(fflate, parts) {
     return fflate.zipSync(entries, {mtime: QANDOR_PACKAGE_TIME});
 }
 
-// A large part is deflated in pieces of 1 MiB, each primed with the 32 KiB before it
-// and ended on a byte (zlib's sync flush), so that the pieces can be deflated at once on
-// several workers and joined into one deflate stream: the command line's scheme.
-const QANDOR_PIECE_BYTES = 1024 * 1024;
-const QANDOR_DICTIONARY_BYTES = 32 * 1024;
+// A large part is deflated in pieces, each primed with the bytes before it and ended on
+// a byte (zlib's sync flush), so that the pieces can be deflated at once on several
+// workers and joined into one deflate stream: the command line's scheme, whose sizes the
+// module tells (qandor/document_parts.h). The scheme: {pieceBytes, dictionaryBytes}.
+function qandorDeflateScheme(engine) {
+    return {pieceBytes: engine.deflatePieceBytes, dictionaryBytes: engine.deflateDictionaryBytes};
+}
 
 // The pieces of a part's bytes: {data, dictionary, last}, views of the bytes.
-function qandorPieces(bytes) {
+function qandorPieces({pieceBytes, dictionaryBytes}, bytes) {
     const pieces = [];
-    for (let at = 0; at === 0 || at < bytes.length; at += QANDOR_PIECE_BYTES) {
-        const end = Math.min(at + QANDOR_PIECE_BYTES, bytes.length);
-        pieces.push({data: bytes.subarray(at, end), dictionary: bytes.subarray(Math.max(0, at - QANDOR_DICTIONARY_BYTES), at),
+    for (let at = 0; at === 0 || at < bytes.length; at += pieceBytes) {
+        const end = Math.min(at + pieceBytes, bytes.length);
+        pieces.push({data: bytes.subarray(at, end), dictionary: bytes.subarray(Math.max(0, at - dictionaryBytes), at),
                      last: end === bytes.length});
     }
     return pieces;
@@ -170,8 +145,6 @@ function qandorPieces(bytes) {
 // One piece deflated by pako as zlib deflates it (pako is a port of zlib): raw, at the
 // fastest level, primed with its dictionary, ended with a sync flush (an empty stored
 // block, after which the next piece begins on a byte) or, the last, as the stream's end.
-const QANDOR_SYNC_FLUSH = 2;
-const QANDOR_FINISH = 4;
 function qandorDeflatePiece(pako, {data, dictionary, last}) {
     const options = {level: 1, raw: true};
     if (dictionary.length) options.dictionary = dictionary;
@@ -179,7 +152,7 @@ function qandorDeflatePiece(pako, {data, dictionary, last}) {
     const chunks = [];
     deflater.onData = chunk => chunks.push(chunk);
     deflater.onEnd = () => {};
-    deflater.push(data, last ? QANDOR_FINISH : QANDOR_SYNC_FLUSH);
+    deflater.push(data, last ? pako.constants.Z_FINISH : pako.constants.Z_SYNC_FLUSH);
     if (deflater.err) throw new Error(`deflate: ${deflater.msg}`);
     const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
     let filled = 0;
@@ -190,8 +163,8 @@ function qandorDeflatePiece(pako, {data, dictionary, last}) {
 // Whether a package is made in pieces: a deflated part longer than one piece, and no
 // stored part (fflate's streaming Zip gives every entry a data descriptor, which readers
 // that stream a ZIP refuse on a stored entry: the .odt's mimetype).
-function qandorPacksInPieces(parts) {
-    return parts.every(part => part.compress) && parts.some(part => part.bytes.length > QANDOR_PIECE_BYTES);
+function qandorPacksInPieces(scheme, parts) {
+    return parts.every(part => part.compress) && parts.some(part => part.bytes.length > scheme.pieceBytes);
 }
 
 // The parts as a ZIP package by fflate's streaming Zip, each part's deflated bytes given
@@ -199,15 +172,15 @@ function qandorPacksInPieces(parts) {
 // its bytes; all asked at once, so that they may be deflated in parallel), a small part
 // deflated here as qandorPackage does. fflate reckons each part's CRC-32 and size from
 // its bytes as they are pushed, a piece at a time while the later ones deflate.
-async function qandorPackageInPieces(fflate, parts, deflatePiece) {
+async function qandorPackageInPieces(scheme, fflate, parts, deflatePiece) {
     const chunks = [];
     let failure = null;
     const zip = new fflate.Zip((error, chunk) => {
         if (error) failure = failure || error;
         else chunks.push(chunk);
     });
-    const large = parts.map(part => part.bytes.length > QANDOR_PIECE_BYTES);
-    const pending = parts.map((part, k) => large[k] ? qandorPieces(part.bytes).map(piece => ({piece, deflated: deflatePiece(piece)}))
+    const large = parts.map(part => part.bytes.length > scheme.pieceBytes);
+    const pending = parts.map((part, k) => large[k] ? qandorPieces(scheme, part.bytes).map(piece => ({piece, deflated: deflatePiece(piece)}))
                                                     : null);
     try {
         for (const [k, part] of parts.entries()) {
@@ -243,21 +216,19 @@ async function qandorPackageInPieces(fflate, parts, deflatePiece) {
 // Units of a rescued text (a Uint16Array) converted to Unicode Mongolian by the
 // engine's conversion; returns the converted units (a Uint16Array of their own).
 function qandorConvert(engine, units) {
-    const input = engine._malloc(units.length * 2 + 8);
+    const input = engine._malloc(units.length * 2 + 2);
+    if (!input) throw new Error('out of memory');
     try {
         engine.HEAPU16.set(units, input >> 1);
-        const lengthAt = input + units.length * 2 + (units.length & 1) * 2;
-        const output = engine._qandor_convert(input, units.length, lengthAt);
-        const length = engine.HEAP32[lengthAt >> 2];
-        return engine.HEAPU16.slice(output >> 1, (output >> 1) + length);
+        return engine.convert(input, units.length).slice();
     } finally {
         engine._free(input);
     }
 }
 
 if (typeof module !== 'undefined') {
-    module.exports = {QANDOR_FORMS, QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
-                      qandorSource, qandorOpenSource, qandorUnits,
+    module.exports = {QANDOR_OPENED, QANDOR_UNKNOWN_MODE, QANDOR_OUT_OF_MEMORY, qandorOpenAt, qandorOpen,
+                      qandorSource, qandorOpenSource, qandorUnits, qandorTarget,
                       qandorOutput, qandorReport, qandorParts, qandorClose, qandorPackage, qandorConvert,
-                      qandorPieces, qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces};
+                      qandorDeflateScheme, qandorPieces, qandorDeflatePiece, qandorPacksInPieces, qandorPackageInPieces};
 }

@@ -3,7 +3,8 @@
 // text at a time (viewer.js), and hands out the downloads (downloads.js).
 import {LANGUAGES, language, chooseLanguage, t, applyTexts} from './languages.js';
 import {MODES, DEFAULT_MODE} from './modes.js';
-import {DOWNLOAD_KINDS, DEFAULT_ZIP_KIND, saveBytes} from './downloads.js';
+import {DOWNLOAD_KINDS, DEFAULT_ZIP_KIND} from '../shared/download-kinds.js';
+import {saveBytes} from './downloads.js';
 import {documents, initQueue, addDocuments, removeDocument, clearDocuments, setMode, working, makeZip} from './queue.js';
 import {createCard, updateCard, verdict} from './card.js';
 import {initViewer, restartViewer} from './viewer.js';

@@ -2,14 +2,11 @@
 // engine worker rescues documents and makes the .zip, the viewer worker converts the
 // page of text on show and finds words. Ending a worker gives the engine module's memory
 // back to the system; a new one starts in its place.
+import {DEFLATER_NAME, toWorker, handleWorkerMessages} from '../shared/protocol.js';
 
 // The source as a blob URL, made once: encoding the engine's megabyte of source into a
 // Blob holds up the page's thread for about 0.1 s, too long to pay at each restart.
 let sourceUrl = null;
-
-// The name of a worker started to deflate pieces of a large part for the engine worker
-// (worker.js, QANDOR_DEFLATER_NAME): it runs no engine.
-const DEFLATER_NAME = 'qandor-deflater';
 
 export function startWorker(onMessage, onError) {
     if (!sourceUrl) {
@@ -21,30 +18,30 @@ export function startWorker(onMessage, onError) {
     // opaque origin, and a worker cannot start one from the page's blob URL), each given
     // a channel to the worker, and ended with it.
     let deflaters = [];
-    worker.onmessage = event => {
-        if (event.data && event.data.type === 'deflaters') {
-            if (!deflaters.length) {
-                deflaters = Array.from({length: event.data.count}, () => new Worker(sourceUrl, {name: DEFLATER_NAME}));
-                // One that fails (out of memory) fails the pieces still due; the next
-                // large part asks for new ones.
-                for (const deflater of deflaters) {
-                    deflater.onerror = failure => {
-                        failure.preventDefault();
-                        for (const other of deflaters) other.terminate();
-                        deflaters = [];
-                        worker.postMessage({type: 'deflaters', failed: String(failure.message || 'deflater error')});
-                    };
-                }
+    const startDeflaters = handleWorkerMessages({deflaters: message => {
+        if (!deflaters.length) {
+            deflaters = Array.from({length: message.count}, () => new Worker(sourceUrl, {name: DEFLATER_NAME}));
+            // One that fails (out of memory) fails the pieces still due; the next
+            // large part asks for new ones.
+            for (const deflater of deflaters) {
+                deflater.onerror = failure => {
+                    failure.preventDefault();
+                    for (const other of deflaters) other.terminate();
+                    deflaters = [];
+                    worker.postMessage(toWorker('deflaters', {failed: String(failure.message || 'deflater error')}));
+                };
             }
-            const ports = deflaters.map(deflater => {
-                const channel = new MessageChannel();
-                deflater.postMessage({type: 'port', port: channel.port2}, [channel.port2]);
-                return channel.port1;
-            });
-            worker.postMessage({type: 'deflaters', ports}, ports);
-            return;
         }
-        onMessage(event.data);
+        const ports = deflaters.map(deflater => {
+            const channel = new MessageChannel();
+            deflater.postMessage(toWorker('port', {port: channel.port2}), [channel.port2]);
+            return channel.port1;
+        });
+        worker.postMessage(toWorker('deflaters', {ports}), ports);
+        return true;
+    }});
+    worker.onmessage = event => {
+        if (!startDeflaters(event.data)) onMessage(event.data);
     };
     const terminate = worker.terminate.bind(worker);
     worker.terminate = () => {

@@ -2,7 +2,8 @@
 // or report, and its downloads. Built once (createCard) and updated in place
 // (updateCard), so that the focus stays where it is as the document's parts arrive.
 import {t} from './languages.js';
-import {DOWNLOAD_KINDS, downloadName, saveBytes} from './downloads.js';
+import {DOWNLOAD_KINDS} from '../shared/download-kinds.js';
+import {downloadName, saveBytes} from './downloads.js';
 import {createViewer, updateViewer, wholeGlyphText} from './viewer.js';
 
 // What the rescue found, from the reports of the document's one run: 'empty' (no bytes

@@ -5,7 +5,8 @@
 import {startWorker} from './workers.js';
 import {t} from './languages.js';
 import {documents} from './queue.js';
-import {findMatches} from './find-text.js';
+import {findMatches} from '../shared/find-text.js';
+import {toWorker, handleWorkerMessages} from '../shared/protocol.js';
 
 let worker = null;
 let loadedKey = null;   // the document (id:generation) whose text the worker holds for finds
@@ -45,33 +46,45 @@ function requestPage(doc) {
     if (!doc.parts.target) return;
     if (doc.requested === `${doc.generation}:${doc.page}`) return;
     doc.requested = `${doc.generation}:${doc.page}`;
-    worker.postMessage({type: 'convert', id: doc.id, page: doc.page, generation: doc.generation,
-                        units: pageUnits(doc, doc.page).slice()});
+    worker.postMessage(toWorker('convert', {id: doc.id, page: doc.page, generation: doc.generation,
+                                            units: pageUnits(doc, doc.page).slice()}));
 }
 
-function onViewerMessage(message) {
-    const doc = documents.find(d => d.id === message.id);
-    if (!doc || message.generation !== doc.generation) return;
-    if (message.type === 'found') {
-        if (message.query !== doc.find.query) return;
+// A message about a document's text: `change` applied to the document while it is in the
+// run the message is about; the card told when `change` took it.
+function aboutText(change) {
+    return message => {
+        const doc = documents.find(d => d.id === message.id);
+        if (!doc || message.generation !== doc.generation) return;
+        if (change(doc, message) !== false) onChange(doc);
+    };
+}
+
+// The page on show, converted or failed: kept while that page still shows.
+const showPage = text => aboutText((doc, message) => {
+    if (message.page !== doc.page) return false;
+    doc.converted = {page: message.page, text: text(message)};
+    return true;
+});
+
+const onViewerMessage = handleWorkerMessages({
+    found: aboutText((doc, message) => {
+        if (message.query !== doc.find.query) return false;
         if (message.page < 0) {
             doc.find.note = 'findNone';
         } else {
             doc.find.note = null;
             doc.page = message.page;
         }
-    } else {
-        if (message.page !== doc.page) return;
-        const text = message.type === 'converted'
-            ? decoder.decode(message.units).replace(/\r\n/g, '\n') : t('msgFailed') + message.error;
-        doc.converted = {page: message.page, text};
-    }
-    onChange(doc);
-}
+        return true;
+    }),
+    converted: showPage(message => decoder.decode(message.units).replace(/\r\n/g, '\n')),
+    failed: showPage(message => t('msgFailed') + message.error),
+});
 
 // Moves to the next (step 1) or previous (step -1) match, or the first for a new query
 // (step 0): on this page while it has more, else on the nearest page that has one.
-export function findStep(doc, step) {
+function findStep(doc, step) {
     const query = doc.find.query;
     if (!query || !doc.pages || !doc.parts.target) return;
     const shown = doc.converted && doc.converted.page === doc.page ? doc.converted.text : '';
@@ -87,15 +100,15 @@ export function findStep(doc, step) {
     const key = `${doc.id}:${doc.generation}`;
     if (loadedKey !== key) {
         const units = targetUnits(doc.parts.target).slice();
-        worker.postMessage({type: 'load', id: doc.id, generation: doc.generation, units, pages: doc.pages},
+        worker.postMessage(toWorker('load', {id: doc.id, generation: doc.generation, units, pages: doc.pages}),
                            [units.buffer]);
         loadedKey = key;
     }
     const direction = step < 0 ? -1 : 1;
     doc.find.index = direction < 0 ? -1 : 0;  // -1: the page's last match, once it shows
     doc.find.note = 'findSearching';
-    worker.postMessage({type: 'find', id: doc.id, generation: doc.generation, query,
-                        from: doc.page + direction, step: direction});
+    worker.postMessage(toWorker('find', {id: doc.id, generation: doc.generation, query,
+                                         from: doc.page + direction, step: direction}));
     onChange(doc);
 }
 

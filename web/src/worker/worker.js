@@ -1,35 +1,19 @@
 // The page's workers: one runs the engine once on each document and writes every
 // download from that one result, and makes the .zip of several; another converts the
-// page of text on show and finds words in the text, both off the page's thread. Loaded
-// after the engine module (createQandorEngine), engine-api.cjs, fflate, pako and find-text.js.
-// The page starts deflaters for the engine worker from the same source (named
-// QANDOR_DEFLATER_NAME, workers.js): they deflate the pieces of a large part of a .docx
-// that come on their channel from the engine worker, and run no engine.
-//
-// Messages in:  {type: 'rescue', id, file, name, mode, kinds, language}  {type: 'zip', id, entries}
-//               {type: 'convert', id, page, generation, units}
-//               {type: 'load', id, generation, units, pages}  {type: 'find', id, generation, query, from, step}
-//               {type: 'deflaters', ports | failed}  (channels to the deflaters asked for, or why one failed)
-// Messages out: {type: 'progress', id, fraction}
-//               {type: 'text', id, reports, pages, firstPage}  (the text's pages and the first one)
-//               {type: 'part', id, key, bytes, report}  (bytes null: out of memory for it)
-//               {type: 'done', id}  {type: 'failed', id, outOfMemory | error}  {type: 'zip', id, bytes}
-//               {type: 'deflaters', count}  (asked of the page, workers.js)
-//               {type: 'converted', id, page, generation, units}  {type: 'found', id, generation, query, page}
-'use strict';
-
-// How each download after the target (which follows the text at once) is written from
-// the held document: a form of qandor_document_output, or an editable document's parts
-// packed as a ZIP.
-const QANDOR_PARTS = {
-    unicode8: {form: 'unicode8'},
-    utf8: {form: 'utf8'},
-    docx: {document: 'docx'},
-    odt: {document: 'odt'},
-};
-// The engine refuses sources of 1 GiB and more (kMaxSourceLength) for memory: such a
-// file is refused before it is read.
-const QANDOR_MOST_BYTES = 2 ** 30 - 1;
+// page of text on show and finds words in the text, both off the page's thread. The
+// page starts deflaters for the engine worker from the same source (named DEFLATER_NAME,
+// page/workers.js): they deflate the pieces of a large part of a .docx that come on
+// their channel from the engine worker, and run no engine. The messages are those of
+// shared/protocol.js.
+import createQandorEngine from 'qandor-engine';
+import * as fflate from 'fflate';
+import * as pako from 'pako';
+import {qandorOpenAt, qandorSource, qandorOpenSource, qandorUnits, qandorTarget, qandorOutput, qandorReport,
+        qandorParts, qandorClose, qandorConvert, qandorPackage, qandorDeflateScheme, qandorPacksInPieces, qandorPackageInPieces,
+        qandorDeflatePiece, QANDOR_OPENED, QANDOR_OUT_OF_MEMORY} from './engine-api.cjs';
+import {foldForFind} from '../shared/find-text.js';
+import {TEXT_KIND, kindOf} from '../shared/download-kinds.js';
+import {DEFLATER_NAME, fromWorker, handlePageMessages} from '../shared/protocol.js';
 
 // The text is shown a page at a time, cut at a line end where one is near.
 const QANDOR_PAGE_UNITS = 6000;
@@ -49,9 +33,8 @@ const QANDOR_WARM_RUN_BYTES = 1024 * 1024;
 // compiled and pay for touching the module's fresh memory (about 12 ms a MiB here). One
 // run over a megabyte of zeros, and 8 MiB of the heap touched and given back to it for
 // the first document's buffers.
-// The name of a worker started to deflate pieces (qandorDeflatePiece) and nothing else.
-const QANDOR_DEFLATER_NAME = 'qandor-deflater';
-const isDeflater = self.name === QANDOR_DEFLATER_NAME;
+// A worker started to deflate pieces (qandorDeflatePiece) does nothing else.
+const isDeflater = self.name === DEFLATER_NAME;
 
 if (!isDeflater) engine().then(module => {
     const at = module._malloc(QANDOR_WARM_BYTES);
@@ -81,7 +64,8 @@ function pageStarts(text) {
 }
 
 // The File's bytes read into the module's room for a source (qandorSource) as the
-// browser hands them out; false when the memory could not be had.
+// browser hands them out; false when the memory could not be had or the engine refuses
+// a source of its length.
 async function readIntoModule(module, file, onRead) {
     const at = qandorSource(module, file.size);
     if (!at) return false;
@@ -118,7 +102,7 @@ function deflaters() {
     if (!deflatersPromise) {
         const count = Math.max(1, Math.min(QANDOR_MOST_DEFLATERS, (navigator.hardwareConcurrency || 2) - 1));
         deflatersPromise = new Promise(resolve => { deflatersArrived = resolve; });
-        postMessage({type: 'deflaters', count});
+        postMessage(fromWorker('deflaters', {count}));
     }
     return deflatersPromise;
 }
@@ -159,20 +143,21 @@ async function deflateElsewhere(piece) {
 }
 
 // An editable document's parts as a ZIP: a large one deflated in pieces on the deflaters.
-function packageParts(parts) {
-    return qandorPacksInPieces(parts) ? qandorPackageInPieces(fflate, parts, deflateElsewhere)
-                                      : qandorPackage(fflate, parts);
+function packageParts(module, parts) {
+    const scheme = qandorDeflateScheme(module);
+    return qandorPacksInPieces(scheme, parts) ? qandorPackageInPieces(scheme, fflate, parts, deflateElsewhere)
+                                              : qandorPackage(fflate, parts);
 }
 
 // One download of the held document: {bytes, report}, bytes null when memory ran out.
 async function writePart(module, key, name, language) {
-    const how = QANDOR_PARTS[key];
+    const how = kindOf(key);
     if (how.form) {
         const bytes = qandorOutput(module, how.form);
         return {bytes, report: bytes ? qandorReport(module, name, how.form) : null};
     }
     const parts = qandorParts(module, how.document, name, language);
-    return {bytes: parts ? await packageParts(parts) : null, report: null};
+    return {bytes: parts ? await packageParts(module, parts) : null, report: null};
 }
 
 // Decides the document's status from its reports before any text shows: with no region
@@ -184,7 +169,7 @@ function needsUnicodeReport(report) {
 
 async function rescue(message) {
     const {id, file, name, mode, language} = message;
-    const later = message.kinds.filter(kind => QANDOR_PARTS[kind]);
+    const later = message.kinds.filter(key => key !== TEXT_KIND);
     // Reading the file is one step, the run another, each later download one more.
     const steps = later.length + 2;
     let lastSent = 0;
@@ -192,30 +177,27 @@ async function rescue(message) {
         const now = Date.now();
         if (now - lastSent < 50 && fraction < 1) return;
         lastSent = now;
-        postMessage({type: 'progress', id, fraction});
+        postMessage(fromWorker('progress', {id, fraction}));
     };
     progress(0);
     const module = await engine();
-    if (file.size > QANDOR_MOST_BYTES) {
-        postMessage({type: 'failed', id, outOfMemory: true});
-        return;
-    }
+    // No room for it, or a file the engine refuses (1 GiB and more), before it is read.
     if (!await readIntoModule(module, file, read => progress(read / steps))) {
-        postMessage({type: 'failed', id, outOfMemory: true});
+        postMessage(fromWorker('failed', {id, outOfMemory: true}));
         return;
     }
     progress(1 / steps);
     const opened = qandorOpenSource(module, mode);
     if (opened !== QANDOR_OPENED) {
-        postMessage(opened === QANDOR_OUT_OF_MEMORY ? {type: 'failed', id, outOfMemory: true}
-                                                    : {type: 'failed', id, error: `unknown mode '${mode}'`});
+        postMessage(opened === QANDOR_OUT_OF_MEMORY ? fromWorker('failed', {id, outOfMemory: true})
+                                                    : fromWorker('failed', {id, error: `unknown mode '${mode}'`}));
         return;
     }
     try {
         // The text first: its pages and the first one converted to Unicode Mongolian,
         // with the reports that decide what the card says; the target's bytes follow.
         const report = qandorReport(module, name, 'target');
-        const reports = {target: report};
+        const reports = {[TEXT_KIND]: report};
         const early = {};
         if (needsUnicodeReport(report) && later.includes('unicode8')) {
             early.unicode8 = await writePart(module, 'unicode8', name);
@@ -224,20 +206,20 @@ async function rescue(message) {
         const units = qandorUnits(module);
         const pages = pageStarts(units);
         const firstPage = qandorConvert(module, units.slice(0, pages[1] || units.length));
-        postMessage({type: 'text', id, reports, pages, firstPage}, [firstPage.buffer]);
+        postMessage(fromWorker('text', {id, reports, pages, firstPage}), [firstPage.buffer]);
         const target = qandorTarget(module);
         if (!target) {
-            postMessage({type: 'failed', id, outOfMemory: true});
+            postMessage(fromWorker('failed', {id, outOfMemory: true}));
             return;
         }
-        postMessage({type: 'part', id, key: 'target', bytes: target, report}, [target.buffer]);
+        postMessage(fromWorker('part', {id, key: TEXT_KIND, bytes: target, report}), [target.buffer]);
         for (let step = 0; step < later.length; step++) {
             const key = later[step];
             progress((step + 2) / steps);
             const {bytes, report} = early[key] || await writePart(module, key, name, language);
-            postMessage({type: 'part', id, key, bytes, report}, bytes ? [bytes.buffer] : []);
+            postMessage(fromWorker('part', {id, key, bytes, report}), bytes ? [bytes.buffer] : []);
         }
-        postMessage({type: 'done', id});
+        postMessage(fromWorker('done', {id}));
     } finally {
         qandorClose(module);
     }
@@ -276,39 +258,49 @@ function deflatePiecesFrom(port) {
     };
 }
 
-onmessage = async event => {
-    const message = event.data;
-    if (isDeflater) {
-        if (message.type === 'port') deflatePiecesFrom(message.port);
-        return;
-    }
-    if (message.type === 'deflaters') {
+// The engine worker's and the viewer worker's messages, each kind's work; a failure is
+// told for the message's document (and page).
+const takeMessage = handlePageMessages({
+    deflaters: message => {
         if (message.ports) takeDeflaters(message.ports);
         else deflatersFailed(message.failed);
+    },
+    rescue,
+    convert: async message => {
+        const units = qandorConvert(await engine(), message.units);
+        postMessage(fromWorker('converted', {id: message.id, page: message.page, generation: message.generation, units}),
+                    [units.buffer]);
+    },
+    load: message => {
+        loaded = {id: message.id, generation: message.generation, units: message.units, pages: message.pages};
+    },
+    find: async message => {
+        const current = loaded && loaded.id === message.id && loaded.generation === message.generation;
+        const page = current ? findPage(await engine(), message.query, message.from, message.step) : -1;
+        postMessage(fromWorker('found', {id: message.id, generation: message.generation, query: message.query, page}));
+    },
+    zip: message => {
+        const zipped = fflate.zipSync(message.entries, {level: 6});
+        postMessage(fromWorker('zip', {id: message.id, bytes: zipped}), [zipped.buffer]);
+    },
+});
+
+// A deflater takes the channel its pieces come on, and nothing else.
+const takeDeflaterMessage = handlePageMessages({port: message => deflatePiecesFrom(message.port)});
+
+self.onmessage = async event => {
+    const message = event.data;
+    if (isDeflater) {
+        takeDeflaterMessage(message);
         return;
     }
     try {
-        if (message.type === 'rescue') {
-            await rescue(message);
-        } else if (message.type === 'convert') {
-            const units = qandorConvert(await engine(), message.units);
-            postMessage({type: 'converted', id: message.id, page: message.page,
-                         generation: message.generation, units}, [units.buffer]);
-        } else if (message.type === 'load') {
-            loaded = {id: message.id, generation: message.generation, units: message.units, pages: message.pages};
-        } else if (message.type === 'find') {
-            const current = loaded && loaded.id === message.id && loaded.generation === message.generation;
-            const page = current ? findPage(await engine(), message.query, message.from, message.step) : -1;
-            postMessage({type: 'found', id: message.id, generation: message.generation, query: message.query, page});
-        } else if (message.type === 'zip') {
-            const zipped = fflate.zipSync(message.entries, {level: 6});
-            postMessage({type: 'zip', id: message.id, bytes: zipped}, [zipped.buffer]);
-        }
+        await takeMessage(message);
     } catch (error) {
         // The module cannot be trusted after an abort (a failed allocation outside the
         // job, for one): the next document gets a fresh one.
         enginePromise = null;
-        postMessage({type: 'failed', id: message.id, page: message.page, generation: message.generation,
-                     error: String(error && error.message || error)});
+        postMessage(fromWorker('failed', {id: message.id, page: message.page, generation: message.generation,
+                                          error: String(error && error.message || error)}));
     }
 };

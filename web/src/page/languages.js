@@ -17,7 +17,7 @@ const STORAGE_KEY = 'qandor.language';
 
 // mn-CN (Inner Mongolia) reads the traditional script, mn and mn-MN Cyrillic; any zh is
 // Chinese; everything else English. The first of the browser's languages that matches.
-export function languageFor(browserLanguages) {
+function languageFor(browserLanguages) {
     for (const tag of browserLanguages) {
         const lower = String(tag).toLowerCase();
         if (/^mn-(cn|mong)\b/.test(lower)) return 'mn-Mong';
