@@ -52,13 +52,13 @@ bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& sta
 }
 
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
-                        std::vector<UnitRange>* pieces) {
+                        std::vector<UnitRange>* pieces, CheckedParagraphs* checked) {
     state.cursor = state.position;
     try {
         switch (region) {
             case FormatRegion::TextBox: DecodeTextBoxRegion(input, state, units, pieces); break;
             case FormatRegion::Table: DecodeTableRegion(input, state, units, pieces); break;
-            case FormatRegion::Text: DecodeTextRegion(input, state, units); break;
+            case FormatRegion::Text: DecodeTextRegion(input, state, units, checked); break;
         }
     } catch (const OutsideInput&) {
         return RegionStop::OutsideInput;
@@ -78,13 +78,14 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                             Reading reading, FormatRegions* found, FormatTrace* trace, const StopToken* stop,
-                            WithoutRegions withoutRegions) {
+                            WithoutRegions withoutRegions, CheckedParagraphs* checked) {
     FormatTrace unusedTrace;
     FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
     traced = {};
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
+    if (checked != nullptr) checked->clear();
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -112,7 +113,7 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
             const bool table = kFormatRegions[r] == FormatRegion::Table;
             const bool boxes = kFormatRegions[r] == FormatRegion::TextBox;
             std::vector<UnitRange>* pieces = table ? &traced.tableEntries : boxes ? &traced.textBoxes : nullptr;
-            const RegionStop stop = DecodeRegion(kFormatRegions[r], bounded, state, decoded, pieces);
+            const RegionStop stop = DecodeRegion(kFormatRegions[r], bounded, state, decoded, pieces, checked);
             at.stop = state.position;
             if (boxes) {
                 // Each box runs up to the next one's beginning, the last to the region's end.
@@ -152,8 +153,9 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 }
 
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                                 FormatTrace& trace, const StopToken* stop, WithoutRegions withoutRegions) {
-    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop, withoutRegions);
+                                 FormatTrace& trace, const StopToken* stop, WithoutRegions withoutRegions,
+                                 CheckedParagraphs* checked) {
+    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop, withoutRegions, checked);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/bounded_input.h"
+#include "format/checked_paragraphs.h"
 #include "format/format_trace.h"
 #include "format/unit_writer.h"
 #include "modes.h"
@@ -31,7 +32,10 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
 // `entries`, when given, gets where each entry's text lies in the region's units.
 void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
                        std::vector<UnitRange>* entries = nullptr);
-void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+// `checked`, when given, gets the paragraphs whose runs it copied in bulk and found whole
+// (CheckedParagraph); their units are the same either way.
+void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
+                      CheckedParagraphs* checked = nullptr);
 
 // The three regions, in the order in which format mode locates and writes them, and
 // the heading behind the banner of each.
@@ -57,9 +61,10 @@ bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& sta
 
 // Decodes a located region as format mode does: from its start marker (the cursor is
 // set to state.position), appending its units through `units`; when `pieces` is given,
-// for the table each entry's units, for the text boxes where each box begins.
+// for the table each entry's units, for the text boxes where each box begins; when
+// `checked` is given, for the text its checked paragraphs.
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
-                        std::vector<UnitRange>* pieces = nullptr);
+                        std::vector<UnitRange>* pieces = nullptr, CheckedParagraphs* checked = nullptr);
 
 // One region located and decoded on its own, from a ScanState that holds dataLength
 // alone: what the tests, fuzz targets and benchmarks compare.
@@ -85,14 +90,17 @@ enum class WithoutRegions { RawBytes, Nothing };
 // index), reference::ExtractFormat step by step.
 // With a stop token, it looks at the token between regions, between blocks, entries and
 // boxes, and within its bulk searches, and throws StopAsked when it asks for a stop.
+// `checked`, when given, gets the text region's checked paragraphs (DecodeTextRegion).
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                             Reading reading, FormatRegions* found = nullptr, FormatTrace* trace = nullptr,
-                            const StopToken* stop = nullptr, WithoutRegions withoutRegions = WithoutRegions::RawBytes);
+                            const StopToken* stop = nullptr, WithoutRegions withoutRegions = WithoutRegions::RawBytes,
+                            CheckedParagraphs* checked = nullptr);
 
 // ExtractFormat, also telling where each region's decoder began and stopped; with a stop
-// token, as AssembleFormat.
+// token and checked paragraphs, as AssembleFormat.
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                                  FormatTrace& trace, const StopToken* stop = nullptr,
-                                 WithoutRegions withoutRegions = WithoutRegions::RawBytes);
+                                 WithoutRegions withoutRegions = WithoutRegions::RawBytes,
+                                 CheckedParagraphs* checked = nullptr);
 
 }  // namespace qandor

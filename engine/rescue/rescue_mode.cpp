@@ -30,12 +30,13 @@ bool DecodedInBounds(const RegionTrace& region) {
 
 // A decoder that stayed in bounds decoded its region to the end when no more text stands
 // in the region, in runs of cells, than it wrote: it skipped no run and did not stop early.
+// The paragraphs the text decoder checked are counted without a second reading.
 bool DecodedWhole(const RegionTrace& region, std::span<const char16_t> output, const BoundedInput& input,
-                  StopCheck& stop) {
+                  StopCheck& stop, const CheckedParagraphs& checked) {
     const std::int64_t decoded = CountCellTextUnits(output.data() + region.textBegin,
                                                     static_cast<std::size_t>(region.sectionEnd - region.textBegin));
     const std::int64_t standing =
-        CountStandingRunText(input, region.start, std::max(region.stop, region.regionEnd), &stop);
+        CountStandingRunText(input, region.start, std::max(region.stop, region.regionEnd), &stop, checked);
     return standing <= decoded;
 }
 
@@ -219,14 +220,16 @@ private:
 // The regions of a format-mode run that rescue mode keeps as format mode wrote them: in
 // bounds, and (unless the output filled up) decoded whole.
 std::vector<const RegionTrace*> KeptRegions(const FormatTrace& trace, std::span<const char16_t> units,
-                                            const BoundedInput& input, StopCheck& stop) {
+                                            const BoundedInput& input, StopCheck& stop,
+                                            const CheckedParagraphs& checked) {
     std::vector<const RegionTrace*> kept;
     for (const RegionTrace& region : trace.regions) {
         if (DecodedInBounds(region)) kept.push_back(&region);
     }
     // Format mode's units fill the buffer when it is full: nothing more would fit.
     if (!trace.outputFull) {
-        std::erase_if(kept, [&](const RegionTrace* region) { return !DecodedWhole(*region, units, input, stop); });
+        std::erase_if(kept,
+                      [&](const RegionTrace* region) { return !DecodedWhole(*region, units, input, stop, checked); });
     }
     return kept;
 }
@@ -238,13 +241,14 @@ std::int64_t RegionUnits(const std::vector<const RegionTrace*>& kept) {
 }
 
 // Moves a trace of a run over the bytes from `begin` on to file offsets.
-void ShiftTrace(FormatTrace& trace, std::int32_t begin) {
+void ShiftTrace(FormatTrace& trace, CheckedParagraphs& checked, std::int32_t begin) {
     for (RegionTrace& region : trace.regions) {
         if (!region.found) continue;
         region.start += begin;
         region.regionEnd += begin;
         region.stop += begin;
     }
+    for (CheckedParagraph& paragraph : checked) paragraph.start += begin;
 }
 
 // What one run of rescue mode over a buffer gave: its units and how many regions it kept.
@@ -311,14 +315,15 @@ std::int32_t RescueDocuments(std::span<const std::uint8_t> input, const std::vec
             ScanState state;
             state.dataLength = end - begin;
             FormatTrace trace;
+            CheckedParagraphs checked;
             const std::span<char16_t> units = room.span().first(RescueOutputRoom(static_cast<std::size_t>(end - begin)));
             ExtractFormatTraced(input.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin) + kInputSlack),
-                                state, units, trace, &stopToken, WithoutRegions::Nothing);
-            ShiftTrace(trace, begin);
+                                state, units, trace, &stopToken, WithoutRegions::Nothing, &checked);
+            ShiftTrace(trace, checked, begin);
             // A document whose format-mode run filled its room keeps no region: all of its
             // bytes are searched for text.
             std::vector<const RegionTrace*> kept;
-            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, stop);
+            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, stop, checked);
             run.keptRegions += kept.size();
             counts.regionUnits += RegionUnits(kept);
             writer.PutDocumentHeading(k + 1);
@@ -348,9 +353,10 @@ BufferRun RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, st
     BufferRun run;
     StopCheck stop(stopToken);
     std::int32_t formatCount = 0;
+    CheckedParagraphs checked;
     try {
         // Where no region is found, rescue mode writes all the text itself.
-        formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken, WithoutRegions::Nothing);
+        formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken, WithoutRegions::Nothing, &checked);
     } catch (const StopAsked&) {
         run.stopped = true;
         return run;
@@ -367,7 +373,7 @@ BufferRun RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, st
                                    Reading::Bulk, &stopToken);
         if (trace.outputFull) {
             // Format mode filled the output: nothing more would fit.
-            const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+            const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop, checked);
             run.keptRegions = kept.size();
             counts.regionUnits = RegionUnits(kept);
             counts.documents = 1;
@@ -377,7 +383,7 @@ BufferRun RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, st
             return run;
         }
         // The regions format mode decoded whole; no other document lies inside them.
-        const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+        const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop, checked);
         std::vector<ByteSpan> decodedWhole;
         for (const RegionTrace* region : kept) decodedWhole.push_back({region->start, region->stop});
         std::sort(decodedWhole.begin(), decodedWhole.end(),
