@@ -177,14 +177,15 @@ inline __m128i TextUnitLanes(__m128i units) {
 // The character units of `count` cells, as byte_scan::UnitsFromCells writes them, and
 // whether every one of the cells is a text cell (a high half of 0 and a text unit). The
 // vector forms keep the cells' bits or'ed together and the lanes' text tests and'ed
-// together, and look at both once at the end.
+// together, and look at both once at the end; the last group of a run of eight or more
+// cells overlaps the one before it, which writes the same units again.
 #if QANDOR_AVX2
 QANDOR_AVX2_TARGET std::size_t TextUnitsFromCellsAvx2(const std::uint8_t* cells, std::size_t count, char16_t* units,
                                                       bool& text) {
+    if (count < 16) return 0;
     __m256i anyBits = _mm256_setzero_si256();
     __m256i allText = _mm256_set1_epi8(-1);
-    std::size_t i = 0;
-    for (; count - i >= 16; i += 16) {
+    const auto sixteen = [&](std::size_t i) QANDOR_AVX2_TARGET {
         const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + 4 * i));
         const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + 4 * i + 32));
         anyBits = _mm256_or_si256(anyBits, _mm256_or_si256(front, back));
@@ -195,10 +196,13 @@ QANDOR_AVX2_TARGET std::size_t TextUnitsFromCellsAvx2(const std::uint8_t* cells,
         const __m256i lows = _mm256_permute4x64_epi64(packed, 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i), lows);
         allText = _mm256_and_si256(allText, TextUnitLanes(lows));
-    }
+    };
+    std::size_t i = 0;
+    for (; count - i >= 16; i += 16) sixteen(i);
+    if (i < count) sixteen(count - 16);
     const __m256i highHalves = _mm256_and_si256(anyBits, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u)));
     text = _mm256_testz_si256(highHalves, highHalves) != 0 && _mm256_movemask_epi8(allText) == -1;
-    return i;
+    return count;
 }
 #endif
 
@@ -209,26 +213,31 @@ bool TextUnitsFromCells(const std::uint8_t* cells, std::size_t count, char16_t* 
     if (simd::HasAvx2()) i = TextUnitsFromCellsAvx2(cells, count, units, text);
 #endif
 #if QANDOR_SSE2
-    __m128i anyBits = _mm_setzero_si128();
-    __m128i allText = _mm_set1_epi8(-1);
-    for (; count - i >= 8; i += 8) {
-        const std::uint8_t* at = cells + 4 * i;
-        const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-        anyBits = _mm_or_si128(anyBits, _mm_or_si128(front, back));
-        const __m128i lows = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(front, 16), 16),
-                                             _mm_srai_epi32(_mm_slli_epi32(back, 16), 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), lows);
-        allText = _mm_and_si128(allText, TextUnitLanes(lows));
+    if (i < count && count >= 8) {
+        __m128i anyBits = _mm_setzero_si128();
+        __m128i allText = _mm_set1_epi8(-1);
+        const auto eight = [&](std::size_t first) {
+            const std::uint8_t* at = cells + 4 * first;
+            const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+            anyBits = _mm_or_si128(anyBits, _mm_or_si128(front, back));
+            const __m128i lows = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(front, 16), 16),
+                                                 _mm_srai_epi32(_mm_slli_epi32(back, 16), 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + first), lows);
+            allText = _mm_and_si128(allText, TextUnitLanes(lows));
+        };
+        for (; count - i >= 8; i += 8) eight(i);
+        if (i < count) eight(count - 8);
+        i = count;
+        const __m128i highHalves = _mm_and_si128(anyBits, _mm_set1_epi32(static_cast<int>(0xFFFF0000u)));
+        text = _mm_movemask_epi8(_mm_cmpeq_epi32(highHalves, _mm_setzero_si128())) == 0xFFFF &&
+               _mm_movemask_epi8(allText) == 0xFFFF;
     }
-    const __m128i highHalves = _mm_and_si128(anyBits, _mm_set1_epi32(static_cast<int>(0xFFFF0000u)));
-    text = text && _mm_movemask_epi8(_mm_cmpeq_epi32(highHalves, _mm_setzero_si128())) == 0xFFFF &&
-           _mm_movemask_epi8(allText) == 0xFFFF;
 #endif
     for (; i < count; ++i) {
         const std::uint32_t cell = BoundedInput::LoadCell(cells + 4 * i);
         units[i] = CharacterUnit(cell);
-        text = text && cells::IsCellTextUnit(cell);
+        text &= cells::IsCellTextUnit(cell);
     }
     return text;
 }
