@@ -30,13 +30,20 @@ bool DecodedInBounds(const RegionTrace& region) {
 
 // A decoder that stayed in bounds decoded its region to the end when no more text stands
 // in the region, in runs of cells, than it wrote: it skipped no run and did not stop early.
-// The paragraphs the text decoder checked are counted without a second reading.
-bool DecodedWhole(const RegionTrace& region, std::span<const char16_t> output, const BoundedInput& input,
+// The paragraphs the text decoder checked are counted without a second reading; their
+// units are text units that it wrote into the text's section, so where they alone are as
+// many as the text standing, its other units need not be counted.
+bool DecodedWhole(const RegionTrace& region, bool text, std::span<const char16_t> output, const BoundedInput& input,
                   StopCheck& stop, const CheckedParagraphs& checked) {
-    const std::int64_t decoded = CountCellTextUnits(output.data() + region.textBegin,
-                                                    static_cast<std::size_t>(region.sectionEnd - region.textBegin));
     const std::int64_t standing =
         CountStandingRunText(input, region.start, std::max(region.stop, region.regionEnd), &stop, checked);
+    if (text) {
+        std::int64_t checkedUnits = 0;
+        for (const CheckedParagraph& paragraph : checked) checkedUnits += paragraph.units;
+        if (standing <= checkedUnits) return true;
+    }
+    const std::int64_t decoded = CountCellTextUnits(output.data() + region.textBegin,
+                                                    static_cast<std::size_t>(region.sectionEnd - region.textBegin));
     return standing <= decoded;
 }
 
@@ -228,8 +235,9 @@ std::vector<const RegionTrace*> KeptRegions(const FormatTrace& trace, std::span<
     }
     // Format mode's units fill the buffer when it is full: nothing more would fit.
     if (!trace.outputFull) {
-        std::erase_if(kept,
-                      [&](const RegionTrace* region) { return !DecodedWhole(*region, units, input, stop, checked); });
+        std::erase_if(kept, [&](const RegionTrace* region) {
+            return !DecodedWhole(*region, region == &trace.regions[2], units, input, stop, checked);
+        });
     }
     return kept;
 }
@@ -354,6 +362,9 @@ BufferRun RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, st
     StopCheck stop(stopToken);
     std::int32_t formatCount = 0;
     CheckedParagraphs checked;
+    // About what the body text of a document of this size holds (a paragraph of a few
+    // hundred bytes), so that the records seldom move as they grow.
+    checked.reserve(static_cast<std::size_t>(std::max(state.dataLength, 0)) / 256);
     try {
         // Where no region is found, rescue mode writes all the text itself.
         formatCount = ExtractFormatTraced(input, state, output, trace, &stopToken, WithoutRegions::Nothing, &checked);

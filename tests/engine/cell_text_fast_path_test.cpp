@@ -259,16 +259,25 @@ TEST(CellTextFastPath, CheckedParagraphsCountAsTheirCellsRead) {
         ASSERT_EQ(plain, checking) << where;
         ASSERT_EQ(plainState.position, checkingState.position) << where;
 
+        std::int64_t checkedUnits = 0;
         for (std::size_t k = 0; k < checked.size(); ++k) {
             ASSERT_TRUE(HoldsChain(bytes, checked[k])) << where << ", paragraph " << k;
             if (k > 0) {
                 ASSERT_LE(checked[k - 1].end(), checked[k].start) << where;
             }
+            checkedUnits += checked[k].units;
         }
         paragraphs += checked.size();
+        // Their units are text units of the body text's section.
+        const RegionTrace& text = trace.regions[2];
+        if (!checked.empty()) {
+            ASSERT_TRUE(text.found) << where;
+            ASSERT_LE(checkedUnits, CountCellTextUnits(checking.data() + text.textBegin,
+                                                       static_cast<std::size_t>(text.sectionEnd - text.textBegin)))
+                << where;
+        }
 
         const BoundedInput input(bytes);
-        const RegionTrace& text = trace.regions[2];
         std::vector<std::pair<std::int64_t, std::int64_t>> ranges = {{0, size}};
         if (text.found) ranges.emplace_back(text.start, std::max(text.stop, text.regionEnd));
         for (int k = 0; k < 4; ++k) {
