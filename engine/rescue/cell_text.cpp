@@ -149,20 +149,6 @@ bool CountChecked(const CellReader& cells, std::int64_t q, const CheckedParagrap
     return true;
 }
 
-// Going from checked paragraph to checked paragraph, the search reads only the cells
-// around each end marker, hundreds of bytes apart and no longer in any cache: the marker
-// of a paragraph some way ahead is asked for in advance.
-void PrefetchMarker(const CellReader& cells, std::span<const CheckedParagraph> checked,
-                    std::span<const CheckedParagraph>::iterator next) {
-    constexpr std::ptrdiff_t kAhead = 8;
-    if (checked.end() - next <= kAhead) return;
-    const std::int64_t marker = next[kAhead].end();
-    if (marker < cells.begin() || marker + 8 > cells.end()) return;
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(cells.bytesAt(marker));
-#endif
-}
-
 std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
                           Counted counted, StopCheck* stop, std::span<const CheckedParagraph> checked = {}) {
     const CellReader cells(input, begin, end);
@@ -185,7 +171,6 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
             if (paragraph != checked.end() && CountChecked(cells, q, *paragraph, written, q)) {
                 if (stop != nullptr) stop->Done(paragraph->cells);
                 ++paragraph;
-                PrefetchMarker(cells, checked, paragraph);
                 continue;
             }
         }
