@@ -6,8 +6,10 @@
 // given output room chosen from the input's first bytes, must write the same units,
 // leave the same ScanState and stop the same way. Rescue mode's search of text cells
 // must write the same units, count the same and fill the same room at the same unit as
-// the plain recogniser, over a range chosen from the input's first bytes. Any
-// difference aborts.
+// the plain recogniser, over a range chosen from the input's first bytes; counting sure
+// runs with the paragraphs the text decoder checked, it must count what the plain
+// recogniser counts over that range and over the text region. Any difference aborts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +122,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fastCount != plainCount || fastUnits != plainUnits || fastWriter.count() != plainWriter.count() ||
         RecoverCellText(cells, begin, length, nullptr) != reference::RecoverCellText(cells, begin, length, nullptr) ||
         CountStandingRunText(cells, begin, length) != reference::CountStandingRunText(cells, begin, length)) {
+        std::abort();
+    }
+
+    // Format mode checking the body text's paragraphs writes what it writes without.
+    std::u16string checkedUnits(2 * size, kUntouched), stepUnits = checkedUnits;
+    ScanState checkedState, stepState;
+    checkedState.dataLength = stepState.dataLength = dataLength;
+    FormatTrace trace;
+    CheckedParagraphs checked;
+    const std::int32_t checkedCount = ExtractFormatTraced(input, checkedState, {checkedUnits.data(), checkedUnits.size()},
+                                                          trace, nullptr, WithoutRegions::RawBytes, &checked);
+    const std::int32_t stepCount = reference::ExtractFormat(input, stepState, {stepUnits.data(), stepUnits.size()});
+    if (checkedCount != stepCount || checkedUnits != stepUnits || !SameState(checkedState, stepState)) std::abort();
+    const RegionTrace& text = trace.of(FormatRegion::Text);
+    const std::int64_t textEnd = std::max(text.stop, text.regionEnd);
+    if (CountStandingRunText(cells, begin, length, nullptr, checked) != reference::CountStandingRunText(cells, begin, length) ||
+        (text.found && CountStandingRunText(cells, text.start, textEnd, nullptr, checked) !=
+                           reference::CountStandingRunText(cells, text.start, textEnd))) {
         std::abort();
     }
     return 0;

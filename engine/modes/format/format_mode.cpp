@@ -37,10 +37,10 @@ std::int32_t CopyRawBytes(std::span<const std::uint8_t> input, std::int32_t data
 }  // namespace
 
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
-                        std::vector<UnitRange>* pieces) {
+                        std::vector<UnitRange>* pieces, CheckedParagraphs* checked) {
     state.cursor = state.position;
     try {
-        Describe(region).decode(input, state, units, pieces);
+        Describe(region).decode(input, state, units, pieces, checked);
     } catch (const OutsideInput&) {
         return RegionStop::OutsideInput;
     } catch (const OutputFull&) {
@@ -59,13 +59,14 @@ RegionRun RunRegion(FormatRegion region, const BoundedInput& input, std::int32_t
 
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                             Reading reading, FormatRegions* found, FormatTrace* trace, const StopToken* stop,
-                            WithoutRegions withoutRegions) {
+                            WithoutRegions withoutRegions, CheckedParagraphs* checked) {
     FormatTrace unusedTrace;
     FormatTrace& traced = trace != nullptr ? *trace : unusedTrace;
     traced = {};
     FormatRegions unused;
     FormatRegions& regions = found != nullptr ? *found : unused;
     regions = {};
+    if (checked != nullptr) checked->clear();
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
         output.size() < 2 * static_cast<std::size_t>(dataLength)) {
@@ -92,7 +93,7 @@ std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& stat
             // A region that would leave the buffer ends where its next read would.
             const bool boxes = region.pieces == RegionPieces::TextBoxes;
             std::vector<UnitRange>* pieces = traced.pieces(region.pieces);
-            const RegionStop stop = DecodeRegion(region.region, bounded, state, decoded, pieces);
+            const RegionStop stop = DecodeRegion(region.region, bounded, state, decoded, pieces, checked);
             at.stop = state.position;
             if (boxes) {
                 // Each box runs up to the next one's beginning, the last to the region's end.
@@ -132,8 +133,9 @@ std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state
 }
 
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                                 FormatTrace& trace, const StopToken* stop, WithoutRegions withoutRegions) {
-    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop, withoutRegions);
+                                 FormatTrace& trace, const StopToken* stop, WithoutRegions withoutRegions,
+                                 CheckedParagraphs* checked) {
+    return AssembleFormat(input, state, output, Reading::Bulk, nullptr, &trace, stop, withoutRegions, checked);
 }
 
 std::int32_t ExtractFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output) {

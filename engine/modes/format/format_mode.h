@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cells/bounded_input.h"
+#include "format/checked_paragraphs.h"
 #include "format/format_trace.h"
 #include "format/region_table.h"
 #include "cells/unit_writer.h"
@@ -32,9 +33,10 @@ bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& sta
 
 // Decodes a located region as format mode does: from its start marker (the cursor is
 // set to state.position), appending its units through `units`; when `pieces` is given,
-// for the table each entry's units, for the text boxes where each box begins.
+// for the table each entry's units, for the text boxes where each box begins; when
+// `checked` is given, for the text its checked paragraphs.
 RegionStop DecodeRegion(FormatRegion region, const BoundedInput& input, ScanState& state, UnitWriter& units,
-                        std::vector<UnitRange>* pieces = nullptr);
+                        std::vector<UnitRange>* pieces = nullptr, CheckedParagraphs* checked = nullptr);
 
 // One region located and decoded on its own, from a ScanState that holds dataLength
 // alone: what the tests, fuzz targets and benchmarks compare.
@@ -60,14 +62,17 @@ enum class WithoutRegions { RawBytes, Nothing };
 // index), reference::ExtractFormat step by step.
 // With a stop token, it looks at the token between regions, between blocks, entries and
 // boxes, and within its bulk searches, and throws StopAsked when it asks for a stop.
+// `checked`, when given, gets the text region's checked paragraphs (DecodeTextRegion).
 std::int32_t AssembleFormat(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                             Reading reading, FormatRegions* found = nullptr, FormatTrace* trace = nullptr,
-                            const StopToken* stop = nullptr, WithoutRegions withoutRegions = WithoutRegions::RawBytes);
+                            const StopToken* stop = nullptr, WithoutRegions withoutRegions = WithoutRegions::RawBytes,
+                            CheckedParagraphs* checked = nullptr);
 
 // ExtractFormat, also telling where each region's decoder began and stopped; with a stop
-// token, as AssembleFormat.
+// token and checked paragraphs, as AssembleFormat.
 std::int32_t ExtractFormatTraced(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                                  FormatTrace& trace, const StopToken* stop = nullptr,
-                                 WithoutRegions withoutRegions = WithoutRegions::RawBytes);
+                                 WithoutRegions withoutRegions = WithoutRegions::RawBytes,
+                                 CheckedParagraphs* checked = nullptr);
 
 }  // namespace qandor

@@ -13,6 +13,7 @@
 #include "cells/bounded_input.h"
 #include "cells/text_cells.h"
 #include "cells/unit_writer.h"
+#include "format/checked_paragraphs.h"
 #include "modes.h"
 #include "qandor/format_regions.h"
 #include "qandor/section_kind.h"
@@ -30,15 +31,20 @@ void DecodeTextBoxRegion(const BoundedInput& input, ScanState& state, UnitWriter
                          std::vector<UnitRange>* boxes = nullptr);
 void DecodeTableRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
                        std::vector<UnitRange>* entries = nullptr);
-void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region);
+// `checked`, when given, gets the paragraphs whose runs it copied in bulk and found whole
+// (CheckedParagraph); their units are the same either way.
+void DecodeTextRegion(const BoundedInput& input, ScanState& state, UnitWriter& region,
+                      CheckedParagraphs* checked = nullptr);
 
 enum class FormatRegion { TextBox, Table, Text };
 
 // What a region's decoder tells besides its units.
 enum class RegionPieces { None, TextBoxes, TableEntries };
 
+// A decoder with all it may tell: `pieces` (the text boxes or the table's entries) and
+// `checked` (the body text's checked paragraphs), each where it is asked for.
 using RegionDecoder = void (*)(const BoundedInput& input, ScanState& state, UnitWriter& region,
-                               std::vector<UnitRange>* pieces);
+                               std::vector<UnitRange>* pieces, CheckedParagraphs* checked);
 
 struct RegionDescription {
     FormatRegion region;
@@ -54,13 +60,16 @@ struct RegionDescription {
 
 inline constexpr RegionDescription kRegionTable[] = {
     {FormatRegion::TextBox, cells::kFrameTextMarker, cells::kWps2002Marker, u"Menk WPS2002 Text Box:\n ",
-     DecodeTextBoxRegion, RegionPieces::TextBoxes, SectionKind::TextBox, &FormatRegions::textBox, "textBox"},
+     [](const BoundedInput& input, ScanState& state, UnitWriter& region, std::vector<UnitRange>* boxes,
+        CheckedParagraphs*) { DecodeTextBoxRegion(input, state, region, boxes); },
+     RegionPieces::TextBoxes, SectionKind::TextBox, &FormatRegions::textBox, "textBox"},
     {FormatRegion::Table, cells::kTableElementMarker, cells::kWpsTextMarker, u"Menk WPS2002 Table:\n ",
-     DecodeTableRegion, RegionPieces::TableEntries, SectionKind::Table, &FormatRegions::table, "table"},
+     [](const BoundedInput& input, ScanState& state, UnitWriter& region, std::vector<UnitRange>* entries,
+        CheckedParagraphs*) { DecodeTableRegion(input, state, region, entries); },
+     RegionPieces::TableEntries, SectionKind::Table, &FormatRegions::table, "table"},
     {FormatRegion::Text, cells::kWpsTextMarker, cells::kPageInfoMarker, u"Menk WPS2002 Text:\n ",
-     [](const BoundedInput& input, ScanState& state, UnitWriter& region, std::vector<UnitRange>*) {
-         DecodeTextRegion(input, state, region);
-     },
+     [](const BoundedInput& input, ScanState& state, UnitWriter& region, std::vector<UnitRange>*,
+        CheckedParagraphs* checked) { DecodeTextRegion(input, state, region, checked); },
      RegionPieces::None, SectionKind::BodyText, &FormatRegions::text, "text"},
 };
 inline constexpr std::size_t kRegionCount = std::size(kRegionTable);

@@ -119,19 +119,60 @@ void PutStretchText(const CellStretch& stretch, const CellBits& leftOut, UnitWri
     }
 }
 
+// Counting sure runs, what the search finds in the stretch that begins at q when q is the
+// first or second cell of a checked paragraph: the stretch is the paragraph's chain up to
+// its end marker (every cell a text cell or a run length that is text or a gap), and
+// settling it leaves out exactly the chain's run lengths, so that its text cells are the
+// paragraph's units, counted where there are kLeastCells of them:
+// - from the first cell (the first run length), where the cell in front is 0 or larger
+//   than the stretch, so that the first cell may be a run length: every run length of
+//   the chain is taken from the end (each run ends on the next one or on the stretch's
+//   end), and from the start the chain keeps them all and gives back every other cell
+//   taken (no gap or run length kept chains to one);
+// - from the second cell, with the first run length in front: the chain goes on from it
+//   alone, and the cell in front ends its run on a run end, which keeps the stretch.
+// The search then goes on behind the paragraph mark, or at the closing record. Returns
+// false, and the search reads the stretch, where the end marker or the cell in front does
+// not lie in the range, or the cell in front of the first cell could chain elsewhere.
+bool CountChecked(const CellReader& cells, std::int64_t q, const CheckedParagraph& paragraph, std::int64_t& written,
+                  std::int64_t& next) {
+    const std::int64_t marker = paragraph.end();
+    if (marker + 8 > cells.end()) return false;
+    if (q == paragraph.start) {
+        const std::uint32_t inFront = cells.at(q - 4);
+        if (inFront != 0 && inFront <= paragraph.cells) return false;
+    } else if (q != paragraph.start + 4 || paragraph.start < cells.begin()) {
+        return false;
+    }
+    if (paragraph.units >= RunLengths::kLeastCells) written += paragraph.units;
+    next = cells.isParagraphMark(marker) ? marker + 8 : marker;
+    return true;
+}
+
 std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
-                          Counted counted, StopCheck* stop) {
+                          Counted counted, StopCheck* stop, std::span<const CheckedParagraph> checked = {}) {
     const CellReader cells(input, begin, end);
     rescue::StretchCells marks;
     RunLengths runs;
     std::int64_t written = 0;
     std::int64_t q = cells.begin();
+    // The next checked paragraph that the search may come to.
+    auto paragraph = std::lower_bound(checked.begin(), checked.end(), q - 4,
+                                      [](const CheckedParagraph& p, std::int64_t at) { return p.start < at; });
     while (q <= cells.end() - 4) {
         if (!cells.isText(q)) {
             const std::int64_t step = rescue::NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
             q += step;
             if (stop != nullptr) stop->Done(step);
             continue;
+        }
+        if (paragraph != checked.end()) {
+            while (paragraph != checked.end() && paragraph->start + 4 < q) ++paragraph;
+            if (paragraph != checked.end() && CountChecked(cells, q, *paragraph, written, q)) {
+                if (stop != nullptr) stop->Done(paragraph->cells);
+                ++paragraph;
+                continue;
+            }
         }
         CellStretch stretch = ReadStretch(cells, q, marks, stop);
         q = stretch.paragraphEnd ? stretch.end + 8 : stretch.end;
@@ -166,8 +207,9 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
     return FindCellText(input, begin, end, out, Counted::Stretches, stop);
 }
 
-std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end, StopCheck* stop) {
-    return FindCellText(input, begin, end, nullptr, Counted::SureRuns, stop);
+std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end, StopCheck* stop,
+                                  std::span<const CheckedParagraph> checked) {
+    return FindCellText(input, begin, end, nullptr, Counted::SureRuns, stop, checked);
 }
 
 }  // namespace qandor

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "cells/text_cells.h"
 #include "cells/bounded_input.h"
 #include "cells/unit_writer.h"
+#include "format/checked_paragraphs.h"
 #include "stop/stop.h"
 
 namespace qandor {
@@ -31,7 +33,10 @@ std::int64_t RecoverCellText(const BoundedInput& input, std::int64_t begin, std:
 // The text units that RecoverCellText would append from [begin, end), counting only the
 // stretches of at least four text cells: those that cannot be stray values among the
 // fields of a record. What a decoder must have written for its region to be whole.
+// `checked` (in file order) are paragraphs of the input that the text decoder read whole:
+// where the search comes to one, it counts the paragraph's text from the record instead
+// of reading its cells again; the count is the same either way.
 std::int64_t CountStandingRunText(const BoundedInput& input, std::int64_t begin, std::int64_t end,
-                                  StopCheck* stop = nullptr);
+                                  StopCheck* stop = nullptr, std::span<const CheckedParagraph> checked = {});
 
 }  // namespace qandor

@@ -30,12 +30,20 @@ bool DecodedInBounds(const RegionTrace& region) {
 
 // A decoder that stayed in bounds decoded its region to the end when no more text stands
 // in the region, in runs of cells, than it wrote: it skipped no run and did not stop early.
-bool DecodedWhole(const RegionTrace& region, std::span<const char16_t> output, const BoundedInput& input,
-                  StopCheck& stop) {
+// The paragraphs the text decoder checked are counted without a second reading; their
+// units are text units that it wrote into the text's section, so where they alone are as
+// many as the text standing, its other units need not be counted.
+bool DecodedWhole(const RegionTrace& region, bool text, std::span<const char16_t> output, const BoundedInput& input,
+                  StopCheck& stop, const CheckedParagraphs& checked) {
+    const std::int64_t standing =
+        CountStandingRunText(input, region.start, std::max(region.stop, region.regionEnd), &stop, checked);
+    if (text) {
+        std::int64_t checkedUnits = 0;
+        for (const CheckedParagraph& paragraph : checked) checkedUnits += paragraph.units;
+        if (standing <= checkedUnits) return true;
+    }
     const std::int64_t decoded = CountCellTextUnits(output.data() + region.textBegin,
                                                     static_cast<std::size_t>(region.sectionEnd - region.textBegin));
-    const std::int64_t standing =
-        CountStandingRunText(input, region.start, std::max(region.stop, region.regionEnd), &stop);
     return standing <= decoded;
 }
 
@@ -235,14 +243,17 @@ private:
 // The regions of a format-mode run that rescue mode keeps as format mode wrote them: in
 // bounds, and (unless the output filled up) decoded whole.
 std::vector<const RegionTrace*> KeptRegions(const FormatTrace& trace, std::span<const char16_t> units,
-                                            const BoundedInput& input, StopCheck& stop) {
+                                            const BoundedInput& input, StopCheck& stop,
+                                            const CheckedParagraphs& checked) {
     std::vector<const RegionTrace*> kept;
     for (const RegionTrace& region : trace.regions) {
         if (DecodedInBounds(region)) kept.push_back(&region);
     }
     // Format mode's units fill the buffer when it is full: nothing more would fit.
     if (!trace.outputFull) {
-        std::erase_if(kept, [&](const RegionTrace* region) { return !DecodedWhole(*region, units, input, stop); });
+        std::erase_if(kept, [&](const RegionTrace* region) {
+            return !DecodedWhole(*region, region == &trace.of(FormatRegion::Text), units, input, stop, checked);
+        });
     }
     return kept;
 }
@@ -254,13 +265,14 @@ std::int64_t RegionUnits(const std::vector<const RegionTrace*>& kept) {
 }
 
 // Moves a trace of a run over the bytes from `begin` on to file offsets.
-void ShiftTrace(FormatTrace& trace, std::int32_t begin) {
+void ShiftTrace(FormatTrace& trace, CheckedParagraphs& checked, std::int32_t begin) {
     for (RegionTrace& region : trace.regions) {
         if (!region.found) continue;
         region.start += begin;
         region.regionEnd += begin;
         region.stop += begin;
     }
+    for (CheckedParagraph& paragraph : checked) paragraph.start += begin;
 }
 
 // Whether the document in [from, to) is intact: all three of its regions kept, and no run
@@ -317,14 +329,15 @@ std::int32_t RescueDocuments(const BufferPass& pass, std::span<const std::uint8_
             ScanState state;
             state.dataLength = end - begin;
             FormatTrace trace;
+            CheckedParagraphs checked;
             const std::span<char16_t> units = room.span().first(RescueOutputRoom(static_cast<std::size_t>(end - begin)));
             ExtractFormatTraced(input.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin) + kInputSlack),
-                                state, units, trace, &stopToken, WithoutRegions::Nothing);
-            ShiftTrace(trace, begin);
+                                state, units, trace, &stopToken, WithoutRegions::Nothing, &checked);
+            ShiftTrace(trace, checked, begin);
             // A document whose format-mode run filled its room keeps no region: all of its
             // bytes are searched for text.
             std::vector<const RegionTrace*> kept;
-            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, pass.stop);
+            if (!trace.outputFull) kept = KeptRegions(trace, units, bounded, pass.stop, checked);
             pass.tally.keptRegions += kept.size();
             pass.run.counts.regionUnits += RegionUnits(kept);
             writer.PutDocumentHeading(k + 1);
@@ -349,9 +362,13 @@ BufferTally RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, 
     run = {};
     BufferTally tally;
     StopCheck stop(stopToken);
+    CheckedParagraphs checked;
+    // About what the body text of a document of this size holds (a paragraph of a few
+    // hundred bytes), so that the records seldom move as they grow.
+    checked.reserve(static_cast<std::size_t>(std::max(state.dataLength, 0)) / 256);
     // Where no region is found, rescue mode writes all the text itself.
     const std::int32_t formatCount =
-        ExtractFormatTraced(input, state, output, run.trace, &stopToken, WithoutRegions::Nothing);
+        ExtractFormatTraced(input, state, output, run.trace, &stopToken, WithoutRegions::Nothing, &checked);
     run.found = FoundRegions(run.trace);
     const std::int32_t dataLength = state.dataLength < 0 ? 0 : state.dataLength;
     if (input.size() < static_cast<std::size_t>(dataLength) + kInputSlack ||
@@ -365,7 +382,7 @@ BufferTally RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, 
     RescueCounts& counts = run.counts;
     if (trace.outputFull) {
         // Format mode filled the output: nothing more would fit.
-        const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+        const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop, checked);
         tally.keptRegions = kept.size();
         counts.regionUnits = RegionUnits(kept);
         counts.documents = 1;
@@ -375,7 +392,7 @@ BufferTally RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, 
         return tally;
     }
     // The regions format mode decoded whole; no other document lies inside them.
-    const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop);
+    const std::vector<const RegionTrace*> kept = KeptRegions(trace, output, bounded, stop, checked);
     std::vector<ByteSpan> decodedWhole;
     for (const RegionTrace* region : kept) decodedWhole.push_back({region->start, region->stop});
     std::sort(decodedWhole.begin(), decodedWhole.end(),
