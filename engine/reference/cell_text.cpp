@@ -17,10 +17,6 @@ namespace {
 
 // The cells as the fast search reads them (what counts as a text cell, a paragraph mark,
 // a cell outside the range): the reference differs from it in how it goes through them.
-using rescue::CellReader;
-using rescue::kOutside;
-using rescue::kRecordFirst;
-using rescue::kSeparator;
 
 // Stretches with fewer text cells need a run length that vouches for them.
 constexpr std::size_t kLeastCells = 4;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-using qandor::rescue::CellBits;
+using qandor::CellBits;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "buffers/zeroed_buffer.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 class CellBits {
 public:
@@ -115,4 +115,4 @@ void ForEachCellDown(std::size_t cells, Word bits, Visit visit) {
     }
 }
 
-}  // namespace qandor::rescue
+}  // namespace qandor

@@ -8,7 +8,7 @@
 #include "cells/text_cells.h"
 #include "cells/bounded_input.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 inline constexpr std::uint32_t kParagraphMarkFirst = cells::kParagraphMarkCells[0];
 inline constexpr std::uint32_t kSeparator = cells::kSeparatorCell;
@@ -55,4 +55,4 @@ private:
     const std::uint8_t* bytes_;
 };
 
-}  // namespace qandor::rescue
+}  // namespace qandor

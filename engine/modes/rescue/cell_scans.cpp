@@ -19,7 +19,6 @@ constexpr std::uint32_t kMenksoftFirst = cells::kMenksoftFirst;
 constexpr std::uint32_t kMenksoftCount = cells::kMenksoftCount;
 constexpr std::uint32_t kAsciiFirst = cells::kCellAsciiFirst;
 constexpr std::uint32_t kAsciiCount = cells::kAsciiLast - cells::kCellAsciiFirst + 1;
-constexpr std::uint32_t kRecordFirst = rescue::kRecordFirst;
 
 constexpr bool IsMenksoftCell(std::uint32_t value) { return value - kMenksoftFirst < kMenksoftCount; }
 constexpr bool IsAsciiCell(std::uint32_t value) { return value - kAsciiFirst < kAsciiCount && value != kRecordFirst; }
@@ -29,14 +28,14 @@ constexpr bool IsAsciiCell(std::uint32_t value) { return value - kAsciiFirst < k
 // it stopped, on a cell that needs a closer look or in front of the last group of fewer
 // than sixteen.
 QANDOR_AVX512_TARGET void StretchBulkAvx512(const std::uint8_t* at, std::size_t most, std::size_t first,
-                                            rescue::StretchCells& marks, rescue::BulkCells& bulk) {
+                                            StretchCells& marks, BulkCells& bulk) {
     const __m512i menksoftFirst = _mm512_set1_epi32(kMenksoftFirst);
     const __m512i menksoftCount = _mm512_set1_epi32(kMenksoftCount);
     const __m512i asciiFirst = _mm512_set1_epi32(kAsciiFirst);
     const __m512i asciiCount = _mm512_set1_epi32(kAsciiCount);
     const __m512i record = _mm512_set1_epi32(static_cast<int>(kRecordFirst));
     const __m512i lowHalf = _mm512_set1_epi32(0xFFFF);
-    const __m512i separator = _mm512_set1_epi32(static_cast<int>(rescue::kSeparator));
+    const __m512i separator = _mm512_set1_epi32(static_cast<int>(kSeparator));
     std::size_t& n = bulk.cells;
     while (n + 16 <= most) {
         const __m512i cells = _mm512_loadu_si512(at + 4 * n);
@@ -111,14 +110,14 @@ QANDOR_AVX2_TARGET inline EightCells ReadEightCells(const std::uint8_t* at) {
     const unsigned lowText = Lanes(_mm256_or_si256(Below(low, menksoftFirst, menksoftLimit, sign), Below(low, asciiFirst, asciiLimit, sign)));
     const unsigned highSet = Lanes(_mm256_cmpgt_epi32(_mm256_xor_si256(cells, sign), lowHalfLimit));
     eight.keptUnit = highSet & lowText;
-    eight.notSeparator = ~Lanes(_mm256_cmpeq_epi32(cells, _mm256_set1_epi32(static_cast<int>(rescue::kSeparator)))) & 0xFF;
+    eight.notSeparator = ~Lanes(_mm256_cmpeq_epi32(cells, _mm256_set1_epi32(static_cast<int>(kSeparator)))) & 0xFF;
     return eight;
 }
 
 // The same as StretchBulkAvx512, for processors without AVX-512: each group of sixteen
 // cells read as two of eight, whose masks make the sixteen bits that it works with.
 QANDOR_AVX2_TARGET void StretchBulkAvx2(const std::uint8_t* at, std::size_t most, std::size_t first,
-                                        rescue::StretchCells& marks, rescue::BulkCells& bulk) {
+                                        StretchCells& marks, BulkCells& bulk) {
     std::size_t& n = bulk.cells;
     while (n + 16 <= most) {
         const EightCells front = ReadEightCells(at + 4 * n);
@@ -148,8 +147,6 @@ QANDOR_AVX2_TARGET void StretchBulkAvx2(const std::uint8_t* at, std::size_t most
 #endif
 
 }  // namespace
-
-namespace rescue {
 
 BulkCells StretchBulk(const std::uint8_t* at, std::size_t most, std::size_t first, StretchCells& marks) {
     BulkCells bulk;
@@ -215,8 +212,6 @@ BulkCells StretchBulk(const std::uint8_t* at, std::size_t most, std::size_t firs
     bulk.cells = n;
     return bulk;
 }
-
-}  // namespace rescue
 
 #if QANDOR_AVX512
 namespace {

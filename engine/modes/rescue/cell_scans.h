@@ -9,7 +9,7 @@
 #include "rescue/cell_stretch.h"
 #include "scan/simd.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 // What a step over the bulk of a stretch went past.
 struct BulkCells {
@@ -55,4 +55,4 @@ inline std::int64_t NotTextAhead(const std::uint8_t* at, std::int64_t left) {
 #endif
 }
 
-}  // namespace qandor::rescue
+}  // namespace qandor

@@ -4,7 +4,7 @@
 
 #include "rescue/cell_scans.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 namespace {
 
@@ -68,4 +68,4 @@ CellStretch ReadStretch(const CellReader& cells, std::int64_t start, StretchCell
     return stretch;
 }
 
-}  // namespace qandor::rescue
+}  // namespace qandor

@@ -10,7 +10,7 @@
 #include "rescue/cell_reader.h"
 #include "stop/stop.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 // Text cells, and single other cells with text behind them: the cells of one or more runs
 // of text and the run lengths between them. Ends at a paragraph mark, a separator cell, a
@@ -40,4 +40,4 @@ struct StretchCells {
 // Reads the stretch that begins with the text cell at `start`, filling `marks`.
 CellStretch ReadStretch(const CellReader& cells, std::int64_t start, StretchCells& marks, StopCheck* stop);
 
-}  // namespace qandor::rescue
+}  // namespace qandor

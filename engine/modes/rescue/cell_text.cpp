@@ -32,10 +32,6 @@ namespace qandor {
 
 namespace {
 
-using rescue::CellBits;
-using rescue::CellReader;
-using rescue::CellStretch;
-using rescue::RunLengths;
 
 // What the search takes for text: every stretch it keeps, or only those that are runs of
 // text for sure (the check that a decoder wrote its region whole).
@@ -87,7 +83,7 @@ bool AsciiWithoutSpace(const CellStretch& stretch, const CellBits& leftOut) {
 bool IsKept(const CellStretch& stretch, const RunLengths& runs, Counted counted) {
     if (stretch.textCells == 0) return false;
     bool kept = runs.leftOut(0) ||
-                (stretch.inFront != rescue::kOutside && runs.endsOnRunEnd(stretch, stretch.inFront));
+                (stretch.inFront != kOutside && runs.endsOnRunEnd(stretch, stretch.inFront));
     if (!kept && stretch.textCells >= RunLengths::kLeastCells) {
         kept = stretch.textCells < WordlessLeast(counted) || !AsciiWithoutSpace(stretch, runs.leftOutCells());
     }
@@ -152,7 +148,7 @@ bool CountChecked(const CellReader& cells, std::int64_t q, const CheckedParagrap
 std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::int64_t end, UnitWriter* out,
                           Counted counted, StopCheck* stop, std::span<const CheckedParagraph> checked = {}) {
     const CellReader cells(input, begin, end);
-    rescue::StretchCells marks;
+    StretchCells marks;
     RunLengths runs;
     std::int64_t written = 0;
     std::int64_t q = cells.begin();
@@ -161,7 +157,7 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
                                       [](const CheckedParagraph& p, std::int64_t at) { return p.start < at; });
     while (q <= cells.end() - 4) {
         if (!cells.isText(q)) {
-            const std::int64_t step = rescue::NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
+            const std::int64_t step = NotTextAhead(cells.bytesAt(q + 1), cells.end() - (q + 1)) + 1;
             q += step;
             if (stop != nullptr) stop->Done(step);
             continue;

@@ -1,6 +1,6 @@
 #include "rescue/run_lengths.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 namespace {
 
@@ -138,4 +138,4 @@ void RunLengths::LeaveOutStrayTail(CellStretch& stretch) {
     }
 }
 
-}  // namespace qandor::rescue
+}  // namespace qandor

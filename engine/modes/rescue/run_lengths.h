@@ -16,7 +16,7 @@
 #include "rescue/cell_stretch.h"
 #include "stop/stop.h"
 
-namespace qandor::rescue {
+namespace qandor {
 
 class RunLengths {
 public:
@@ -52,4 +52,4 @@ private:
     bool anyTaken_ = false;
 };
 
-}  // namespace qandor::rescue
+}  // namespace qandor
