@@ -23,7 +23,7 @@ constexpr std::size_t kLeastCells = 4;
 // Stretches of this many ASCII text cells without a space need one too.
 constexpr std::size_t kWordlessCells = 24;
 
-constexpr bool IsTextUnit(std::uint32_t unit) { return cells::IsCellTextUnit(unit); }
+constexpr bool IsTextUnit(CellRead unit) { return cells::IsCellTextUnit(unit); }
 
 // How many cells from p on, at most `most`, are text cells that need no look at the
 // cell behind them: a Menksoft unit, or an ASCII one other than 50 (P), with a high half
@@ -33,7 +33,7 @@ std::size_t PlainTextCells(const CellReader& cells, std::int64_t p, std::size_t 
                            std::vector<std::size_t>& ascii) {
     std::size_t n = 0;
     for (; n < most; ++n) {
-        const std::uint32_t value = cells.at(p + 4 * static_cast<std::int64_t>(n));
+        const CellRead value = cells.at(p + 4 * static_cast<std::int64_t>(n));
         if (value >= cells::kCellAsciiFirst && value <= cells::kAsciiLast && value != kRecordFirst) {
             ascii.push_back(first + n);
         } else if (!cells::IsMenksoftUnit(value)) {
@@ -88,7 +88,7 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
             p += 4 * static_cast<std::int64_t>(plain);
             length += plain;
             textCells += plain;
-            const std::uint32_t value = cells.at(p);
+            const CellRead value = cells.at(p);
             if (cells.isText(p)) {
                 lengthLike.push_back(length);  // an ASCII unit: 32 to 126 cells
                 ++textCells;
@@ -107,7 +107,7 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
         const std::int64_t stretchEnd = p;  // the cell that ends it
         const bool endIsRunEnd = stretchEnd <= cells.end() - 4;
         const bool paragraphEnd = cells.isParagraphMark(stretchEnd);
-        const std::uint32_t runInFront = cells.at(start - 4);
+        const CellRead runInFront = cells.at(start - 4);
         if (out == nullptr && lengthLike.empty() && textCells >= kLeastCells && endIsRunEnd && length <= 0xE234 &&
             (counted == Counted::Stretches || runInFront == 0 || runInFront >= length)) {
             // Counting only, and nothing here could be a run length: every text cell counts.
@@ -127,7 +127,7 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
         // Only a stretch longer than 0xE234 cells can hold a Menksoft unit that does.
         taken.clear();
         const auto takeRunLength = [&](std::size_t i) {
-            const std::uint32_t value = cellAt(i);
+            const CellRead value = cellAt(i);
             if (value <= 0xFFFF && !runEnds[i] && runEndsAt(i + 1 + value)) {
                 runEnds.set(i);
                 taken.push_back(i);
@@ -156,7 +156,7 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
             };
             // The stretch's first cell is a run length itself only where the cell in
             // front of it is none (a separator cell, the end of a paragraph mark).
-            const std::uint32_t inFront = cells.at(start - 4);
+            const CellRead inFront = cells.at(start - 4);
             const bool firstMayBeLength = inFront == 0 || inFront > length;
             if (!firstMayBeLength) chain(inFront);
             // The cells to decide, in order: those that could be run lengths.
@@ -183,7 +183,7 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
             // behind the last run it reaches are no sure run of text but may be a stray
             // value among the fields behind the run (a record's field after a table
             // entry's run), and are left out.
-            const std::uint32_t inFront = cells.at(start - 4);
+            const CellRead inFront = cells.at(start - 4);
             std::uint64_t e = runEnds[0] ? 0 : inFront;
             if (e < length && (e == 0 ? runEnds[0] : true)) {
                 while (e < length && runEnds[static_cast<std::size_t>(e)]) {
@@ -209,8 +209,8 @@ std::int64_t FindCellText(const BoundedInput& input, std::int64_t begin, std::in
         // A run length at the start or in front vouches for the stretch; without one it
         // needs enough text cells, and not many ASCII ones without a space (in a sure run
         // of text, any number): small numbers in a table of 32-bit values read so.
-        const std::uint32_t lengthInFront = cells.at(start - 4);
-        bool kept = runEnds[0] || (textCells > 0 && lengthInFront != kOutside && runEndsAt(lengthInFront));
+        const CellRead lengthInFront = cells.at(start - 4);
+        bool kept = runEnds[0] || (textCells > 0 && runEndsAt(lengthInFront));
         if (!kept && textCells >= kLeastCells) {
             bool wordless = textCells >= (counted == Counted::SureRuns ? kLeastCells : kWordlessCells);
             for (std::size_t i = 0; i < length && wordless; ++i) {

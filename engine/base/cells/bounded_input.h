@@ -18,6 +18,12 @@ namespace qandor {
 
 struct OutsideInput {};
 
+// A cell read where the read may lie outside what may be read, without a throw: its value,
+// or kOutsideCell, which no cell is (it needs 33 bits; the separator cell FF FF FF FF is a
+// cell like any other). Rescue mode's reads (rescue/cell_reader.h) give it.
+using CellRead = std::uint64_t;
+inline constexpr CellRead kOutsideCell = CellRead{1} << 32;
+
 // The first offsets at which some 8-byte markers stand in the input, found together in
 // one pass before the searches for them begin (see BoundedInput::SkipToMarker).
 class MarkerIndex {

@@ -41,15 +41,16 @@ inline constexpr std::uint16_t kAsciiLast = 0x7E;
 inline constexpr std::uint16_t kCharRangeAsciiFirst = 0x1A;
 inline constexpr std::uint16_t kCellAsciiFirst = 0x20;
 
-constexpr bool IsMenksoftUnit(std::uint32_t unit) { return unit >= kMenksoftFirst && unit <= kMenksoftLast; }
+// The tests take any value, a cell's read with its outside (cells/bounded_input.h) too.
+constexpr bool IsMenksoftUnit(std::uint64_t unit) { return unit >= kMenksoftFirst && unit <= kMenksoftLast; }
 
 // A unit that character-range mode keeps.
-constexpr bool IsCharRangeUnit(std::uint32_t unit) {
+constexpr bool IsCharRangeUnit(std::uint64_t unit) {
     return (unit >= kCharRangeAsciiFirst && unit <= kAsciiLast) || IsMenksoftUnit(unit);
 }
 
 // The unit of a text cell: printable ASCII (0x20-0x7E) or Menksoft.
-constexpr bool IsCellTextUnit(std::uint32_t unit) {
+constexpr bool IsCellTextUnit(std::uint64_t unit) {
     return (unit >= kCellAsciiFirst && unit <= kAsciiLast) || IsMenksoftUnit(unit);
 }
 

@@ -14,11 +14,9 @@ inline constexpr std::uint32_t kParagraphMarkFirst = cells::kParagraphMarkCells[
 inline constexpr std::uint32_t kSeparator = cells::kSeparatorCell;
 inline constexpr std::uint32_t kRecordFirst = cells::kClosingRecord[0];  // closing record, box terminator
 inline constexpr std::uint32_t kTerminatorSecond = cells::kBoxTerminator[1];
-// A cell outside the range reads as this: not text, no run length, no mark.
-inline constexpr std::uint32_t kOutside = 0xFFFFFFFF;
-
 // The cells of the range [begin, end), read from one view that the input checked once:
-// a cell that does not lie wholly in the range reads as kOutside.
+// a cell that does not lie wholly in the range reads as the gate's kOutsideCell: not text,
+// no run length, no mark, no separator.
 class CellReader {
 public:
     CellReader(const BoundedInput& input, std::int64_t begin, std::int64_t end)
@@ -26,17 +24,17 @@ public:
           end_(std::clamp<std::int64_t>(end, begin_, input.size())),
           bytes_(input.view(begin_, end_ - begin_).data()) {}
 
-    std::uint32_t at(std::int64_t p) const {
-        return p >= begin_ && p <= end_ - 4 ? BoundedInput::LoadCell(bytes_ + (p - begin_)) : kOutside;
+    CellRead at(std::int64_t p) const {
+        return p >= begin_ && p <= end_ - 4 ? BoundedInput::LoadCell(bytes_ + (p - begin_)) : kOutsideCell;
     }
 
     // A cell with a high half of 0 and a text unit, except the first cell of a closing
     // record or box terminator (50 00 00 00 before 00 00 00 00 or 00 0E 00 00).
     bool isText(std::int64_t p) const {
-        const std::uint32_t value = at(p);
+        const CellRead value = at(p);
         if (value > 0xFFFF || !cells::IsCellTextUnit(value)) return false;
         if (value == kRecordFirst) {
-            const std::uint32_t next = at(p + 4);
+            const CellRead next = at(p + 4);
             return next != 0 && next != kTerminatorSecond;
         }
         return true;

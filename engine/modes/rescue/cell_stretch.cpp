@@ -40,7 +40,7 @@ CellStretch ReadStretch(const CellReader& cells, std::int64_t start, StretchCell
         if (stop != nullptr) stop->Done(static_cast<std::int64_t>(bulk.cells) + 1);
         if (bulk.cells == chunk) continue;
         // A cell that needs a closer look.
-        const std::uint32_t value = cells.at(p);
+        const CellRead value = cells.at(p);
         if (cells.isText(p)) {
             // 50 (P) standing for a letter: its unit could be a run length like any ASCII one.
             marks.lengthLike.set(length);

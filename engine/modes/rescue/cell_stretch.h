@@ -21,7 +21,7 @@ struct CellStretch {
     std::size_t length = 0;      // its cells, (end - start) / 4
     std::size_t textCells = 0;   // of them, the text cells: those not taken for gaps
     std::size_t lengthLike = 0;  // of them, the cells whose unit could be a run length
-    std::uint32_t inFront = 0;   // the cell in front of it; kOutside at the range's start
+    CellRead inFront = 0;        // the cell in front of it; kOutsideCell at the range's start
     bool endIsRunEnd = false;    // it ends on a cell of the range (not cut off by its end)
     bool paragraphEnd = false;   // it ends on a paragraph mark
     const std::uint8_t* cells = nullptr;

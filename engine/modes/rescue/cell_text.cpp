@@ -83,7 +83,7 @@ bool AsciiWithoutSpace(const CellStretch& stretch, const CellBits& leftOut) {
 bool IsKept(const CellStretch& stretch, const RunLengths& runs, Counted counted) {
     if (stretch.textCells == 0) return false;
     bool kept = runs.leftOut(0) ||
-                (stretch.inFront != kOutside && runs.endsOnRunEnd(stretch, stretch.inFront));
+                runs.endsOnRunEnd(stretch, stretch.inFront);
     if (!kept && stretch.textCells >= RunLengths::kLeastCells) {
         kept = stretch.textCells < WordlessLeast(counted) || !AsciiWithoutSpace(stretch, runs.leftOutCells());
     }
@@ -135,7 +135,7 @@ bool CountChecked(const CellReader& cells, std::int64_t q, const CheckedParagrap
     const std::int64_t marker = paragraph.end();
     if (marker + 8 > cells.end()) return false;
     if (q == paragraph.start) {
-        const std::uint32_t inFront = cells.at(q - 4);
+        const CellRead inFront = cells.at(q - 4);
         if (inFront != 0 && inFront <= paragraph.cells) return false;
     } else if (q != paragraph.start + 4 || paragraph.start < cells.begin()) {
         return false;
