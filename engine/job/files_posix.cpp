@@ -54,18 +54,16 @@ std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A path whose folders after its first `linkFreeFrom` characters are reached without a
 // link (a walk's folders, below the folder the user named): each is opened in turn
-// with O_NOFOLLOW, and the name is then reached through the last one's /proc entry,
-// which leads to that folder whatever is put at its name meanwhile. The folder is held
-// open while the name is used. Without /proc, or with nothing to pin, the path as it is.
+// with O_NOFOLLOW, and the name is then used relative to the last one's descriptor
+// (the *at calls), which leads to that folder whatever is put at its name meanwhile.
+// The folder is held open while the name is used. With nothing to pin, the path as it is.
 class LinkFreePath {
 public:
-    LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : bytes_(NativeBytes(path)) {
+    LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : name_(NativeBytes(path)) {
 #ifdef O_PATH
         const std::size_t slash = path.rfind(u'/');
         // A name right in the folder the user named has no folder of the walk to pin.
         if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
-        static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-        if (!procMounted) return;
         const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
         folder_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder_ < 0) {
@@ -73,6 +71,8 @@ public:
             return;
         }
         const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+        std::string name = NativeBytes(path.substr(slash + 1));
+        if (name.empty()) name = ".";  // the folder itself, as "folder/" names it
 #ifdef QANDOR_HAS_OPENAT2
         // One call for all of them where the kernel has it (Linux 5.6): a link fails it
         // with ELOOP; a kernel or filter without it takes the steps one by one.
@@ -89,7 +89,8 @@ public:
             }
             ::close(folder_);
             folder_ = static_cast<int>(pinned);
-            bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+            at_ = folder_;
+            name_ = std::move(name);
             return;
         }
 #endif
@@ -110,7 +111,8 @@ public:
             ::close(folder_);
             folder_ = next;
         }
-        bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+        at_ = folder_;
+        name_ = std::move(name);
 #else
         (void)linkFreeFrom;
 #endif
@@ -120,18 +122,20 @@ public:
     ~LinkFreePath() {
         if (folder_ >= 0) ::close(folder_);
     }
-    const char* c_str() const { return bytes_.c_str(); }
+    // The folder the name is taken in (AT_FDCWD: the path as it is) and the name there.
+    int at() const { return at_; }
+    const char* name() const { return name_.c_str(); }
     // Another name of the same folder, reached as this one is (`sibling` is the path of
     // a file beside this one).
     std::string Beside(const std::u16string& sibling) const {
-        const std::string name = NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
-        return folder_ < 0 ? NativeBytes(sibling) : FdPath(folder_) + "/" + name;
+        return at_ == AT_FDCWD ? NativeBytes(sibling) : NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
     }
     int error() const { return error_; }  // of the folder that could not be reached so
 
 private:
-    std::string bytes_;
+    std::string name_;
     int folder_ = -1;
+    int at_ = AT_FDCWD;
     int error_ = 0;
 };
 
@@ -139,7 +143,7 @@ OpenResult OpenRetrying(const LinkFreePath& path, int flags) {
     if (path.error() != 0) return {-1, FileError(path.error())};
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::openat(path.at(), path.name(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {-1, FileError(errno)};
     return {fd, {}};
@@ -173,15 +177,15 @@ bool noReplaceRenameMissing = false;
 // MTP, many network mounts): the target is made exclusively, so that no file that
 // stands at its name is touched, and filled from the new file; on any failure it is
 // removed again, as this call made it.
-int CopyToNewFile(const char* from, const char* to) {
-    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+int CopyToNewFile(int fromAt, const char* from, int toAt, const char* to) {
+    const int in = ::openat(fromAt, from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
     struct stat status {};
     int error = ::fstat(in, &status) != 0 ? errno : 0;
     int out = -1;
     if (error == 0) {
         do {
-            out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
+            out = ::openat(toAt, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
         } while (out < 0 && errno == EINTR);
         if (out < 0) error = errno;
     }
@@ -206,29 +210,29 @@ int CopyToNewFile(const char* from, const char* to) {
         }
         if (error == 0 && ::fsync(out) != 0) error = errno;
         if (::close(out) != 0 && error == 0) error = errno;
-        if (error != 0) ::unlink(to);
+        if (error != 0) ::unlinkat(toAt, to, 0);
     }
     ::close(in);
-    if (error == 0) ::unlink(from);
+    if (error == 0) ::unlinkat(fromAt, from, 0);
     return error;
 }
 
 // rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
 // system or C library without it, a second name for the file and the first one removed
 // (link() refuses an existing name as well), or else a copy into a new file.
-int RenameNoReplace(const char* from, const char* to) {
+int RenameNoReplace(int fromAt, const char* from, int toAt, const char* to) {
     if (!noReplaceRenameMissing) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+        if (::renameat2(fromAt, from, toAt, to, RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
 #endif
-        if (::link(from, to) == 0) {
-            ::unlink(from);
+        if (::linkat(fromAt, from, toAt, to, 0) == 0) {
+            ::unlinkat(fromAt, from, 0);
             return 0;
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     }
-    return CopyToNewFile(from, to);
+    return CopyToNewFile(fromAt, from, toAt, to);
 }
 
 // An existing target, as the name itself stands (O_PATH|O_NOFOLLOW): only a regular
@@ -270,7 +274,7 @@ StandingFile OpenStanding(const std::u16string& target, std::size_t linkFreeFrom
 #ifdef O_PATH
     if (target.empty() || !IsOpenable(target)) return file;
     const LinkFreePath reached(target, linkFreeFrom);
-    const int fd = reached.error() != 0 ? -1 : ::open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = reached.error() != 0 ? -1 : ::openat(reached.at(), reached.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
         ::close(fd);
@@ -449,7 +453,7 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link,
     }
 #endif
     if (looked < 0) {
-        if ((noFollow ? ::lstat(reached.c_str(), &status) : ::stat(reached.c_str(), &status)) != 0) {
+        if (::fstatat(reached.at(), reached.name(), &status, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
             return FileError(errno);
         }
     }
@@ -567,10 +571,12 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
     const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
     const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
     if (fromReached.error() != 0) return FileError(fromReached.error());
-    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.c_str();
-    const char* const toBytes = toReached.c_str();
-    const int error = replace == Replace::Existing ? (::rename(fromBytes, toBytes) == 0 ? 0 : errno)
-                                                   : RenameNoReplace(fromBytes, toBytes);
+    const int fromAt = beside ? toReached.at() : fromReached.at();
+    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.name();
+    const int toAt = toReached.at();
+    const char* const toBytes = toReached.name();
+    const int error = replace == Replace::Existing ? (::renameat(fromAt, fromBytes, toAt, toBytes) == 0 ? 0 : errno)
+                                                   : RenameNoReplace(fromAt, fromBytes, toAt, toBytes);
     if (error != 0) return FileError(error);
     if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
     return {};
