@@ -52,11 +52,60 @@ struct OpenResult {
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The folders a batch's walks start from (a folder PATH, --out), each opened once, as
+// its path then leads, and held: every later call reaches the walk's folders below that
+// same folder, whatever is put at its path meanwhile. One that is gone (nothing below it
+// is found any more: removed, and perhaps made again) is opened anew by its path.
+class HeldRoots {
+public:
+    HeldRoots() = default;
+    HeldRoots(const HeldRoots&) = delete;
+    HeldRoots& operator=(const HeldRoots&) = delete;
+    ~HeldRoots() { Forget(); }
+    // The folder's descriptor, or -1 with errno set; `anew` opens it again by its path.
+    int Folder(const std::string& path, bool anew) {
+        auto held = std::find_if(roots_.begin(), roots_.end(), [&](const Root& root) { return root.path == path; });
+        if (held != roots_.end() && !anew) return held->fd;
+        const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (held != roots_.end()) {
+            ::close(held->fd);
+            held->fd = fd;
+            return fd;
+        }
+        // A batch has a few: its folder PATHs and --out. The oldest goes first.
+        if (roots_.size() == kMostHeld) {
+            ::close(roots_.front().fd);
+            roots_.erase(roots_.begin());
+        }
+        roots_.push_back({path, fd});
+        return fd;
+    }
+    void Forget() {
+        for (const Root& root : roots_) ::close(root.fd);
+        roots_.clear();
+    }
+
+private:
+    static constexpr std::size_t kMostHeld = 4;
+    struct Root {
+        std::string path;
+        int fd;
+    };
+    std::vector<Root> roots_;
+};
+
+HeldRoots& Roots() {
+    thread_local HeldRoots roots;
+    return roots;
+}
+
 // A path whose folders after its first `linkFreeFrom` characters are reached without a
-// link (a walk's folders, below the folder the user named): each is opened in turn
-// with O_NOFOLLOW, and the name is then used relative to the last one's descriptor
-// (the *at calls), which leads to that folder whatever is put at its name meanwhile.
-// The folder is held open while the name is used. With nothing to pin, the path as it is.
+// link (a walk's folders, below the folder the user named, held: HeldRoots): each is
+// opened in turn with O_NOFOLLOW, and the name is then used relative to the last one's
+// descriptor (the *at calls), which leads to that folder whatever is put at its name
+// meanwhile. The folder is held open while the name is used. With nothing to pin, the
+// path as it is.
 class LinkFreePath {
 public:
     LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : name_(NativeBytes(path)) {
@@ -65,54 +114,23 @@ public:
         // A name right in the folder the user named has no folder of the walk to pin.
         if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
         const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
-        folder_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder_ < 0) {
-            error_ = errno;
-            return;
-        }
         const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
-        std::string name = NativeBytes(path.substr(slash + 1));
-        if (name.empty()) name = ".";  // the folder itself, as "folder/" names it
-#ifdef QANDOR_HAS_OPENAT2
-        // One call for all of them where the kernel has it (Linux 5.6): a link fails it
-        // with ELOOP; a kernel or filter without it takes the steps one by one.
         const std::size_t first = below.find_first_not_of('/');
-        if (first == std::string::npos) return;  // no folder below
-        struct open_how how {};
-        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        const long pinned = ::syscall(SYS_openat2, folder_, below.c_str() + first, &how, sizeof how);
-        if (pinned >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
-            if (pinned < 0) {
+        for (const bool anew : {false, true}) {
+            const int rootFolder = Roots().Folder(root, anew);
+            if (rootFolder < 0) {
                 error_ = errno;
                 return;
             }
-            ::close(folder_);
-            folder_ = static_cast<int>(pinned);
-            at_ = folder_;
-            name_ = std::move(name);
-            return;
+            if (first == std::string::npos) return;  // no folder below
+            error_ = 0;
+            folder_ = Reach(rootFolder, below.substr(first), error_);
+            if (folder_ >= 0 || error_ != ENOENT) break;
         }
-#endif
-        for (std::size_t at = 0; at <= below.size();) {
-            const std::size_t end = std::min(below.find('/', at), below.size());
-            const std::string step = below.substr(at, end - at);
-            at = end + 1;
-            if (step.empty() || step == ".") continue;
-            const int next = ::openat(folder_, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                struct stat status {};
-                error_ = errno == ENOTDIR && ::fstatat(folder_, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                 S_ISLNK(status.st_mode)
-                             ? ELOOP
-                             : errno;
-                return;
-            }
-            ::close(folder_);
-            folder_ = next;
-        }
+        if (folder_ < 0) return;
         at_ = folder_;
-        name_ = std::move(name);
+        name_ = NativeBytes(path.substr(slash + 1));
+        if (name_.empty()) name_ = ".";  // the folder itself, as "folder/" names it
 #else
         (void)linkFreeFrom;
 #endif
@@ -133,6 +151,47 @@ public:
     int error() const { return error_; }  // of the folder that could not be reached so
 
 private:
+#ifdef O_PATH
+    // The folder `below` the folder `from` (not closed here), reached without a link: a
+    // link on the way fails with ELOOP. -1 with `error` set where it cannot be reached.
+    static int Reach(int from, const std::string& below, int& error) {
+#ifdef QANDOR_HAS_OPENAT2
+        // One call for all of them where the kernel has it (Linux 5.6); a kernel or filter
+        // without it takes the steps one by one.
+        struct open_how how {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long pinned = ::syscall(SYS_openat2, from, below.c_str(), &how, sizeof how);
+        if (pinned >= 0) return static_cast<int>(pinned);
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG) {
+            error = errno;
+            return -1;
+        }
+#endif
+        int folder = from;
+        for (std::size_t at = 0; at <= below.size();) {
+            const std::size_t end = std::min(below.find('/', at), below.size());
+            const std::string step = below.substr(at, end - at);
+            at = end + 1;
+            if (step.empty() || step == ".") continue;
+            const int next = ::openat(folder, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                struct stat status {};
+                error = errno == ENOTDIR && ::fstatat(folder, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(status.st_mode)
+                            ? ELOOP
+                            : errno;
+                if (folder != from) ::close(folder);
+                return -1;
+            }
+            if (folder != from) ::close(folder);
+            folder = next;
+        }
+        // Nothing but "." steps: the folder itself, a descriptor of its own.
+        return folder != from ? folder : ::openat(from, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+#endif
+
     std::string name_;
     int folder_ = -1;
     int at_ = AT_FDCWD;

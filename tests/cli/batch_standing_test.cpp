@@ -526,3 +526,52 @@ TEST_F(BatchStanding, AWalkedFolderSwappedForALinkLeadsNowhere) {
     EXPECT_NE(run.out.find("Too many levels of symbolic links"), std::string::npos) << run.out;
     EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'});
 }
+
+// The folder PATH itself, once its first document is written, is the folder the batch
+// goes on in: swapped for a link to another folder between two documents, the second
+// is still read and written in the folder walked, never where the link leads. Removed
+// and made again, it is found again by its path.
+TEST_F(BatchStanding, TheWalkedFolderStaysTheOneWalked) {
+    fs::create_directories(dir / "private/sub");
+    WriteBytes(dir / "private/sub/b.wps", Fixture(kTextDocument));
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/a.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
+    const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "u")}, std::nullopt);
+    ASSERT_EQ(plan.size(), 2u);
+    for (const bool grouped : {false, true}) {
+        for (const std::string& name : {"a.txt", "b.txt"}) fs::remove(dir / "u/sub" / name);
+        BatchSettings settings;
+        WrittenTargets written;
+        std::vector<FileResult> results;
+        std::vector<PendingTarget> pending(2);
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            if (i == 1) {
+                settings.meanwhile = [&](BatchSettings::Moment now) {
+                    if (now != BatchSettings::Moment::FoldersMade || fs::is_symlink(dir / "u")) return;
+                    fs::rename(dir / "u", dir / "walked");
+                    fs::create_directory_symlink(dir / "private", dir / "u");
+                };
+            }
+            results.push_back(ExtractPlannedFile(plan[i], settings, {}, &written, grouped ? &pending[i] : nullptr));
+        }
+        if (grouped) FinishGroup(results, pending, settings, &written, [](FileResult&) { return true; });
+        ASSERT_TRUE(fs::is_symlink(dir / "u")) << grouped;
+        EXPECT_EQ(results[1].status, FileStatus::Extracted) << grouped << LosslessUtf8FromUtf16(results[1].message);
+        EXPECT_TRUE(fs::exists(dir / "walked/sub/b.txt")) << grouped;
+        EXPECT_EQ(FileNames(dir / "private/sub"), std::vector<std::string>{"b.wps"}) << grouped;
+        fs::remove(dir / "u");
+        fs::rename(dir / "walked", dir / "u");
+    }
+    // Removed and made again between two documents: the second is written in the new one.
+    fs::remove_all(dir / "u/sub");
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/a.wps", Fixture(kTextDocument));
+    BatchSettings settings;
+    EXPECT_EQ(ExtractPlannedFile(plan[0], settings).status, FileStatus::Extracted);
+    fs::remove_all(dir / "u");
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
+    EXPECT_EQ(ExtractPlannedFile(plan[1], settings).status, FileStatus::Extracted);
+    EXPECT_EQ(FileNames(dir / "u/sub"), (std::vector<std::string>{"b.txt", "b.wps"}));
+}
