@@ -312,8 +312,9 @@ std::vector<std::uint8_t> AccessAcl(int fd) {
 #ifdef __linux__
     std::vector<std::uint8_t> acl(1024);
     for (;;) {
-        // An O_PATH descriptor is read through its /proc name, which reaches that file.
-        const ssize_t got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        // An O_PATH descriptor (EBADF) is read through its /proc name, which reaches that file.
+        ssize_t got = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
+        if (got < 0 && errno == EBADF) got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
         if (got >= 0) {
             acl.resize(static_cast<std::size_t>(got));
             if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
@@ -382,9 +383,14 @@ bool CopyAccessAcl(int from, int to, mode_t mode) {
 // and groups get the group class. Neither was chosen for the source, so the group
 // class is given no more than the source gives others. A group that is the source's or
 // this process's own, and an ACL copied from the replaced target, are as chosen.
-void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied) {
+// `unchanged` is the file's status where nothing changed it since it was taken.
+void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied, const struct stat* unchanged) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return;
+    if (unchanged != nullptr) {
+        status = *unchanged;
+    } else if (::fstat(fd, &status) != 0) {
+        return;
+    }
     const bool folderGroup = source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group &&
                              status.st_gid != ::getegid();
     const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
@@ -470,7 +476,8 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
             if (::fchown(fd, owner, group) != 0 && sameGroup) (void)::fchown(fd, static_cast<uid_t>(-1), group);
         }
     }
-    if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
+    const bool modeChanged = mode != (created.st_mode & 07777);
+    if (modeChanged) (void)::fchmod(fd, mode);
     const bool oldAcl = replaces && !AccessAcl(existing.fd).empty();
     const bool aclCopied = oldAcl && CopyAccessAcl(existing.fd, fd, mode);
     if (oldAcl && !aclCopied) {
@@ -480,7 +487,8 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
         if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
     }
     if (replaces) ::close(existing.fd);
-    LimitFolderGivenAccess(fd, source, aclCopied);
+    // A file that nothing above touched still stands as made.
+    LimitFolderGivenAccess(fd, source, aclCopied, replaces || modeChanged ? nullptr : &created);
     return IdentityOf(created);
 }
 
