@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,31 +111,54 @@ class LinkFreePath {
 public:
     LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : name_(NativeBytes(path)) {
 #ifdef O_PATH
-        const std::size_t slash = path.rfind(u'/');
-        // A name right in the folder the user named has no folder of the walk to pin.
-        if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
-        const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
-        const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
-        const std::size_t first = below.find_first_not_of('/');
+        const Parts parts = Split(path, linkFreeFrom);
+        if (!parts.pinned) return;
         for (const bool anew : {false, true}) {
-            const int rootFolder = Roots().Folder(root, anew);
+            const int rootFolder = Roots().Folder(parts.root, anew);
             if (rootFolder < 0) {
                 error_ = errno;
                 return;
             }
-            if (first == std::string::npos) return;  // no folder below
+            if (parts.below.empty()) return;  // no folder below
             error_ = 0;
-            folder_ = Reach(rootFolder, below.substr(first), error_);
+            folder_ = Reach(rootFolder, parts.below, error_);
             if (folder_ >= 0 || error_ != ENOENT) break;
         }
         if (folder_ < 0) return;
         at_ = folder_;
-        name_ = NativeBytes(path.substr(slash + 1));
-        if (name_.empty()) name_ = ".";  // the folder itself, as "folder/" names it
+        name_ = parts.name.empty() ? "." : parts.name;  // "folder/" names the folder itself
 #else
         (void)linkFreeFrom;
 #endif
     }
+
+#ifdef QANDOR_HAS_OPENAT2
+    // Opens `path` as an object of this class reaches it, in one call where the kernel
+    // has openat2: the folders and the name itself are then taken without a link. Only
+    // for flags that never follow a link at the name (O_NOFOLLOW, or O_CREAT | O_EXCL).
+    // Empty where that cannot be done so: the caller then reaches the folder first.
+    static std::optional<OpenResult> OpenInOneCall(const std::u16string& path, std::size_t linkFreeFrom, int flags) {
+        const Parts parts = Split(path, linkFreeFrom);
+        if (!parts.pinned || parts.below.empty() || parts.name.empty()) return std::nullopt;
+        const std::string below = parts.below + "/" + parts.name;
+        for (const bool anew : {false, true}) {
+            const int rootFolder = Roots().Folder(parts.root, anew);
+            if (rootFolder < 0) return OpenResult{-1, FileError(errno)};
+            struct open_how how {};
+            how.flags = static_cast<std::uint64_t>(flags) | O_CLOEXEC;
+            how.mode = (flags & O_CREAT) != 0 ? 0666 : 0;
+            how.resolve = RESOLVE_NO_SYMLINKS;
+            long fd;
+            do {
+                fd = ::syscall(SYS_openat2, rootFolder, below.c_str(), &how, sizeof how);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) return OpenResult{static_cast<int>(fd), {}};
+            if (errno == ENOSYS || errno == EPERM || errno == E2BIG) return std::nullopt;
+            if (errno != ENOENT || anew) return OpenResult{-1, FileError(errno)};
+        }
+        return std::nullopt;
+    }
+#endif
     LinkFreePath(const LinkFreePath&) = delete;
     LinkFreePath& operator=(const LinkFreePath&) = delete;
     ~LinkFreePath() {
@@ -151,6 +175,25 @@ public:
     int error() const { return error_; }  // of the folder that could not be reached so
 
 private:
+    // A path cut where the walk's folders begin and where its name begins; `pinned`
+    // where there is a folder of the walk to pin (a name right in the folder the user
+    // named has none). `below` without leading slashes, empty where only they stand.
+    struct Parts {
+        bool pinned = false;
+        std::string root, below, name;
+    };
+    static Parts Split(const std::u16string& path, std::size_t linkFreeFrom) {
+        Parts parts;
+        const std::size_t slash = path.rfind(u'/');
+        if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return parts;
+        parts.pinned = true;
+        parts.root = NativeBytes(path.substr(0, linkFreeFrom));
+        parts.below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+        parts.below.erase(0, std::min(parts.below.find_first_not_of('/'), parts.below.size()));
+        parts.name = NativeBytes(path.substr(slash + 1));
+        return parts;
+    }
+
 #ifdef O_PATH
     // The folder `below` the folder `from` (not closed here), reached without a link: a
     // link on the way fails with ELOOP. -1 with `error` set where it cannot be reached.
@@ -446,9 +489,14 @@ FileError DiskFull() { return FileError(ENOSPC); }
 FileError Stopped() { return FileError(EINTR); }
 
 Created CreateNew(const std::u16string& path, std::size_t linkFreeFrom) {
-    const OpenResult opened = IsOpenable(path)
-                                  ? OpenRetrying(LinkFreePath(path, linkFreeFrom), O_WRONLY | O_CREAT | O_EXCL)
-                                  : OpenResult{-1, FileError(ENOENT)};
+    if (!IsOpenable(path)) return {-1, FileError(ENOENT)};
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
+#ifdef QANDOR_HAS_OPENAT2
+    if (const std::optional<OpenResult> opened = LinkFreePath::OpenInOneCall(path, linkFreeFrom, kFlags)) {
+        return {opened->fd, opened->error};
+    }
+#endif
+    const OpenResult opened = OpenRetrying(LinkFreePath(path, linkFreeFrom), kFlags);
     return {opened.fd, opened.error};
 }
 

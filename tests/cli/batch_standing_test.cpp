@@ -527,6 +527,53 @@ TEST_F(BatchStanding, AWalkedFolderSwappedForALinkLeadsNowhere) {
     EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'});
 }
 
+// The file layer's calls on a walk's paths, each reaching the folders below the walked
+// folder without a link: a folder of the walk that is a link (at the first step below it
+// or deeper) fails each of them with ELOOP, and nothing is read, made or renamed where
+// the link leads; through real folders each of them works.
+TEST_F(BatchStanding, TheFileCallsReachAWalksFoldersWithoutALink) {
+    fs::create_directories(dir / "private/b");
+    WriteBytes(dir / "private/b/doc.wps", {'p'});
+    for (const std::string& below : {"a/b", "a/b/c", "a//b"}) {
+        fs::remove_all(dir / "w");
+        fs::create_directories(dir / "w" / below);
+        const std::u16string root = JobPath(dir / "w");
+        const std::size_t from = root.size();
+        const std::u16string folder = JobPath(dir / "w" / below) + u"/";
+        WriteBytes(NativePathOf(folder + u"doc.wps"), {'s'});
+        for (const bool linked : {false, true}) {
+            const std::string at = below + (linked ? " linked" : "");
+            if (linked) {
+                // The first folder below the walked one, or a deeper one, is a link.
+                const fs::path swapped = below == "a/b/c" ? dir / "w/a/b/c" : dir / "w/a";
+                fs::rename(swapped, dir / "old");
+                fs::create_directory_symlink(below == "a/b/c" ? dir / "private/b" : dir / "private", swapped);
+            }
+            Opened<SourceFile> source = SourceFile::Open(folder + u"doc.wps", SourceLink::Refuse, from);
+            std::u16string made;
+            Opened<TargetFile> created = TargetFile::CreateBeside(folder + u"doc.txt", made, {}, {}, false, from);
+            if (created) created->Close();
+            const FileError renamed = ReplaceWith(made.empty() ? folder + u".new" : made, folder + u"doc.txt",
+                                                  Replace::Never, FolderFlush::Later, from);
+            if (!linked) {
+                EXPECT_TRUE(source) << at;
+                EXPECT_TRUE(created) << at;
+                EXPECT_FALSE(renamed.failed()) << at;
+                EXPECT_TRUE(fs::exists(NativePathOf(folder + u"doc.txt"))) << at;
+                fs::remove(NativePathOf(folder + u"doc.txt"));
+                continue;
+            }
+            EXPECT_FALSE(source) << at;
+            EXPECT_EQ(source.error().code(), ELOOP) << at;
+            EXPECT_FALSE(created) << at;
+            EXPECT_EQ(created.error().code(), ELOOP) << at;
+            EXPECT_EQ(renamed.code(), ELOOP) << at;
+            EXPECT_EQ(FileNames(dir / "private/b"), std::vector<std::string>{"doc.wps"}) << at;
+            fs::remove_all(dir / "old");
+        }
+    }
+}
+
 // The folder PATH itself, once its first document is written, is the folder the batch
 // goes on in: swapped for a link to another folder between two documents, the second
 // is still read and written in the folder walked, never where the link leads. Removed
