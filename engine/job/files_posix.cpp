@@ -44,7 +44,7 @@ FileIdentity IdentityOf(const struct stat& status) {
 // A path with a NUL in it names no file: it must not be cut short at the NUL.
 bool IsOpenable(const std::u16string& path) { return path.find(u'\0') == std::u16string::npos; }
 
-std::string NativeBytes(const std::u16string& path) { return LosslessUtf8FromUtf16(path); }
+std::string NativeBytes(std::u16string_view path) { return LosslessUtf8FromUtf16(path); }
 
 struct OpenResult {
     int fd = -1;
@@ -187,10 +187,19 @@ private:
         const std::size_t slash = path.rfind(u'/');
         if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return parts;
         parts.pinned = true;
-        parts.root = NativeBytes(path.substr(0, linkFreeFrom));
-        parts.below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+        parts.root = NativeBytes(std::u16string_view(path).substr(0, linkFreeFrom));
+        // The path converted once and cut by bytes: a '/' is its one byte, and the root
+        // ends where a folder's name does, so its bytes begin the path's.
+        const std::string bytes = NativeBytes(path);
+        const std::size_t slashByte = bytes.rfind('/');
+        if (bytes.compare(0, parts.root.size(), parts.root) == 0 && slashByte >= parts.root.size()) {
+            parts.below.assign(bytes, parts.root.size(), slashByte - parts.root.size());
+            parts.name.assign(bytes, slashByte + 1);
+        } else {
+            parts.below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+            parts.name = NativeBytes(path.substr(slash + 1));
+        }
         parts.below.erase(0, std::min(parts.below.find_first_not_of('/'), parts.below.size()));
-        parts.name = NativeBytes(path.substr(slash + 1));
         return parts;
     }
 
