@@ -691,7 +691,8 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
     // The new file stands beside its target: one folder, reached once for both names.
     const LinkFreePath toReached(to, linkFreeFrom);
     if (toReached.error() != 0) return FileError(toReached.error());
-    const bool beside = from.substr(0, from.rfind(u'/') + 1) == to.substr(0, to.rfind(u'/') + 1);
+    const bool beside = std::u16string_view(from).substr(0, from.rfind(u'/') + 1) ==
+                        std::u16string_view(to).substr(0, to.rfind(u'/') + 1);
     const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
     const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
     if (fromReached.error() != 0) return FileError(fromReached.error());
