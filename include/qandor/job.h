@@ -158,6 +158,12 @@ public:
 // remove first (unlink is async-signal-safe). For a handler of the job's own thread.
 const char* NewTargetBeingWritten();
 
+// The source read as RunExtraction reads it (options.followSourceLink,
+// options.sourceLinkFreeFrom: no FIFO or device opened, a name that must not be a link
+// refused, a walk's folders reached without a link) and rescued by options.mode; none
+// where it cannot be opened or read whole. Throws std::bad_alloc, SourceTooLarge.
+std::optional<RescuedDocument> RescueSource(const std::u16string& sourcePath, const JobOptions& options);
+
 // Reads the source, runs the mode (RescueDocument) and writes the target. Returns an
 // Alert for a missing path or a file that cannot be opened, read whole or written,
 // otherwise the success text. Throws std::bad_alloc when a buffer cannot be had, and

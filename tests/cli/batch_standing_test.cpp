@@ -10,8 +10,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "batch_file.h"
 #include "batch_plan.h"
@@ -262,21 +265,42 @@ TEST_F(BatchStanding, LinksInAWalkAreNotFollowed) {
 
 // A FIFO (as a device would be) is refused before it is opened: no open reaches it,
 // named or met in a walk, through a link or not.
+// Also where --each-document reads each file to count its documents: a FIFO opened
+// there would wait for a writer for ever (a writer stands by here, so that it cannot).
 TEST_F(BatchStanding, AFifoIsRefusedUnopened) {
     fs::create_directory(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "d/pipe.wps").c_str(), 0600), 0);
     fs::create_symlink("d/pipe.wps", dir / "named.wps");
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, (dir / "d/pipe.wps").c_str(), IN_OPEN), 0);
-    const CliRun run = Run({"d", "named.wps"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out,
-              "Failed:\n  d/pipe.wps: 无法打开源文件 d/pipe.wps: Not a regular file\n"
-              "0 extracted, 0 skipped, 1 failed\n");  // named.wps is the same file, planned once
-    char events[4096];
-    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
-    ::close(watch);
+    for (const bool each : {false, true}) {
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, (dir / "d/pipe.wps").c_str(), IN_OPEN), 0);
+        std::atomic<bool> done{false}, written{false};
+        std::thread writer([&] {
+            while (!done) {
+                // Opens only while a reader waits: then it lets it go on, and says so.
+                const int fd = ::open((dir / "d/pipe.wps").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    written = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        // --each-document counts documents in rescue mode only.
+        const CliRun run = each ? Run({"--mode=rescue", "--each-document", "d", "named.wps"}) : Run({"d", "named.wps"});
+        done = true;
+        writer.join();
+        EXPECT_FALSE(written) << each << ": a reader waited at the FIFO";
+        EXPECT_EQ(run.exitCode, 1) << each;
+        EXPECT_EQ(run.out,
+                  "Failed:\n  d/pipe.wps: 无法打开源文件 d/pipe.wps: Not a regular file\n"
+                  "0 extracted, 0 skipped, 1 failed\n")
+            << each;  // named.wps is the same file, planned once
+        char events[4096];
+        EXPECT_EQ(::read(watch, events, sizeof events), -1) << each << ": the FIFO was opened";
+        ::close(watch);
+    }
 }
 
 // A source that holds less than its length says (a file of /sys): the document fails
