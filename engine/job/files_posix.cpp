@@ -53,18 +53,29 @@ struct OpenResult {
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The folders a batch's walks start from (a folder PATH, --out), each opened once, as
-// its path then leads, and held: every later call reaches the walk's folders below that
-// same folder, whatever is put at its path meanwhile. One that is gone (nothing below it
-// is found any more: removed, and perhaps made again) is opened anew by its path.
+// The folders a batch's walks start from (a folder PATH, --out), while a batch holds
+// them (HoldWalkRoots): each opened once, as its path then leads, and held, so that every
+// later call reaches the walk's folders below that same folder, whatever is put at its
+// path meanwhile. One that is gone (nothing below it is found any more: removed, and
+// perhaps made again) is opened anew by its path. Unheld, each call opens it by its path.
 class HeldRoots {
 public:
     HeldRoots() = default;
     HeldRoots(const HeldRoots&) = delete;
     HeldRoots& operator=(const HeldRoots&) = delete;
     ~HeldRoots() { Forget(); }
+    void Hold(bool hold) {
+        holders_ += hold ? 1 : -1;
+        if (holders_ <= 0) {
+            holders_ = 0;
+            Forget();
+        }
+    }
     // The folder's descriptor, or -1 with errno set; `anew` opens it again by its path.
-    int Folder(const std::string& path, bool anew) {
+    // `owned`: the caller closes it (none is held).
+    int Folder(const std::string& path, bool anew, bool& owned) {
+        owned = holders_ == 0;
+        if (owned) return ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         auto held = std::find_if(roots_.begin(), roots_.end(), [&](const Root& root) { return root.path == path; });
         if (held != roots_.end() && !anew) return held->fd;
         const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -94,6 +105,7 @@ private:
         int fd;
     };
     std::vector<Root> roots_;
+    int holders_ = 0;
 };
 
 HeldRoots& Roots() {
@@ -114,15 +126,20 @@ public:
         const Parts parts = Split(path, linkFreeFrom);
         if (!parts.pinned) return;
         for (const bool anew : {false, true}) {
-            const int rootFolder = Roots().Folder(parts.root, anew);
+            bool owned = false;
+            const int rootFolder = Roots().Folder(parts.root, anew, owned);
             if (rootFolder < 0) {
                 error_ = errno;
                 return;
             }
-            if (parts.below.empty()) return;  // no folder below
+            if (parts.below.empty()) {  // no folder below
+                if (owned) ::close(rootFolder);
+                return;
+            }
             error_ = 0;
             folder_ = Reach(rootFolder, parts.below, error_);
-            if (folder_ >= 0 || error_ != ENOENT) break;
+            if (owned) ::close(rootFolder);
+            if (folder_ >= 0 || error_ != ENOENT || owned) break;
         }
         if (folder_ < 0) return;
         at_ = folder_;
@@ -142,7 +159,8 @@ public:
         if (!parts.pinned || parts.below.empty() || parts.name.empty()) return std::nullopt;
         const std::string below = parts.below + "/" + parts.name;
         for (const bool anew : {false, true}) {
-            const int rootFolder = Roots().Folder(parts.root, anew);
+            bool owned = false;
+            const int rootFolder = Roots().Folder(parts.root, anew, owned);
             if (rootFolder < 0) return OpenResult{-1, FileError(errno)};
             struct open_how how {};
             how.flags = static_cast<std::uint64_t>(flags) | O_CLOEXEC;
@@ -152,9 +170,11 @@ public:
             do {
                 fd = ::syscall(SYS_openat2, rootFolder, below.c_str(), &how, sizeof how);
             } while (fd < 0 && errno == EINTR);
+            const int error = errno;
+            if (owned) ::close(rootFolder);
             if (fd >= 0) return OpenResult{static_cast<int>(fd), {}};
-            if (errno == ENOSYS || errno == EPERM || errno == E2BIG) return std::nullopt;
-            if (errno != ENOENT || anew) return OpenResult{-1, FileError(errno)};
+            if (error == ENOSYS || error == EPERM || error == E2BIG) return std::nullopt;
+            if (error != ENOENT || anew || owned) return OpenResult{-1, FileError(error)};
         }
         return std::nullopt;
     }
@@ -770,5 +790,7 @@ void RemoveFile(const std::u16string& path) {
 }
 
 void PretendNoReplaceRenamesAreMissing(bool missing) { noReplaceRenameMissing = missing; }
+
+void HoldWalkRoots(bool hold) { Roots().Hold(hold); }
 
 }  // namespace qandor

@@ -187,6 +187,9 @@ JobReport DocumentReport(const RescuedDocument& document, const WriteCounts& cou
     return report;
 }
 
+WalkRootsHeld::WalkRootsHeld() { HoldWalkRoots(true); }
+WalkRootsHeld::~WalkRootsHeld() { HoldWalkRoots(false); }
+
 std::optional<RescuedDocument> RescueSource(const std::u16string& sourcePath, const JobOptions& options) {
     if (sourcePath.empty()) return std::nullopt;
     Opened<SourceFile> source = SourceFile::Open(

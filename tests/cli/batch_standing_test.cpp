@@ -603,6 +603,7 @@ TEST_F(BatchStanding, TheFileCallsReachAWalksFoldersWithoutALink) {
 // is still read and written in the folder walked, never where the link leads. Removed
 // and made again, it is found again by its path.
 TEST_F(BatchStanding, TheWalkedFolderStaysTheOneWalked) {
+    const WalkRootsHeld held;  // as a batch holds them
     fs::create_directories(dir / "private/sub");
     WriteBytes(dir / "private/sub/b.wps", Fixture(kTextDocument));
     fs::create_directories(dir / "u/sub");
