@@ -75,10 +75,10 @@ public:
     // `owned`: the caller closes it (none is held).
     int Folder(const std::string& path, bool anew, bool& owned) {
         owned = holders_ == 0;
-        if (owned) return ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (owned) return ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
         auto held = std::find_if(roots_.begin(), roots_.end(), [&](const Root& root) { return root.path == path; });
         if (held != roots_.end() && !anew) return held->fd;
-        const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
         if (fd < 0) return -1;
         if (held != roots_.end()) {
             ::close(held->fd);
@@ -99,6 +99,11 @@ public:
     }
 
 private:
+#ifdef O_PATH
+    static constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
     static constexpr std::size_t kMostHeld = 4;
     struct Root {
         std::string path;
