@@ -17,6 +17,7 @@
 #include "stop_signals.h"
 #include "summary_report.h"
 #include "texts.h"
+#include "qandor/job.h"
 #include "qandor/lossless_utf8.h"
 
 using namespace qandor;
@@ -104,6 +105,8 @@ int RunBatchCommand(const CommandLine& line) {
         return report.Print(JsonLine(result));
     };
 
+    // The batch goes on in the folders it walked (a link swapped in for one leads nowhere).
+    const WalkRootsHeld walkedFolders;
     // Documents are extracted in groups whose new files are flushed together, where the
     // system can (FinishGroup); elsewhere each is flushed and renamed as it ends.
     const bool grouped = CanFlushNewTargetsTogether();

@@ -18,6 +18,10 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 using namespace qandor;
@@ -167,6 +171,9 @@ struct FolderEntry {
     fs::file_status status;
     bool linkToFolder = false;
     std::error_code error;
+    // A document's identity (links followed), looked at in the folder as it was read,
+    // where it could be (POSIX); otherwise it is looked at by its path when planned.
+    std::optional<FileIdentity> identity;
 };
 
 // The entries of a folder, in no order. On Windows a folder whose path reaches MAX_PATH
@@ -198,6 +205,52 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder, StopToken stop, std:
         return entries;
     }
 #endif
+#ifndef _WIN32
+    // Read with readdir, each entry looked at relative to the open folder: a name is
+    // then one step to look up, not the whole path again.
+    DIR* const listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        error = std::error_code(errno, std::generic_category());
+        return entries;
+    }
+    const int at = ::dirfd(listing);
+    while (!stop.requested()) {
+        errno = 0;
+        const dirent* const found = ::readdir(listing);
+        if (found == nullptr) {
+            if (errno != 0) error = std::error_code(errno, std::generic_category());
+            break;
+        }
+        const char* const name = found->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        FolderEntry entry{fs::path(name), {}, false, {}, std::nullopt};
+        // The type the folder told (d_type) where it told one: no look at each entry.
+        unsigned char type = found->d_type;
+        struct stat status {};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = S_ISLNK(status.st_mode) ? DT_LNK : S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
+            } else {
+                entry.error = std::error_code(errno, std::generic_category());
+            }
+        }
+        const bool link = !entry.error && type == DT_LNK;
+        const bool folderOrLinkToOne =
+            !entry.error &&
+            (type == DT_DIR || (link && ::fstatat(at, name, &status, 0) == 0 && S_ISDIR(status.st_mode)));
+        entry.status = fs::file_status(link                ? fs::file_type::symlink
+                                       : folderOrLinkToOne ? fs::file_type::directory
+                                                           : fs::file_type::regular);
+        entry.linkToFolder = link && folderOrLinkToOne;
+        if (!entry.error && !link && !folderOrLinkToOne && HasWpsExtension(PathText(entry.name)) &&
+            ::fstatat(at, name, &status, 0) == 0) {
+            entry.identity =
+                FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(listing);
+#else
     for (fs::directory_iterator it(folder, error), end; !error && it != end && !stop.requested(); it.increment(error)) {
         // The type the folder told (d_type) where it told one: no look at each entry.
         FolderEntry entry{it->path().filename(), {}, false, {}};
@@ -210,6 +263,7 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder, StopToken stop, std:
         entry.linkToFolder = link && folderOrLinkToOne;
         entries.push_back(std::move(entry));
     }
+#endif
     return entries;
 }
 
@@ -274,7 +328,8 @@ private:
         for (PlannedFile& file : files_) {
             if (stop_.requested()) return;
             if (!file.target.empty() && file.skipped.empty()) {
-                file.sourceIdentity = IdentityOfExistingFile(file.source);
+                // A walk looked at its documents as it read their folder.
+                if (!file.sourceIdentity) file.sourceIdentity = IdentityOfExistingFile(file.source);
                 if (file.sourceIdentity) {
                     const FileIdentity& identity = *file.sourceIdentity;
                     const auto [first, added] =
@@ -314,6 +369,12 @@ private:
         std::sort(entries.begin(), entries.end(),
                   [](const FolderEntry& a, const FolderEntry& b) { return a.name.native() < b.name.native(); });
         std::vector<std::size_t> here;  // the files of this folder, in files_
+#ifndef _WIN32
+        // PathText(folder / name), joined as `/` joins them on POSIX: a separator unless
+        // the folder's path is empty or ends in one.
+        std::u16string folderText = PathText(folder);
+        if (!folderText.empty() && folderText.back() != u'/') folderText += u'/';
+#endif
         for (const FolderEntry& entry : entries) {
             if (stop_.requested()) return;
             const fs::path& name = entry.name;
@@ -331,7 +392,11 @@ private:
             const std::u16string nameText = PathText(name);
             if (!HasWpsExtension(nameText)) continue;
             // Spelled from the folder as given, not from the form it was read in.
+#ifndef _WIN32
+            const std::u16string source = folderText + nameText;
+#else
             const std::u16string source = PathText(folder / name);
+#endif
             std::u16string target;
             if (outFolder_) {
                 target = PathText(NativePath(*outFolder_) / relative / NativePath(TargetName(nameText, extension_)));
@@ -345,6 +410,7 @@ private:
             files_.push_back(
                 {source, std::move(target), {}, link ? std::u16string(texts::kLinkNotFollowed) : u"", {}, true});
             files_.back().sourceLinkFreeFrom = walkRoot_;
+            if (!link) files_.back().sourceIdentity = entry.identity;
             files_.back().targetLinkFreeFrom = outFolder_ ? PathText(NativePath(*outFolder_)).size() : walkRoot_;
         }
         if (!outFolder_) MarkUnlistedTargets(entries, here);

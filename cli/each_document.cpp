@@ -1,22 +1,30 @@
 #include "each_document.h"
 
-#include <fstream>
-#include <iterator>
+#include <new>
+#include <optional>
 
-#include "native_path.h"
 #include "qandor/document.h"
+#include "qandor/job.h"
 
 using namespace qandor;
 
 namespace {
 
 // How many documents rescue mode finds in the source; 1 when it cannot be read here.
+// It is read as its extraction reads it: a FIFO or a device is not opened, a link met in
+// a walk not followed, the walk's folders reached without a link.
 int DocumentsIn(const PlannedFile& file, ExtractionMode mode, StopToken stop) {
-    std::ifstream in(NativePath(file.source), std::ios::binary);
-    if (!in) return 1;
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || static_cast<std::int64_t>(bytes.size()) >= kMaxSourceLength) return 1;
-    return DocumentCount(ExtractDocument(bytes, mode, stop));
+    JobOptions options;
+    options.mode = mode;
+    options.stop = stop;
+    options.followSourceLink = !file.walked;
+    options.sourceLinkFreeFrom = file.sourceLinkFreeFrom;
+    try {
+        const std::optional<ExtractedDocument> document = ExtractSource(file.source, options);
+        return document ? DocumentCount(*document) : 1;
+    } catch (const std::bad_alloc&) {  // too large or out of memory: its extraction says so
+        return 1;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "summary_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "qandor/lossless_utf8.h"
@@ -14,6 +15,14 @@ namespace {
 // that a name spelled "\x1b" is not taken for the escape; on Windows it only parts
 // folders and stays as it is.
 std::string Text(const std::u16string& text) {
+    const auto shownAsItIs = [](char16_t unit) {
+#ifndef _WIN32
+        if (unit == u'\\') return false;
+#endif
+        return unit >= 0x20 && (unit < 0x7F || unit > 0x9F);
+    };
+    // Most paths hold nothing to escape: converted in one pass.
+    if (std::all_of(text.begin(), text.end(), shownAsItIs)) return LosslessUtf8FromUtf16(text);
     std::u16string shown;
     for (const char16_t unit : text) {
 #ifndef _WIN32

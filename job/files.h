@@ -188,6 +188,11 @@ bool FileSystemsCanBeFlushed();
 FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths);
 void RemoveFile(const std::u16string& path);
 
+// Holds (true) the folders that the walks start from open, or lets them go (false, as
+// often as held): while held, a path's first `linkFreeFrom` characters are opened once,
+// and each later call reaches the walk's folders below the folder opened then (POSIX).
+void HoldWalkRoots(bool hold);
+
 // Where a test stands for a file system that has neither no-replace renames nor hard
 // links (exFAT through FUSE): ReplaceWith with Replace::Never then takes its third way,
 // a target made exclusively and filled from the new file.

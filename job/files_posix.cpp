@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ FileIdentity IdentityOf(const struct stat& status) {
 // A path with a NUL in it names no file: it must not be cut short at the NUL.
 bool IsOpenable(const std::u16string& path) { return path.find(u'\0') == std::u16string::npos; }
 
-std::string NativeBytes(const std::u16string& path) { return LosslessUtf8FromUtf16(path); }
+std::string NativeBytes(std::u16string_view path) { return LosslessUtf8FromUtf16(path); }
 
 struct OpenResult {
     int fd = -1;
@@ -52,86 +53,225 @@ struct OpenResult {
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The folders a batch's walks start from (a folder PATH, --out), while a batch holds
+// them (HoldWalkRoots): each opened once, as its path then leads, and held, so that every
+// later call reaches the walk's folders below that same folder, whatever is put at its
+// path meanwhile. One that is gone (nothing below it is found any more: removed, and
+// perhaps made again) is opened anew by its path. Unheld, each call opens it by its path.
+class HeldRoots {
+public:
+    HeldRoots() = default;
+    HeldRoots(const HeldRoots&) = delete;
+    HeldRoots& operator=(const HeldRoots&) = delete;
+    ~HeldRoots() { Forget(); }
+    void Hold(bool hold) {
+        holders_ += hold ? 1 : -1;
+        if (holders_ <= 0) {
+            holders_ = 0;
+            Forget();
+        }
+    }
+    // The folder's descriptor, or -1 with errno set; `anew` opens it again by its path.
+    // `owned`: the caller closes it (none is held).
+    int Folder(const std::string& path, bool anew, bool& owned) {
+        owned = holders_ == 0;
+        if (owned) return ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
+        auto held = std::find_if(roots_.begin(), roots_.end(), [&](const Root& root) { return root.path == path; });
+        if (held != roots_.end() && !anew) return held->fd;
+        const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
+        if (fd < 0) return -1;
+        if (held != roots_.end()) {
+            ::close(held->fd);
+            held->fd = fd;
+            return fd;
+        }
+        // A batch has a few: its folder PATHs and --out. The oldest goes first.
+        if (roots_.size() == kMostHeld) {
+            ::close(roots_.front().fd);
+            roots_.erase(roots_.begin());
+        }
+        roots_.push_back({path, fd});
+        return fd;
+    }
+    void Forget() {
+        for (const Root& root : roots_) ::close(root.fd);
+        roots_.clear();
+    }
+
+private:
+#ifdef O_PATH
+    static constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    static constexpr std::size_t kMostHeld = 4;
+    struct Root {
+        std::string path;
+        int fd;
+    };
+    std::vector<Root> roots_;
+    int holders_ = 0;
+};
+
+HeldRoots& Roots() {
+    thread_local HeldRoots roots;
+    return roots;
+}
+
 // A path whose folders after its first `linkFreeFrom` characters are reached without a
-// link (a walk's folders, below the folder the user named): each is opened in turn
-// with O_NOFOLLOW, and the name is then reached through the last one's /proc entry,
-// which leads to that folder whatever is put at its name meanwhile. The folder is held
-// open while the name is used. Without /proc, or with nothing to pin, the path as it is.
+// link (a walk's folders, below the folder the user named, held: HeldRoots): each is
+// opened in turn with O_NOFOLLOW, and the name is then used relative to the last one's
+// descriptor (the *at calls), which leads to that folder whatever is put at its name
+// meanwhile. The folder is held open while the name is used. With nothing to pin, the
+// path as it is.
 class LinkFreePath {
 public:
-    LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : bytes_(NativeBytes(path)) {
+    LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : name_(NativeBytes(path)) {
 #ifdef O_PATH
-        const std::size_t slash = path.rfind(u'/');
-        // A name right in the folder the user named has no folder of the walk to pin.
-        if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return;
-        static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-        if (!procMounted) return;
-        const std::string root = NativeBytes(path.substr(0, linkFreeFrom));
-        folder_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder_ < 0) {
-            error_ = errno;
-            return;
-        }
-        const std::string below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
-#ifdef QANDOR_HAS_OPENAT2
-        // One call for all of them where the kernel has it (Linux 5.6): a link fails it
-        // with ELOOP; a kernel or filter without it takes the steps one by one.
-        const std::size_t first = below.find_first_not_of('/');
-        if (first == std::string::npos) return;  // no folder below
-        struct open_how how {};
-        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        const long pinned = ::syscall(SYS_openat2, folder_, below.c_str() + first, &how, sizeof how);
-        if (pinned >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
-            if (pinned < 0) {
+        const Parts parts = Split(path, linkFreeFrom);
+        if (!parts.pinned) return;
+        for (const bool anew : {false, true}) {
+            bool owned = false;
+            const int rootFolder = Roots().Folder(parts.root, anew, owned);
+            if (rootFolder < 0) {
                 error_ = errno;
                 return;
             }
-            ::close(folder_);
-            folder_ = static_cast<int>(pinned);
-            bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
-            return;
-        }
-#endif
-        for (std::size_t at = 0; at <= below.size();) {
-            const std::size_t end = std::min(below.find('/', at), below.size());
-            const std::string step = below.substr(at, end - at);
-            at = end + 1;
-            if (step.empty() || step == ".") continue;
-            const int next = ::openat(folder_, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                struct stat status {};
-                error_ = errno == ENOTDIR && ::fstatat(folder_, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                 S_ISLNK(status.st_mode)
-                             ? ELOOP
-                             : errno;
+            if (parts.below.empty()) {  // no folder below
+                if (owned) ::close(rootFolder);
                 return;
             }
-            ::close(folder_);
-            folder_ = next;
+            error_ = 0;
+            folder_ = Reach(rootFolder, parts.below, error_);
+            if (owned) ::close(rootFolder);
+            if (folder_ >= 0 || error_ != ENOENT || owned) break;
         }
-        bytes_ = FdPath(folder_) + "/" + NativeBytes(path.substr(slash + 1));
+        if (folder_ < 0) return;
+        at_ = folder_;
+        name_ = parts.name.empty() ? "." : parts.name;  // "folder/" names the folder itself
 #else
         (void)linkFreeFrom;
 #endif
     }
+
+#ifdef QANDOR_HAS_OPENAT2
+    // Opens `path` as an object of this class reaches it, in one call where the kernel
+    // has openat2: the folders and the name itself are then taken without a link. Only
+    // for flags that never follow a link at the name (O_NOFOLLOW, or O_CREAT | O_EXCL).
+    // Empty where that cannot be done so: the caller then reaches the folder first.
+    static std::optional<OpenResult> OpenInOneCall(const std::u16string& path, std::size_t linkFreeFrom, int flags) {
+        const Parts parts = Split(path, linkFreeFrom);
+        if (!parts.pinned || parts.below.empty() || parts.name.empty()) return std::nullopt;
+        const std::string below = parts.below + "/" + parts.name;
+        for (const bool anew : {false, true}) {
+            bool owned = false;
+            const int rootFolder = Roots().Folder(parts.root, anew, owned);
+            if (rootFolder < 0) return OpenResult{-1, FileError(errno)};
+            struct open_how how {};
+            how.flags = static_cast<std::uint64_t>(flags) | O_CLOEXEC;
+            how.mode = (flags & O_CREAT) != 0 ? 0666 : 0;
+            how.resolve = RESOLVE_NO_SYMLINKS;
+            long fd;
+            do {
+                fd = ::syscall(SYS_openat2, rootFolder, below.c_str(), &how, sizeof how);
+            } while (fd < 0 && errno == EINTR);
+            const int error = errno;
+            if (owned) ::close(rootFolder);
+            if (fd >= 0) return OpenResult{static_cast<int>(fd), {}};
+            if (error == ENOSYS || error == EPERM || error == E2BIG) return std::nullopt;
+            if (error != ENOENT || anew || owned) return OpenResult{-1, FileError(error)};
+        }
+        return std::nullopt;
+    }
+#endif
     LinkFreePath(const LinkFreePath&) = delete;
     LinkFreePath& operator=(const LinkFreePath&) = delete;
     ~LinkFreePath() {
         if (folder_ >= 0) ::close(folder_);
     }
-    const char* c_str() const { return bytes_.c_str(); }
+    // The folder the name is taken in (AT_FDCWD: the path as it is) and the name there.
+    int at() const { return at_; }
+    const char* name() const { return name_.c_str(); }
     // Another name of the same folder, reached as this one is (`sibling` is the path of
     // a file beside this one).
     std::string Beside(const std::u16string& sibling) const {
-        const std::string name = NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
-        return folder_ < 0 ? NativeBytes(sibling) : FdPath(folder_) + "/" + name;
+        return at_ == AT_FDCWD ? NativeBytes(sibling) : NativeBytes(sibling.substr(sibling.rfind(u'/') + 1));
     }
     int error() const { return error_; }  // of the folder that could not be reached so
 
 private:
-    std::string bytes_;
+    // A path cut where the walk's folders begin and where its name begins; `pinned`
+    // where there is a folder of the walk to pin (a name right in the folder the user
+    // named has none). `below` without leading slashes, empty where only they stand.
+    struct Parts {
+        bool pinned = false;
+        std::string root, below, name;
+    };
+    static Parts Split(const std::u16string& path, std::size_t linkFreeFrom) {
+        Parts parts;
+        const std::size_t slash = path.rfind(u'/');
+        if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return parts;
+        parts.pinned = true;
+        parts.root = NativeBytes(std::u16string_view(path).substr(0, linkFreeFrom));
+        // The path converted once and cut by bytes: a '/' is its one byte, and the root
+        // ends where a folder's name does, so its bytes begin the path's.
+        const std::string bytes = NativeBytes(path);
+        const std::size_t slashByte = bytes.rfind('/');
+        if (bytes.compare(0, parts.root.size(), parts.root) == 0 && slashByte >= parts.root.size()) {
+            parts.below.assign(bytes, parts.root.size(), slashByte - parts.root.size());
+            parts.name.assign(bytes, slashByte + 1);
+        } else {
+            parts.below = NativeBytes(path.substr(linkFreeFrom, slash - linkFreeFrom));
+            parts.name = NativeBytes(path.substr(slash + 1));
+        }
+        parts.below.erase(0, std::min(parts.below.find_first_not_of('/'), parts.below.size()));
+        return parts;
+    }
+
+#ifdef O_PATH
+    // The folder `below` the folder `from` (not closed here), reached without a link: a
+    // link on the way fails with ELOOP. -1 with `error` set where it cannot be reached.
+    static int Reach(int from, const std::string& below, int& error) {
+#ifdef QANDOR_HAS_OPENAT2
+        // One call for all of them where the kernel has it (Linux 5.6); a kernel or filter
+        // without it takes the steps one by one.
+        struct open_how how {};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long pinned = ::syscall(SYS_openat2, from, below.c_str(), &how, sizeof how);
+        if (pinned >= 0) return static_cast<int>(pinned);
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG) {
+            error = errno;
+            return -1;
+        }
+#endif
+        int folder = from;
+        for (std::size_t at = 0; at <= below.size();) {
+            const std::size_t end = std::min(below.find('/', at), below.size());
+            const std::string step = below.substr(at, end - at);
+            at = end + 1;
+            if (step.empty() || step == ".") continue;
+            const int next = ::openat(folder, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                struct stat status {};
+                error = errno == ENOTDIR && ::fstatat(folder, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(status.st_mode)
+                            ? ELOOP
+                            : errno;
+                if (folder != from) ::close(folder);
+                return -1;
+            }
+            if (folder != from) ::close(folder);
+            folder = next;
+        }
+        // Nothing but "." steps: the folder itself, a descriptor of its own.
+        return folder != from ? folder : ::openat(from, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+#endif
+
+    std::string name_;
     int folder_ = -1;
+    int at_ = AT_FDCWD;
     int error_ = 0;
 };
 
@@ -139,7 +279,7 @@ OpenResult OpenRetrying(const LinkFreePath& path, int flags) {
     if (path.error() != 0) return {-1, FileError(path.error())};
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::openat(path.at(), path.name(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {-1, FileError(errno)};
     return {fd, {}};
@@ -173,15 +313,15 @@ bool noReplaceRenameMissing = false;
 // MTP, many network mounts): the target is made exclusively, so that no file that
 // stands at its name is touched, and filled from the new file; on any failure it is
 // removed again, as this call made it.
-int CopyToNewFile(const char* from, const char* to) {
-    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+int CopyToNewFile(int fromAt, const char* from, int toAt, const char* to) {
+    const int in = ::openat(fromAt, from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
     struct stat status {};
     int error = ::fstat(in, &status) != 0 ? errno : 0;
     int out = -1;
     if (error == 0) {
         do {
-            out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
+            out = ::openat(toAt, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 0777);
         } while (out < 0 && errno == EINTR);
         if (out < 0) error = errno;
     }
@@ -206,29 +346,29 @@ int CopyToNewFile(const char* from, const char* to) {
         }
         if (error == 0 && ::fsync(out) != 0) error = errno;
         if (::close(out) != 0 && error == 0) error = errno;
-        if (error != 0) ::unlink(to);
+        if (error != 0) ::unlinkat(toAt, to, 0);
     }
     ::close(in);
-    if (error == 0) ::unlink(from);
+    if (error == 0) ::unlinkat(fromAt, from, 0);
     return error;
 }
 
 // rename() that never replaces: renameat2's RENAME_NOREPLACE, or, on a kernel, file
 // system or C library without it, a second name for the file and the first one removed
 // (link() refuses an existing name as well), or else a copy into a new file.
-int RenameNoReplace(const char* from, const char* to) {
+int RenameNoReplace(int fromAt, const char* from, int toAt, const char* to) {
     if (!noReplaceRenameMissing) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+        if (::renameat2(fromAt, from, toAt, to, RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
 #endif
-        if (::link(from, to) == 0) {
-            ::unlink(from);
+        if (::linkat(fromAt, from, toAt, to, 0) == 0) {
+            ::unlinkat(fromAt, from, 0);
             return 0;
         }
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     }
-    return CopyToNewFile(from, to);
+    return CopyToNewFile(fromAt, from, toAt, to);
 }
 
 // An existing target, as the name itself stands (O_PATH|O_NOFOLLOW): only a regular
@@ -249,8 +389,9 @@ std::vector<std::uint8_t> AccessAcl(int fd) {
 #ifdef __linux__
     std::vector<std::uint8_t> acl(1024);
     for (;;) {
-        // An O_PATH descriptor is read through its /proc name, which reaches that file.
-        const ssize_t got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        // An O_PATH descriptor (EBADF) is read through its /proc name, which reaches that file.
+        ssize_t got = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
+        if (got < 0 && errno == EBADF) got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
         if (got >= 0) {
             acl.resize(static_cast<std::size_t>(got));
             if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
@@ -270,7 +411,7 @@ StandingFile OpenStanding(const std::u16string& target, std::size_t linkFreeFrom
 #ifdef O_PATH
     if (target.empty() || !IsOpenable(target)) return file;
     const LinkFreePath reached(target, linkFreeFrom);
-    const int fd = reached.error() != 0 ? -1 : ::open(reached.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = reached.error() != 0 ? -1 : ::openat(reached.at(), reached.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
         ::close(fd);
@@ -319,9 +460,14 @@ bool CopyAccessAcl(int from, int to, mode_t mode) {
 // and groups get the group class. Neither was chosen for the source, so the group
 // class is given no more than the source gives others. A group that is the source's or
 // this process's own, and an ACL copied from the replaced target, are as chosen.
-void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied) {
+// `unchanged` is the file's status where nothing changed it since it was taken.
+void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied, const struct stat* unchanged) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return;
+    if (unchanged != nullptr) {
+        status = *unchanged;
+    } else if (::fstat(fd, &status) != 0) {
+        return;
+    }
     const bool folderGroup = source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group &&
                              status.st_gid != ::getegid();
     const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
@@ -377,9 +523,14 @@ FileError DiskFull() { return FileError(ENOSPC); }
 FileError Stopped() { return FileError(EINTR); }
 
 Created CreateNew(const std::u16string& path, std::size_t linkFreeFrom) {
-    const OpenResult opened = IsOpenable(path)
-                                  ? OpenRetrying(LinkFreePath(path, linkFreeFrom), O_WRONLY | O_CREAT | O_EXCL)
-                                  : OpenResult{-1, FileError(ENOENT)};
+    if (!IsOpenable(path)) return {-1, FileError(ENOENT)};
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
+#ifdef QANDOR_HAS_OPENAT2
+    if (const std::optional<OpenResult> opened = LinkFreePath::OpenInOneCall(path, linkFreeFrom, kFlags)) {
+        return {opened->fd, opened->error};
+    }
+#endif
+    const OpenResult opened = OpenRetrying(LinkFreePath(path, linkFreeFrom), kFlags);
     return {opened.fd, opened.error};
 }
 
@@ -407,7 +558,8 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
             if (::fchown(fd, owner, group) != 0 && sameGroup) (void)::fchown(fd, static_cast<uid_t>(-1), group);
         }
     }
-    if (mode != (created.st_mode & 07777)) (void)::fchmod(fd, mode);
+    const bool modeChanged = mode != (created.st_mode & 07777);
+    if (modeChanged) (void)::fchmod(fd, mode);
     const bool oldAcl = replaces && !AccessAcl(existing.fd).empty();
     const bool aclCopied = oldAcl && CopyAccessAcl(existing.fd, fd, mode);
     if (oldAcl && !aclCopied) {
@@ -417,7 +569,8 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
         if (groupBits >= 0) (void)::fchmod(fd, (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(groupBits) << 3)));
     }
     if (replaces) ::close(existing.fd);
-    LimitFolderGivenAccess(fd, source, aclCopied);
+    // A file that nothing above touched still stands as made.
+    LimitFolderGivenAccess(fd, source, aclCopied, replaces || modeChanged ? nullptr : &created);
     return IdentityOf(created);
 }
 
@@ -449,7 +602,7 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link,
     }
 #endif
     if (looked < 0) {
-        if ((noFollow ? ::lstat(reached.c_str(), &status) : ::stat(reached.c_str(), &status)) != 0) {
+        if (::fstatat(reached.at(), reached.name(), &status, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
             return FileError(errno);
         }
     }
@@ -563,14 +716,17 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
     // The new file stands beside its target: one folder, reached once for both names.
     const LinkFreePath toReached(to, linkFreeFrom);
     if (toReached.error() != 0) return FileError(toReached.error());
-    const bool beside = from.substr(0, from.rfind(u'/') + 1) == to.substr(0, to.rfind(u'/') + 1);
+    const bool beside = std::u16string_view(from).substr(0, from.rfind(u'/') + 1) ==
+                        std::u16string_view(to).substr(0, to.rfind(u'/') + 1);
     const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
     const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
     if (fromReached.error() != 0) return FileError(fromReached.error());
-    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.c_str();
-    const char* const toBytes = toReached.c_str();
-    const int error = replace == Replace::Existing ? (::rename(fromBytes, toBytes) == 0 ? 0 : errno)
-                                                   : RenameNoReplace(fromBytes, toBytes);
+    const int fromAt = beside ? toReached.at() : fromReached.at();
+    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.name();
+    const int toAt = toReached.at();
+    const char* const toBytes = toReached.name();
+    const int error = replace == Replace::Existing ? (::renameat(fromAt, fromBytes, toAt, toBytes) == 0 ? 0 : errno)
+                                                   : RenameNoReplace(fromAt, fromBytes, toAt, toBytes);
     if (error != 0) return FileError(error);
     if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
     return {};
@@ -639,5 +795,7 @@ void RemoveFile(const std::u16string& path) {
 }
 
 void PretendNoReplaceRenamesAreMissing(bool missing) { noReplaceRenameMissing = missing; }
+
+void HoldWalkRoots(bool hold) { Roots().Hold(hold); }
 
 }  // namespace qandor

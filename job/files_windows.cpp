@@ -250,4 +250,7 @@ FileError FlushFileSystemsOf(const std::vector<std::u16string>& paths) {
 
 void PretendNoReplaceRenamesAreMissing(bool) {}  // MoveFileExW never replaces unasked
 
+// A walk's folders are reached by their paths on Windows: nothing is held.
+void HoldWalkRoots(bool) {}
+
 }  // namespace qandor

@@ -171,6 +171,31 @@ const char* SourceTooLarge::what() const noexcept {
     return "the source is too large: a document may be at most 1 GiB less one byte";
 }
 
+WalkRootsHeld::WalkRootsHeld() { HoldWalkRoots(true); }
+WalkRootsHeld::~WalkRootsHeld() { HoldWalkRoots(false); }
+
+std::optional<ExtractedDocument> ExtractSource(const std::u16string& sourcePath, const JobOptions& options) {
+    if (sourcePath.empty()) return std::nullopt;
+    Opened<SourceFile> source = SourceFile::Open(
+        sourcePath, options.followSourceLink ? SourceLink::Follow : SourceLink::Refuse, options.sourceLinkFreeFrom);
+    if (!source) return std::nullopt;
+    std::int64_t length = source->MeasureLength();
+    std::vector<std::uint8_t> unmeasured;
+    if (length < 0) {
+        if (ReadUnmeasured(*source, unmeasured, options.stop).failed()) return std::nullopt;
+        length = static_cast<std::int64_t>(unmeasured.size());
+    }
+    if (length >= kMaxSourceLength) throw SourceTooLarge();
+    SourceBuffer bytes(length);
+    if (!unmeasured.empty()) {
+        std::copy(unmeasured.begin(), unmeasured.end(), bytes.data().begin());
+    } else if (source->ReadInto(bytes.data().data(), bytes.data().size(), options.stop).failed()) {
+        return std::nullopt;
+    }
+    source->Close();
+    return ExtractDocument(std::move(bytes), options.mode, options.stop);
+}
+
 ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptions& options, JobReport& report) {
     report = {};
     if (request.sourcePath.empty()) return Alert(messages::kNoSource);

@@ -10,8 +10,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "batch_file.h"
 #include "batch_plan.h"
@@ -266,21 +269,42 @@ TEST_F(BatchStanding, LinksInAWalkAreNotFollowed) {
 
 // A FIFO (as a device would be) is refused before it is opened: no open reaches it,
 // named or met in a walk, through a link or not.
+// Also where --each-document reads each file to count its documents: a FIFO opened
+// there would wait for a writer for ever (a writer stands by here, so that it cannot).
 TEST_F(BatchStanding, AFifoIsRefusedUnopened) {
     fs::create_directory(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "d/pipe.wps").c_str(), 0600), 0);
     fs::create_symlink("d/pipe.wps", dir / "named.wps");
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, (dir / "d/pipe.wps").c_str(), IN_OPEN), 0);
-    const CliRun run = Run({"d", "named.wps"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out,
-              "Failed:\n  d/pipe.wps: 无法打开源文件 d/pipe.wps: Not a regular file\n"
-              "0 extracted, 0 skipped, 1 failed\n");  // named.wps is the same file, planned once
-    char events[4096];
-    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
-    ::close(watch);
+    for (const bool each : {false, true}) {
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, (dir / "d/pipe.wps").c_str(), IN_OPEN), 0);
+        std::atomic<bool> done{false}, written{false};
+        std::thread writer([&] {
+            while (!done) {
+                // Opens only while a reader waits: then it lets it go on, and says so.
+                const int fd = ::open((dir / "d/pipe.wps").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    written = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        // --each-document counts documents in rescue mode only.
+        const CliRun run = each ? Run({"--mode=rescue", "--each-document", "d", "named.wps"}) : Run({"d", "named.wps"});
+        done = true;
+        writer.join();
+        EXPECT_FALSE(written) << each << ": a reader waited at the FIFO";
+        EXPECT_EQ(run.exitCode, 1) << each;
+        EXPECT_EQ(run.out,
+                  "Failed:\n  d/pipe.wps: 无法打开源文件 d/pipe.wps: Not a regular file\n"
+                  "0 extracted, 0 skipped, 1 failed\n")
+            << each;  // named.wps is the same file, planned once
+        char events[4096];
+        EXPECT_EQ(::read(watch, events, sizeof events), -1) << each << ": the FIFO was opened";
+        ::close(watch);
+    }
 }
 
 // A source that holds less than its length says (a file of /sys): the document fails
@@ -531,4 +555,101 @@ TEST_F(BatchStanding, AWalkedFolderSwappedForALinkLeadsNowhere) {
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.out.find("Too many levels of symbolic links"), std::string::npos) << run.out;
     EXPECT_EQ(ReadBytes(dir / "private/doc.txt"), std::vector<std::uint8_t>{'k'});
+}
+
+// The file layer's calls on a walk's paths, each reaching the folders below the walked
+// folder without a link: a folder of the walk that is a link (at the first step below it
+// or deeper) fails each of them with ELOOP, and nothing is read, made or renamed where
+// the link leads; through real folders each of them works.
+TEST_F(BatchStanding, TheFileCallsReachAWalksFoldersWithoutALink) {
+    fs::create_directories(dir / "private/b");
+    WriteBytes(dir / "private/b/doc.wps", {'p'});
+    for (const std::string below : {"a/b", "a/b/c", "a//b"}) {
+        fs::remove_all(dir / "w");
+        fs::create_directories(dir / "w" / below);
+        const std::u16string root = JobPath(dir / "w");
+        const std::size_t from = root.size();
+        const std::u16string folder = JobPath(dir / "w" / below) + u"/";
+        WriteBytes(NativePathOf(folder + u"doc.wps"), {'s'});
+        for (const bool linked : {false, true}) {
+            const std::string at = below + (linked ? " linked" : "");
+            if (linked) {
+                // The first folder below the walked one, or a deeper one, is a link.
+                const fs::path swapped = below == "a/b/c" ? dir / "w/a/b/c" : dir / "w/a";
+                fs::rename(swapped, dir / "old");
+                fs::create_directory_symlink(below == "a/b/c" ? dir / "private/b" : dir / "private", swapped);
+            }
+            Opened<SourceFile> source = SourceFile::Open(folder + u"doc.wps", SourceLink::Refuse, from);
+            std::u16string made;
+            Opened<TargetFile> created = TargetFile::CreateBeside(folder + u"doc.txt", made, {}, {}, false, from);
+            if (created) created->Close();
+            const FileError renamed = ReplaceWith(made.empty() ? folder + u".new" : made, folder + u"doc.txt",
+                                                  Replace::Never, FolderFlush::Later, from);
+            if (!linked) {
+                EXPECT_TRUE(source) << at;
+                EXPECT_TRUE(created) << at;
+                EXPECT_FALSE(renamed.failed()) << at;
+                EXPECT_TRUE(fs::exists(NativePathOf(folder + u"doc.txt"))) << at;
+                fs::remove(NativePathOf(folder + u"doc.txt"));
+                continue;
+            }
+            EXPECT_FALSE(source) << at;
+            EXPECT_EQ(source.error().code(), ELOOP) << at;
+            EXPECT_FALSE(created) << at;
+            EXPECT_EQ(created.error().code(), ELOOP) << at;
+            EXPECT_EQ(renamed.code(), ELOOP) << at;
+            EXPECT_EQ(FileNames(dir / "private/b"), std::vector<std::string>{"doc.wps"}) << at;
+            fs::remove_all(dir / "old");
+        }
+    }
+}
+
+// The folder PATH itself, once its first document is written, is the folder the batch
+// goes on in: swapped for a link to another folder between two documents, the second
+// is still read and written in the folder walked, never where the link leads. Removed
+// and made again, it is found again by its path.
+TEST_F(BatchStanding, TheWalkedFolderStaysTheOneWalked) {
+    const WalkRootsHeld held;  // as a batch holds them
+    fs::create_directories(dir / "private/sub");
+    WriteBytes(dir / "private/sub/b.wps", Fixture(kTextDocument));
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/a.wps", Fixture(kTextDocument));
+    WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
+    const std::vector<PlannedFile> plan = PlanBatch({JobPath(dir / "u")}, std::nullopt);
+    ASSERT_EQ(plan.size(), 2u);
+    for (const bool grouped : {false, true}) {
+        for (const char* name : {"a.txt", "b.txt"}) fs::remove(dir / "u/sub" / name);
+        BatchSettings settings;
+        WrittenTargets written;
+        std::vector<FileResult> results;
+        std::vector<PendingTarget> pending(2);
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            if (i == 1) {
+                settings.meanwhile = [&](BatchSettings::Moment now) {
+                    if (now != BatchSettings::Moment::FoldersMade || fs::is_symlink(dir / "u")) return;
+                    fs::rename(dir / "u", dir / "walked");
+                    fs::create_directory_symlink(dir / "private", dir / "u");
+                };
+            }
+            results.push_back(ExtractPlannedFile(plan[i], settings, {}, &written, grouped ? &pending[i] : nullptr));
+        }
+        if (grouped) FinishGroup(results, pending, settings, &written, [](FileResult&) { return true; });
+        ASSERT_TRUE(fs::is_symlink(dir / "u")) << grouped;
+        EXPECT_EQ(results[1].status, FileStatus::Extracted) << grouped << LosslessUtf8FromUtf16(results[1].message);
+        EXPECT_TRUE(fs::exists(dir / "walked/sub/b.txt")) << grouped;
+        EXPECT_EQ(FileNames(dir / "private/sub"), std::vector<std::string>{"b.wps"}) << grouped;
+        fs::remove(dir / "u");
+        fs::rename(dir / "walked", dir / "u");
+    }
+    // Removed and made again between two documents: the second is written in the new one.
+    fs::remove_all(dir / "u/sub");
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/a.wps", Fixture(kTextDocument));
+    BatchSettings settings;
+    EXPECT_EQ(ExtractPlannedFile(plan[0], settings).status, FileStatus::Extracted);
+    fs::remove_all(dir / "u");
+    fs::create_directories(dir / "u/sub");
+    WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
+    EXPECT_EQ(ExtractPlannedFile(plan[1], settings).status, FileStatus::Extracted);
+    EXPECT_EQ(FileNames(dir / "u/sub"), (std::vector<std::string>{"b.txt", "b.wps"}));
 }

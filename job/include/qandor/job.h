@@ -141,6 +141,25 @@ public:
 // remove first (unlink is async-signal-safe). For a handler of the job's own thread.
 const char* NewTargetBeingWritten();
 
+// While one lives (on its thread), the folder a walk starts from (a folder PATH, --out:
+// the first JobOptions::sourceLinkFreeFrom or targetLinkFreeFrom characters of a path)
+// is opened once and held: every later run reaches the walk's folders below the folder
+// it opened, whatever is put at its path meanwhile (one removed is opened again by its
+// path). Without one, each call opens it by its path again. For a batch, around its runs.
+class WalkRootsHeld {
+public:
+    WalkRootsHeld();
+    ~WalkRootsHeld();
+    WalkRootsHeld(const WalkRootsHeld&) = delete;
+    WalkRootsHeld& operator=(const WalkRootsHeld&) = delete;
+};
+
+// The source read as RunExtraction reads it (options.followSourceLink,
+// options.sourceLinkFreeFrom: no FIFO or device opened, a name that must not be a link
+// refused, a walk's folders reached without a link) and rescued by options.mode; none
+// where it cannot be opened or read whole. Throws std::bad_alloc, SourceTooLarge.
+std::optional<ExtractedDocument> ExtractSource(const std::u16string& sourcePath, const JobOptions& options);
+
 // Reads the source, runs the mode (ExtractDocument) and writes the target. Returns an
 // Alert for a missing path or a file that cannot be opened, read whole or written,
 // otherwise the success text. Throws std::bad_alloc when a buffer cannot be had, and
