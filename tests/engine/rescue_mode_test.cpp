@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -273,6 +274,33 @@ TEST(TransferDamage, TheBytesTellWhatATransferDid) {
     std::uint8_t out[8];
     EXPECT_EQ(Bytes(out, out + DropReturnBeforeLineFeed(mixed, out)), (Bytes{0x0D, 0x0A, 0x41, 0x0A, 0x0A}));
     EXPECT_EQ(Bytes(out, out + DropLineFeedAfterReturn(mixed, out)), (Bytes{0x0D, 0x0D, 0x41, 0x0D, 0x0A}));
+
+    // Undone in place and put back: the bytes as they stood, where the line ends allowed it.
+    const struct {
+        Bytes bytes;
+        int way;  // 0: the 0D of each 0D 0A dropped, 1: its 0A
+    } undoings[] = {
+        {{0x0D, 0x0D, 0x0A, 0x41, 0x0D, 0x0D, 0x0A, 0x0D}, 0},
+        {{0x0D, 0x0A, 0x0D, 0x0A}, 0},
+        {{0x0D, 0x0A, 0x0A, 0x41, 0x0D, 0x0A}, 1},
+        {{0x0A, 0x0D, 0x0A, 0x0D, 0x0A, 0x0A}, 1},
+        {{0x41, 0x42}, 0},
+        {{}, 1},
+    };
+    for (const auto& c : undoings) {
+        Bytes bytes = c.bytes;
+        const std::size_t length = c.way == 0 ? DropReturnBeforeLineFeed(bytes, bytes.data())
+                                              : DropLineFeedAfterReturn(bytes, bytes.data());
+        std::uint8_t copy[8];
+        EXPECT_EQ(length, c.way == 0 ? DropReturnBeforeLineFeed(c.bytes, copy) : DropLineFeedAfterReturn(c.bytes, copy));
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), copy));
+        if (c.way == 0) {
+            PutBackReturnBeforeLineFeed(bytes.data(), length, bytes.size());
+        } else {
+            PutBackLineFeedAfterReturn(bytes.data(), length, bytes.size());
+        }
+        EXPECT_EQ(bytes, c.bytes) << c.way;
+    }
 
     EXPECT_TRUE(HoldsSevenBitsOnly(Bytes(17, 0x7F)));
     Bytes high(17, 0x41);

@@ -285,6 +285,21 @@ TEST(TransferDamage, LineEndsConvertedByATextTransferAreUndone) {
         EXPECT_EQ(counts.transfer, TransferNote::LineEndsUndone);
         EXPECT_EQ(counts.recoveredUnits, 0);
         EXPECT_EQ(fromCr.size(), document.ExpectedFormatOutput().size());
+
+        // The conversion is undone in the input itself, which holds its bytes again after.
+        for (const Bytes* converted : {&toCrLf, &crToCrLf}) {
+            Bytes input = *converted;
+            input.resize(input.size() + kInputSlack, 0);
+            const Bytes before = input;
+            std::vector<char16_t> output(RescueOutputRoom(converted->size()));
+            ScanState state;
+            state.dataLength = static_cast<std::int32_t>(converted->size());
+            RescueRun run;
+            const std::int32_t count = ExtractRescue(input, state, output, run);
+            EXPECT_EQ(run.counts.transfer, TransferNote::LineEndsUndone);
+            EXPECT_GT(count, 0);
+            EXPECT_TRUE(input == before);
+        }
     }
 }
 

@@ -85,7 +85,10 @@ ExtractedDocument ExtractDocument(SourceBuffer source, ExtractionMode mode, Stop
             // and where the table's entries lie in its text.
             RescueRun run;
             try {
-                count = ExtractRescue(input, state, room, run, stop);
+                // The source buffer is the call's own: rescue mode may undo a line-end
+                // conversion in it (and puts its bytes back).
+                const std::span<std::uint8_t> own(source.data().data(), input.size());
+                count = ExtractRescue(own, state, room, run, stop);
             } catch (const StopAsked&) {
                 // Rescue mode stopped part of the way: what it wrote is discarded.
                 document.stopped = true;

@@ -415,9 +415,46 @@ bool GivesMore(const BufferTally& undone, const RescueCounts& undoneCounts, cons
     return undoneCounts.regionUnits + undoneCounts.recoveredUnits > asIsCounts.regionUnits + asIsCounts.recoveredUnits;
 }
 
+// The file's bytes with one way of undoing a line-end conversion applied in place, and put
+// back as they stood before the next way, and whenever the run leaves (a stop included):
+// the undoings are exact where the line ends allow them, so that no copy of the file is
+// needed.
+class UndoneInPlace {
+public:
+    UndoneInPlace(std::span<std::uint8_t> input, std::size_t dataLength) : input_(input), dataLength_(dataLength) {}
+    UndoneInPlace(const UndoneInPlace&) = delete;
+    UndoneInPlace& operator=(const UndoneInPlace&) = delete;
+    ~UndoneInPlace() { PutBack(); }
+
+    // The bytes with `way` undone (0: the 0D of each 0D 0A dropped, 1: its 0A), followed
+    // by kInputSlack zero bytes.
+    std::span<const std::uint8_t> Undo(int way) {
+        PutBack();
+        const std::span<const std::uint8_t> bytes = input_.first(dataLength_);
+        length_ = way == 0 ? DropReturnBeforeLineFeed(bytes, input_.data()) : DropLineFeedAfterReturn(bytes, input_.data());
+        way_ = way;
+        std::fill_n(input_.data() + length_, kInputSlack, std::uint8_t{0});
+        return input_.first(length_ + kInputSlack);
+    }
+
+    std::size_t length() const { return length_; }
+
+    void PutBack() {
+        if (way_ == 0) PutBackReturnBeforeLineFeed(input_.data(), length_, dataLength_);
+        if (way_ == 1) PutBackLineFeedAfterReturn(input_.data(), length_, dataLength_);
+        way_ = -1;
+    }
+
+private:
+    std::span<std::uint8_t> input_;
+    std::size_t dataLength_;
+    std::size_t length_ = 0;
+    int way_ = -1;
+};
+
 }  // namespace
 
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+std::int32_t ExtractRescue(std::span<std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            RescueRun& run, StopToken stop) {
     const ScanState given = state;
     BufferTally tally = RescueBuffer(input, state, output, run, stop);
@@ -429,12 +466,7 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
     if (lineEnds.everyLineFeedBehindReturn || lineEnds.everyReturnBeforeLineFeed) {
         // Each way of undoing the conversion that the line ends allow, run in turn; the
         // one that gives most is run again last where it was not the last run.
-        const ZeroedBuffer<std::uint8_t> undone(static_cast<std::size_t>(dataLength) + kInputSlack);
-        const auto undo = [&](int way) {
-            const std::span<std::uint8_t> room = undone.span();
-            std::fill(room.begin(), room.end(), std::uint8_t{0});
-            return way == 0 ? DropReturnBeforeLineFeed(bytes, room.data()) : DropLineFeedAfterReturn(bytes, room.data());
-        };
+        UndoneInPlace undone(input, static_cast<std::size_t>(dataLength));
         BufferTally best = tally;
         RescueCounts bestCounts = run.counts;
         int bestWay = -1;
@@ -442,11 +474,10 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
         RescueRun last;
         for (int way = 0; way < 2; ++way) {
             if (way == 0 ? !lineEnds.everyLineFeedBehindReturn : !lineEnds.everyReturnBeforeLineFeed) continue;
-            const std::size_t length = undo(way);
+            const std::span<const std::uint8_t> undoneBytes = undone.Undo(way);
             ScanState undoneState;
-            undoneState.dataLength = static_cast<std::int32_t>(length);
-            const BufferTally undoneTally =
-                RescueBuffer(undone.span().first(length + kInputSlack), undoneState, output, last, stop);
+            undoneState.dataLength = static_cast<std::int32_t>(undone.length());
+            const BufferTally undoneTally = RescueBuffer(undoneBytes, undoneState, output, last, stop);
             lastWay = way;
             if (GivesMore(undoneTally, last.counts, best, bestCounts)) {
                 best = undoneTally;
@@ -460,9 +491,10 @@ std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state
             ScanState again = given;
             std::span<const std::uint8_t> source = input;
             if (bestWay >= 0) {
-                const std::size_t length = undo(bestWay);
-                again.dataLength = static_cast<std::int32_t>(length);
-                source = undone.span().first(length + kInputSlack);
+                source = undone.Undo(bestWay);
+                again.dataLength = static_cast<std::int32_t>(undone.length());
+            } else {
+                undone.PutBack();
             }
             best = RescueBuffer(source, again, output, run, stop);
             state = again;

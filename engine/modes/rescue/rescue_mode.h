@@ -65,7 +65,9 @@ struct RescueRun {
 // that holds text, all in file order. A document with nothing at all gets the heading
 // alone. When `stop` asks for a stop, the run throws StopAsked soon (within a tenth of
 // a second on any input); what it wrote is to be discarded.
-std::int32_t ExtractRescue(std::span<const std::uint8_t> input, ScanState& state, std::span<char16_t> output,
+// The input is not copied where a line-end conversion is undone: its bytes are undone in
+// place and put back as they stood before it returns or throws.
+std::int32_t ExtractRescue(std::span<std::uint8_t> input, ScanState& state, std::span<char16_t> output,
                            RescueRun& run, StopToken stop = {});
 
 }  // namespace qandor

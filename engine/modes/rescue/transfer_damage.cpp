@@ -55,6 +55,26 @@ std::size_t DropLineFeedAfterReturn(std::span<const std::uint8_t> bytes, std::ui
     return written;
 }
 
+void PutBackReturnBeforeLineFeed(std::uint8_t* bytes, std::size_t length, std::size_t originalLength) {
+    std::size_t read = length;
+    std::size_t write = originalLength;
+    while (read > 0 && write > read) {
+        const std::uint8_t byte = bytes[--read];
+        bytes[--write] = byte;
+        if (byte == 0x0A) bytes[--write] = 0x0D;
+    }
+}
+
+void PutBackLineFeedAfterReturn(std::uint8_t* bytes, std::size_t length, std::size_t originalLength) {
+    std::size_t read = length;
+    std::size_t write = originalLength;
+    while (read > 0 && write > read) {
+        const std::uint8_t byte = bytes[--read];
+        if (byte == 0x0D) bytes[--write] = 0x0A;
+        bytes[--write] = byte;
+    }
+}
+
 bool HoldsSevenBitsOnly(std::span<const std::uint8_t> bytes) {
     // Eight bytes a step, to the first high one (a document has one within its first few).
     std::size_t i = 0;
