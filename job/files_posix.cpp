@@ -389,18 +389,29 @@ constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
 
 std::vector<std::uint8_t> AccessAcl(int fd) {
 #ifdef __linux__
-    std::vector<std::uint8_t> acl(1024);
+    // Most files have none, and most ACLs fit in 1 KiB: read onto the stack first, so
+    // that a file without one costs no block.
+    std::uint8_t first[1024];
+    std::vector<std::uint8_t> acl;
+    std::uint8_t* room = first;
+    std::size_t size = sizeof first;
     for (;;) {
         // An O_PATH descriptor (EBADF) is read through its /proc name, which reaches that file.
-        ssize_t got = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
-        if (got < 0 && errno == EBADF) got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        ssize_t got = ::fgetxattr(fd, kAccessAcl, room, size);
+        if (got < 0 && errno == EBADF) got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, room, size);
         if (got >= 0) {
-            acl.resize(static_cast<std::size_t>(got));
+            if (room == first) {
+                acl.assign(first, first + got);
+            } else {
+                acl.resize(static_cast<std::size_t>(got));
+            }
             if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
             return acl;
         }
-        if (errno != ERANGE || acl.size() > (1u << 20)) return {};
-        acl.resize(acl.size() * 4);
+        if (errno != ERANGE || size > (1u << 20)) return {};
+        size *= 4;
+        acl.resize(size);
+        room = acl.data();
     }
 #else
     (void)fd;
