@@ -69,15 +69,25 @@ std::string HowExtracted(const FileResult& result) {
                              : "format mode, no region found: raw bytes";
         case ModeUsed::Rescue: {
             const RescueCounts counts = report.rescue.value_or(RescueCounts{});
-            std::string how = "rescue mode (regions: " + (anyRegion ? Regions(*report.regions) : "none") + "; " +
-                              std::to_string(counts.regionUnits) + " units from them, " +
-                              std::to_string(counts.recoveredUnits) + " recovered outside them";
+            std::string how = "rescue mode (regions: ";
+            how += anyRegion ? Regions(*report.regions) : "none";
+            how += "; ";
+            how += std::to_string(counts.regionUnits);
+            how += " units from them, ";
+            how += std::to_string(counts.recoveredUnits);
+            how += " recovered outside them";
             // Only where the file held more than one document, or a transfer changed it.
-            if (counts.documents > 1) how += "; " + std::to_string(counts.documents) + " documents";
-            if (const std::string_view note = TransferNoteText(counts.transfer); !note.empty()) {
-                how += "; " + std::string(note);
+            if (counts.documents > 1) {
+                how += "; ";
+                how += std::to_string(counts.documents);
+                how += " documents";
             }
-            return how + ")";
+            if (const std::string_view note = TransferNoteText(counts.transfer); !note.empty()) {
+                how += "; ";
+                how += note;
+            }
+            how += ')';
+            return how;
         }
         case ModeUsed::CharRange: return formatRan ? "charset mode, as format mode found no region" : "charset mode";
         case ModeUsed::None: break;
@@ -85,19 +95,33 @@ std::string HowExtracted(const FileResult& result) {
     return "no mode";
 }
 
-std::string ExtractedLine(const FileResult& result) {
-    std::string line = "  " + Text(result.source) + " -> " + Text(result.target) + ": ";
+// Appended piece by piece to the list: a batch's summary holds a line a document.
+void AppendExtractedLine(std::string& lines, const FileResult& result) {
+    lines += "  ";
+    lines += Text(result.source);
+    lines += " -> ";
+    lines += Text(result.target);
+    lines += ": ";
     // A document says its kind first; a text target's line is as it always was.
-    if (result.to != TargetKind::Text) line += std::string(TargetExtension(result.to)) + ", ";
-    line += HowExtracted(result);
-    line += ", " + std::to_string(result.report.units) + " units";
+    if (result.to != TargetKind::Text) {
+        lines += TargetExtension(result.to);
+        lines += ", ";
+    }
+    lines += HowExtracted(result);
+    lines += ", ";
+    lines += std::to_string(result.report.units);
+    lines += " units";
     if (result.report.replacedUnits > 0) {
-        line += ", " + std::to_string(result.report.replacedUnits) + " replaced by U+FFFD";
+        lines += ", ";
+        lines += std::to_string(result.report.replacedUnits);
+        lines += " replaced by U+FFFD";
     }
     if (result.countConverted) {
-        line += ", " + std::to_string(result.report.convertedUnits) + " converted to Unicode";
+        lines += ", ";
+        lines += std::to_string(result.report.convertedUnits);
+        lines += " converted to Unicode";
     }
-    return line + "\n";
+    lines += '\n';
 }
 
 }  // namespace
@@ -109,7 +133,7 @@ std::string Summary(const std::vector<FileResult>& results) {
         switch (result.status) {
             case FileStatus::Extracted:
                 ++counts[0];
-                extracted += ExtractedLine(result);
+                AppendExtractedLine(extracted, result);
                 break;
             case FileStatus::Skipped:
                 ++counts[1];

@@ -128,7 +128,7 @@ class LinkFreePath {
 public:
     LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : name_(NativeBytes(path)) {
 #ifdef O_PATH
-        const Parts parts = Split(path, linkFreeFrom);
+        const Parts parts = Split(path, linkFreeFrom, &name_);
         if (!parts.pinned) return;
         for (const bool anew : {false, true}) {
             bool owned = false;
@@ -203,11 +203,12 @@ private:
     // A path cut where the walk's folders begin and where its name begins; `pinned`
     // where there is a folder of the walk to pin (a name right in the folder the user
     // named has none). `below` without leading slashes, empty where only they stand.
+    // `converted`, where given, is the path's bytes already (NativeBytes(path)).
     struct Parts {
         bool pinned = false;
         std::string root, below, name;
     };
-    static Parts Split(const std::u16string& path, std::size_t linkFreeFrom) {
+    static Parts Split(const std::u16string& path, std::size_t linkFreeFrom, const std::string* converted = nullptr) {
         Parts parts;
         const std::size_t slash = path.rfind(u'/');
         if (linkFreeFrom == 0 || slash == std::u16string::npos || slash <= linkFreeFrom) return parts;
@@ -215,7 +216,8 @@ private:
         parts.root = NativeBytes(std::u16string_view(path).substr(0, linkFreeFrom));
         // The path converted once and cut by bytes: a '/' is its one byte, and the root
         // ends where a folder's name does, so its bytes begin the path's.
-        const std::string bytes = NativeBytes(path);
+        const std::string convertedHere = converted != nullptr ? std::string() : NativeBytes(path);
+        const std::string& bytes = converted != nullptr ? *converted : convertedHere;
         const std::size_t slashByte = bytes.rfind('/');
         if (bytes.compare(0, parts.root.size(), parts.root) == 0 && slashByte >= parts.root.size()) {
             parts.below.assign(bytes, parts.root.size(), slashByte - parts.root.size());
@@ -387,18 +389,29 @@ constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
 
 std::vector<std::uint8_t> AccessAcl(int fd) {
 #ifdef __linux__
-    std::vector<std::uint8_t> acl(1024);
+    // Most files have none, and most ACLs fit in 1 KiB: read onto the stack first, so
+    // that a file without one costs no block.
+    std::uint8_t first[1024];
+    std::vector<std::uint8_t> acl;
+    std::uint8_t* room = first;
+    std::size_t size = sizeof first;
     for (;;) {
         // An O_PATH descriptor (EBADF) is read through its /proc name, which reaches that file.
-        ssize_t got = ::fgetxattr(fd, kAccessAcl, acl.data(), acl.size());
-        if (got < 0 && errno == EBADF) got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, acl.data(), acl.size());
+        ssize_t got = ::fgetxattr(fd, kAccessAcl, room, size);
+        if (got < 0 && errno == EBADF) got = ::getxattr(FdPath(fd).c_str(), kAccessAcl, room, size);
         if (got >= 0) {
-            acl.resize(static_cast<std::size_t>(got));
+            if (room == first) {
+                acl.assign(first, first + got);
+            } else {
+                acl.resize(static_cast<std::size_t>(got));
+            }
             if (acl.size() < kAclHeader || (acl.size() - kAclHeader) % kAclEntry != 0) acl.clear();
             return acl;
         }
-        if (errno != ERANGE || acl.size() > (1u << 20)) return {};
-        acl.resize(acl.size() * 4);
+        if (errno != ERANGE || size > (1u << 20)) return {};
+        size *= 4;
+        acl.resize(size);
+        room = acl.data();
     }
 #else
     (void)fd;

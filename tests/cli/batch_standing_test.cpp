@@ -166,34 +166,38 @@ TEST_F(BatchStanding, ATargetIsNoMoreOpenThanItsSourceOrTheOldTarget) {
 }
 
 // The access ACL of a replaced target comes with it: a group with no access gets none
-// (the mask is not taken for the group's own bits), a named user keeps theirs.
+// (the mask is not taken for the group's own bits), a named user keeps theirs; also an
+// ACL of 200 named users, longer than the first read takes.
 TEST_F(BatchStanding, AReplacedTargetKeepsItsAcl) {
     fs::create_directory(dir / "d");
     WriteBytes(dir / "d/doc.wps", Fixture(kTextDocument));
-    WriteBytes(dir / "d/doc.txt", {1});
-    ASSERT_EQ(::chmod((dir / "d/doc.txt").c_str(), 0640), 0);
-    // user::rw- user:nobody:r-- group::--- mask::r-- other::--- (version 2, little-endian)
     const auto Entry = [](std::vector<std::uint8_t>& acl, int tag, int perm, std::uint32_t id) {
         for (const int byte : {tag & 0xFF, tag >> 8, perm, 0}) acl.push_back(static_cast<std::uint8_t>(byte));
         for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<std::uint8_t>(id >> shift));
     };
-    std::vector<std::uint8_t> acl = {2, 0, 0, 0};
-    Entry(acl, 0x01, 6, 0xFFFFFFFF);
-    Entry(acl, 0x02, 4, kNobody);
-    Entry(acl, 0x04, 0, 0xFFFFFFFF);
-    Entry(acl, 0x10, 4, 0xFFFFFFFF);
-    Entry(acl, 0x20, 0, 0xFFFFFFFF);
-    if (::setxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
-        GTEST_SKIP() << "this file system keeps no POSIX ACL: " << std::strerror(errno);
+    for (const std::uint32_t namedUsers : {1u, 200u}) {
+        WriteBytes(dir / "d/doc.txt", {1});
+        ASSERT_EQ(::chmod((dir / "d/doc.txt").c_str(), 0640), 0);
+        // user::rw- user:nobody:r-- group::--- mask::r-- other::--- (version 2, little-endian)
+        std::vector<std::uint8_t> acl = {2, 0, 0, 0};
+        Entry(acl, 0x01, 6, 0xFFFFFFFF);
+        for (std::uint32_t i = 0; i < namedUsers; ++i) Entry(acl, 0x02, 4, namedUsers == 1 ? kNobody : 10000 + i);
+        Entry(acl, 0x04, 0, 0xFFFFFFFF);
+        Entry(acl, 0x10, 4, 0xFFFFFFFF);
+        Entry(acl, 0x20, 0, 0xFFFFFFFF);
+        if (::setxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+            GTEST_SKIP() << "this file system keeps no POSIX ACL of " << acl.size() << " bytes: " << std::strerror(errno);
+        }
+        const CliRun run = Run({"--force", "d"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        std::vector<std::uint8_t> kept(8192);
+        const ssize_t length =
+            ::getxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", kept.data(), kept.size());
+        ASSERT_GT(length, 0) << std::strerror(errno);
+        kept.resize(static_cast<std::size_t>(length));
+        EXPECT_EQ(kept, acl) << namedUsers;
+        EXPECT_EQ(Status(dir / "d/doc.txt").st_mode & 0777, 0640u);  // the group bits are the mask's
     }
-    const CliRun run = Run({"--force", "d"});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    std::vector<std::uint8_t> kept(256);
-    const ssize_t length = ::getxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", kept.data(), kept.size());
-    ASSERT_GT(length, 0) << std::strerror(errno);
-    kept.resize(static_cast<std::size_t>(length));
-    EXPECT_EQ(kept, acl);
-    EXPECT_EQ(Status(dir / "d/doc.txt").st_mode & 0777, 0640u);  // the group bits are the mask's
 }
 
 // A folder of another user may give its new files its own group (set-group-ID) or an

@@ -327,17 +327,19 @@ TEST(FastPath, OutputRoomRunsOutAtEveryUnit) {
 }
 
 // The bulk searches on their own, against the obvious loops, with the patterns planted
-// at every offset near the ends of the 64- and 16-offset rounds.
+// at every offset near the ends of the 64- and 16-offset rounds; every other pair of
+// rounds over ranges of several 64-offset rounds.
 TEST(FastPath, SearchesFindTheFirstOffset) {
     DocumentMaker maker(61);
     const std::uint64_t marker = 0x6F666E4965676150;  // "PageInfo"
     for (int round = 0; round < 3000; ++round) {
-        Bytes bytes(200 + 8);
+        const std::size_t reach = (round / 2) % 2 == 0 ? 101 : 301;
+        Bytes bytes(400 + 8);
         for (auto& byte : bytes) byte = maker.Below(4) == 0 ? 0xFF : static_cast<std::uint8_t>(maker.Below(3) + 0x4F);
         const std::size_t from = maker.Below(100);
-        const std::size_t end = from + maker.Below(101);
+        const std::size_t end = from + maker.Below(reach);
         if (maker.Below(2) == 0) {
-            const std::size_t at = from + maker.Below(101);
+            const std::size_t at = from + maker.Below(reach);
             for (int i = 0; i < 8; ++i)
                 bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(marker >> (8 * i));
         }

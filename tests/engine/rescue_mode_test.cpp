@@ -258,6 +258,10 @@ TEST(TransferDamage, TheBytesTellWhatATransferDid) {
         {{0x0D, 0x0A, 0x0A}, false, true},
         {{0x0D}, false, false},
         {{0x0A, 0x0D}, false, false},
+        // A lone 0D first: the pairs and lone 0A bytes behind it still tell.
+        {{0x0D, 0x42, 0x0D, 0x0A}, true, false},
+        {{0x0D, 0x0D, 0x0A, 0x0A}, false, false},
+        {{0x0D, 0x42, 0x0A}, false, false},
     };
     for (const auto& c : lineEnds) {
         const LineEndShape shape = LineEndsOf(c.bytes);
@@ -269,6 +273,11 @@ TEST(TransferDamage, TheBytesTellWhatATransferDid) {
     wide[150] = 0x0D, wide[151] = 0x0A, wide[299] = 0x0A;
     EXPECT_FALSE(LineEndsOf(wide).everyLineFeedBehindReturn);
     EXPECT_TRUE(LineEndsOf(wide).everyReturnBeforeLineFeed);
+    wide[3] = 0x0D, wide[299] = 0x20;
+    EXPECT_TRUE(LineEndsOf(wide).everyLineFeedBehindReturn);
+    EXPECT_FALSE(LineEndsOf(wide).everyReturnBeforeLineFeed);
+    wide[151] = 0x20;
+    EXPECT_FALSE(LineEndsOf(wide).everyLineFeedBehindReturn);
 
     const Bytes mixed = {0x0D, 0x0D, 0x0A, 0x41, 0x0D, 0x0A, 0x0A};
     std::uint8_t out[8];

@@ -110,6 +110,59 @@ std::size_t FindByTwoBytes(const std::uint8_t* bytes, std::size_t from, std::siz
 
 #endif
 
+#if QANDOR_AVX2
+// The two searches most documents take whole (a marker that is not there, the line ends'
+// bytes) in 32-byte lanes, 64 offsets a round; the last few go to the SSE2 form. Each
+// gives what that form gives; call them only when HasAvx2() says so.
+template <typename Confirm>
+QANDOR_AVX2_TARGET std::size_t FindByTwoBytesAvx2(const std::uint8_t* bytes, std::size_t from, std::size_t end,
+                                                  std::uint8_t firstByte, std::size_t lastOffset, std::uint8_t lastByte,
+                                                  Confirm confirm) {
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(firstByte));
+    const __m256i last = _mm256_set1_epi8(static_cast<char>(lastByte));
+    std::size_t q = from;
+    for (; end - q >= 64; q += 64) {
+        const std::uint8_t* at = bytes + q;
+        const __m256i m0 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), first),
+                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastOffset)), last));
+        const __m256i m1 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), first),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 + lastOffset)), last));
+        for (std::uint64_t candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(m0)) |
+                                        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))} << 32;
+             candidates != 0; candidates &= candidates - 1) {
+            const std::size_t hit = q + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (confirm(bytes + hit)) return hit;
+        }
+    }
+    return FindByTwoBytes(bytes, q, end, firstByte, lastOffset, lastByte, confirm);
+}
+
+// The first offset in [from, end) whose byte is `a` or `b`, 64 a round, or the first
+// offset of the last round that is not whole (at most end) where there is none before.
+QANDOR_AVX2_TARGET std::size_t SkipToEitherByteAvx2(const std::uint8_t* bytes, std::size_t from, std::size_t end,
+                                                    std::uint8_t a, std::uint8_t b, bool& found) {
+    const __m256i va = _mm256_set1_epi8(static_cast<char>(a));
+    const __m256i vb = _mm256_set1_epi8(static_cast<char>(b));
+    std::size_t q = from;
+    found = false;
+    for (; end > q && end - q >= 64; q += 64) {
+        const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + q));
+        const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + q + 32));
+        const __m256i m0 = _mm256_or_si256(_mm256_cmpeq_epi8(l0, va), _mm256_cmpeq_epi8(l0, vb));
+        const __m256i m1 = _mm256_or_si256(_mm256_cmpeq_epi8(l1, va), _mm256_cmpeq_epi8(l1, vb));
+        const std::uint64_t hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(m0)) |
+                                   std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m1))} << 32;
+        if (hits != 0) {
+            found = true;
+            return q + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+    }
+    return q;
+}
+#endif
+
 }  // namespace
 
 #if QANDOR_AVX512
@@ -179,9 +232,15 @@ void FindFirstOfEach(const std::uint8_t* bytes, std::size_t end, const std::uint
 std::size_t FindEightBytes(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint64_t pattern) {
     if (from >= end) return end;
 #if QANDOR_SSE2
+    const auto confirm = [pattern](const std::uint8_t* at) { return LoadLittle64(at) == pattern; };
+#if QANDOR_AVX2
+    if (simd::HasAvx2()) {
+        return FindByTwoBytesAvx2(bytes, from, end, static_cast<std::uint8_t>(pattern), 7,
+                                  static_cast<std::uint8_t>(pattern >> 56), confirm);
+    }
+#endif
     return FindByTwoBytes(bytes, from, end, static_cast<std::uint8_t>(pattern), 7,
-                          static_cast<std::uint8_t>(pattern >> 56),
-                          [pattern](const std::uint8_t* at) { return LoadLittle64(at) == pattern; });
+                          static_cast<std::uint8_t>(pattern >> 56), confirm);
 #else
     return FindEightBytesPlain(bytes, from, end, pattern);
 #endif
@@ -243,6 +302,13 @@ std::size_t FindAnyOfEightBytes(const std::uint8_t* bytes, std::size_t from, std
 std::size_t FindEitherByte(const std::uint8_t* bytes, std::size_t from, std::size_t end, std::uint8_t a,
                            std::uint8_t b) {
     std::size_t q = from;
+#if QANDOR_AVX2
+    if (simd::HasAvx2()) {
+        bool found = false;
+        q = SkipToEitherByteAvx2(bytes, from, end, a, b, found);
+        if (found) return q;
+    }
+#endif
 #if QANDOR_SSE2
     const __m128i va = _mm_set1_epi8(static_cast<char>(a));
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));

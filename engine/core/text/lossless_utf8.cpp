@@ -66,8 +66,12 @@ std::u16string Utf16FromLosslessUtf8(std::string_view bytes) {
 }
 
 std::string LosslessUtf8FromUtf16(std::u16string_view text) {
-    // Most paths and messages are ASCII: each unit is then its one byte.
-    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+    // Most paths and messages are ASCII: each unit is then its one byte. Told by the OR
+    // of all units, which the compiler takes many units a step (a search for the first
+    // unit at or above 0x80 goes one by one).
+    char16_t all = 0;
+    for (const char16_t unit : text) all |= unit;
+    if (all < 0x80) {
         std::string ascii(text.size(), '\0');
         std::transform(text.begin(), text.end(), ascii.begin(), [](char16_t unit) { return static_cast<char>(unit); });
         return ascii;

@@ -29,9 +29,11 @@ public:
         const std::size_t words = cells / 64 + 1;
         if (words <= used_) return;
         if (words > words_.size()) {
-            // A larger block, zeroed; the words in use come along. Past 64 KiB a block
-            // grows straight to the size of a mapping of its own (1 MiB).
-            std::size_t room = std::max(words, 2 * words_.size());
+            // A larger block, zeroed; the words in use come along. The first has room for
+            // the stretches of a document of some kilobytes, which then take one block,
+            // not one for each doubling. Past 64 KiB a block grows straight to the size
+            // of a mapping of its own (1 MiB).
+            std::size_t room = std::max({words, 2 * words_.size(), kLeastWords});
             if (room > kSmallWords) room = std::max(room, kMappedWords);
             ZeroedBuffer<std::uint64_t> larger(room);
             std::copy_n(words_.begin(), used_, larger.span().begin());
@@ -79,6 +81,7 @@ public:
     std::size_t words() const { return used_; }
 
 private:
+    static constexpr std::size_t kLeastWords = 64;  // 4096 cells, 512 bytes
     static constexpr std::size_t kSmallWords = (std::size_t{64} << 10) / sizeof(std::uint64_t);
     static constexpr std::size_t kMappedWords = (std::size_t{1} << 20) / sizeof(std::uint64_t);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "format/format_mode.h"
 
@@ -95,7 +96,11 @@ std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t
     while (starts.size() < kMostDocuments) {
         const std::array<std::int64_t, kRegions> firsts = markers.From(begin);
         std::array<std::size_t, kRegions> order{0, 1, 2};
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return firsts[a] < firsts[b]; });
+        // In file order, ties in the format's order: an insertion sort, stable as
+        // std::stable_sort is, without the block that one takes even for three.
+        for (std::size_t i = 1; i < kRegions; ++i) {
+            for (std::size_t k = i; k > 0 && firsts[order[k]] < firsts[order[k - 1]]; --k) std::swap(order[k], order[k - 1]);
+        }
         // The document's regions, taken in file order up to the first start marker that
         // belongs to the next document.
         std::int64_t next = dataLength;

@@ -15,9 +15,13 @@ LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* st
     bool loneReturn = false;
     bool pair = false;
     const std::size_t n = bytes.size();
+    // Once a lone 0D is seen, only the 0A bytes can change the answer (each one tells a
+    // pair or a lone line feed): the search then passes over the 0D bytes, which in a
+    // document without any 0A is each paragraph mark.
     const auto next = [&](std::size_t from) {
+        const std::uint8_t other = loneReturn ? 0x0A : 0x0D;
         return SearchInPieces(stop, from, n, [&](std::size_t begin, std::size_t end) {
-            return byte_scan::FindEitherByte(bytes.data(), begin, end, 0x0A, 0x0D);
+            return byte_scan::FindEitherByte(bytes.data(), begin, end, 0x0A, other);
         });
     };
     // Both bytes stand rarely in most files, and a document shows both kinds of lone one
@@ -25,7 +29,11 @@ LineEndShape LineEndsOf(std::span<const std::uint8_t> bytes, const StopToken* st
     std::size_t i = next(0);
     for (; i < n && !(loneLineFeed && loneReturn); i = next(i + 1)) {
         if (bytes[i] == 0x0A) {
-            if (i == 0 || bytes[i - 1] != 0x0D) loneLineFeed = true;
+            if (i == 0 || bytes[i - 1] != 0x0D) {
+                loneLineFeed = true;
+            } else {
+                pair = true;
+            }
         } else if (i + 1 < n && bytes[i + 1] == 0x0A) {
             pair = true;
         } else {
