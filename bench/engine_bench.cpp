@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "format/format_mode.h"
 #include "buffers/zeroed_buffer.h"
+#include "format/format_mode.h"
 #include "qandor/document.h"
 #include "reference/reference.h"
 
@@ -38,9 +38,7 @@ struct Buffers {
     ZeroedBuffer<std::uint8_t> input;
     ZeroedBuffer<char16_t> output;
 
-    std::span<const std::uint8_t> bytes() const {
-        return input.span().first(static_cast<std::size_t>(dataLength));
-    }
+    std::span<const std::uint8_t> bytes() const { return input.span().first(static_cast<std::size_t>(dataLength)); }
 };
 
 // The modes timed through the one call, and the plain reference each is held to.
@@ -145,17 +143,16 @@ void RegisterFor(Buffers& b) {
                                      });
         if (call.reference == nullptr) continue;
         const auto reference = call.reference;
-        benchmark::RegisterBenchmark((std::string(call.referenceName) + "/" + file).c_str(),
-                                     [buffers, reference](benchmark::State& state) {
-                                         for (auto _ : state) {
-                                             ScanState scan;
-                                             scan.dataLength = buffers->dataLength;
-                                             benchmark::DoNotOptimize(
-                                                 reference(buffers->input.span(), scan, buffers->output.span()));
-                                             benchmark::ClobberMemory();
-                                         }
-                                         SetBytes(state, buffers->dataLength);
-                                     });
+        benchmark::RegisterBenchmark(
+            (std::string(call.referenceName) + "/" + file).c_str(), [buffers, reference](benchmark::State& state) {
+                for (auto _ : state) {
+                    ScanState scan;
+                    scan.dataLength = buffers->dataLength;
+                    benchmark::DoNotOptimize(reference(buffers->input.span(), scan, buffers->output.span()));
+                    benchmark::ClobberMemory();
+                }
+                SetBytes(state, buffers->dataLength);
+            });
     }
 
     for (const LocatorInfo& locator : kLocators) {

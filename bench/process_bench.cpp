@@ -48,7 +48,7 @@ struct Sample {
 struct Command {
     std::string label;  // "format", "charset", "floor", "cp", "strings"
     std::vector<std::string> arguments;
-    std::string target;  // removed before each run; empty for none
+    std::string target;               // removed before each run; empty for none
     bool nothingFoundPasses = false;  // exit 4 (no text found, no target) is a finished run
 };
 
@@ -77,8 +77,8 @@ Sample Run(const Command& command) {
     if (::wait4(child, &status, 0, &usage) != child) Fail("lost " + command.arguments[0]);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    const bool finished = WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
-                                                (command.nothingFoundPasses && WEXITSTATUS(status) == 4));
+    const bool finished =
+        WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (command.nothingFoundPasses && WEXITSTATUS(status) == 4));
     if (!finished) Fail(command.label + " failed: " + command.arguments[0]);
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss / 1024.0};
 }

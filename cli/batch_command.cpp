@@ -13,12 +13,12 @@
 #include "json_report.h"
 #include "native_path.h"
 #include "progress_line.h"
+#include "qandor/job.h"
+#include "qandor/lossless_utf8.h"
 #include "report_output.h"
 #include "stop_signals.h"
 #include "summary_report.h"
 #include "texts.h"
-#include "qandor/job.h"
-#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 
@@ -82,7 +82,8 @@ int RunBatchCommand(const CommandLine& line) {
     const bool showProgress = IsTerminal(stderr);
     // Measured only for the progress line: each file's share of the total.
     const std::vector<std::int64_t> sizes = showProgress ? PlannedSizes(plan) : std::vector<std::int64_t>();
-    ProgressLine progress(stderr, showProgress, plan.size(), std::accumulate(sizes.begin(), sizes.end(), std::int64_t{0}));
+    ProgressLine progress(stderr, showProgress, plan.size(),
+                          std::accumulate(sizes.begin(), sizes.end(), std::int64_t{0}));
     // JSON lines go out as each file ends; on a terminal shared with the progress line
     // they must not be written into it.
     const bool clearForLines = line.json && IsTerminal(stdout);

@@ -391,7 +391,7 @@ private:
             }
             const std::u16string nameText = PathText(name);
             if (!HasWpsExtension(nameText)) continue;
-            // Spelled from the folder as given, not from the form it was read in.
+                // Spelled from the folder as given, not from the form it was read in.
 #ifndef _WIN32
             const std::u16string source = folderText + nameText;
 #else

@@ -4,8 +4,8 @@
 #include <bitset>
 
 #include "option_table.h"
-#include "qandor/lossless_utf8.h"
 #include "qandor/document_package.h"
+#include "qandor/lossless_utf8.h"
 
 using namespace qandor;
 using namespace cli;
@@ -105,8 +105,8 @@ TargetKind KindOfTargetName(std::u16string_view target) {
 // written there would be no such file. ".wps" also keeps a swapped SOURCE and TARGET
 // from writing over the document.
 constexpr std::u16string_view kOtherFormats[] = {
-    u".doc", u".docm", u".dot", u".dotx", u".epub", u".htm",  u".html", u".odp", u".ods", u".pdf",
-    u".ppt", u".pptx", u".ps",  u".rtf",  u".wps",  u".wpt",  u".xhtml", u".xls", u".xlsx",
+    u".doc", u".docm", u".dot", u".dotx", u".epub", u".htm", u".html",  u".odp", u".ods",  u".pdf",
+    u".ppt", u".pptx", u".ps",  u".rtf",  u".wps",  u".wpt", u".xhtml", u".xls", u".xlsx",
 };
 
 // The other format's extension that a one-extraction TARGET's name ends in, or empty.

@@ -48,5 +48,5 @@ extern const bool kDocumentsBuilt;
 // the text to Unicode Mongolian when asked; or, for a document kind, that writes the
 // .docx or .odt (the packing of this build, the program's version as the tool's).
 qandor::ExtractionRequest RequestFor(const std::u16string& source, const std::u16string& target);
-qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding, qandor::UnicodeConversion unicode,
-                              qandor::TargetKind to = qandor::TargetKind::Text);
+qandor::JobOptions OptionsFor(qandor::ExtractionMode mode, qandor::TargetEncoding encoding,
+                              qandor::UnicodeConversion unicode, qandor::TargetKind to = qandor::TargetKind::Text);

@@ -24,7 +24,8 @@ std::string ProgressText(std::size_t file, std::size_t files, std::int64_t bytes
                   static_cast<double>(totalBytes) / kMebibyte);
     std::string line = text;
     if (totalBytes > 0) {
-        std::snprintf(text, sizeof text, " (%d%%)", static_cast<int>(std::min(bytesDone, totalBytes) * 100 / totalBytes));
+        std::snprintf(text, sizeof text, " (%d%%)",
+                      static_cast<int>(std::min(bytesDone, totalBytes) * 100 / totalBytes));
         line += text;
     }
     if (seconds <= 0 || bytesDone <= 0) return line;

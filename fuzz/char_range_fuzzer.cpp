@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = document.units.size();
     if (count > (size + 3) / 2) std::abort();
     for (const char16_t unit : document.units) {
-        const bool accepted =
-            cells::IsCharRangeUnit(unit) || unit == u'\r' || unit == u'\n';
+        const bool accepted = cells::IsCharRangeUnit(unit) || unit == u'\r' || unit == u'\n';
         if (!accepted) std::abort();
     }
     if (document.sections.size() != (count == 0 ? 0u : 1u)) std::abort();

@@ -131,13 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkedState.dataLength = stepState.dataLength = dataLength;
     FormatTrace trace;
     CheckedParagraphs checked;
-    const std::int32_t checkedCount = ExtractFormatTraced(input, checkedState, {checkedUnits.data(), checkedUnits.size()},
-                                                          trace, nullptr, WithoutRegions::RawBytes, &checked);
+    const std::int32_t checkedCount =
+        ExtractFormatTraced(input, checkedState, {checkedUnits.data(), checkedUnits.size()}, trace, nullptr,
+                            WithoutRegions::RawBytes, &checked);
     const std::int32_t stepCount = reference::ExtractFormat(input, stepState, {stepUnits.data(), stepUnits.size()});
     if (checkedCount != stepCount || checkedUnits != stepUnits || !SameState(checkedState, stepState)) std::abort();
     const RegionTrace& text = trace.of(FormatRegion::Text);
     const std::int64_t textEnd = std::max(text.stop, text.regionEnd);
-    if (CountStandingRunText(cells, begin, length, nullptr, checked) != reference::CountStandingRunText(cells, begin, length) ||
+    if (CountStandingRunText(cells, begin, length, nullptr, checked) !=
+            reference::CountStandingRunText(cells, begin, length) ||
         (text.found && CountStandingRunText(cells, text.start, textEnd, nullptr, checked) !=
                            reference::CountStandingRunText(cells, text.start, textEnd))) {
         std::abort();

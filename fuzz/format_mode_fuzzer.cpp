@@ -1,8 +1,8 @@
 // Format mode and rescue mode over arbitrary bytes, through the engine's one call: no
 // read or write may leave its buffer (the sanitizers watch), the output stays within
 // the room of 2 x length units (rescue mode's, with room for its headings), and the
-// sections cut it in order, each text inside its section. Rescue mode's counts stay within its output, and where it found no region to
-// keep, what it recovered is text units and line ends only.
+// sections cut it in order, each text inside its section. Rescue mode's counts stay within its output, and where it
+// found no region to keep, what it recovered is text units and line ends only.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>

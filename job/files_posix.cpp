@@ -481,8 +481,8 @@ void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied
     } else if (::fstat(fd, &status) != 0) {
         return;
     }
-    const bool folderGroup = source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group &&
-                             status.st_gid != ::getegid();
+    const bool folderGroup =
+        source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group && status.st_gid != ::getegid();
     const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
     if (!folderGroup && !folderAcl) return;
     const mode_t mode = status.st_mode & 0777;

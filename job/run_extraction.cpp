@@ -133,15 +133,15 @@ DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const
 
 // Writes `bytes` after `heldMark` where one is held: a small piece in one write with it,
 // joined on the stack.
-bool WriteAfterMark(TargetFile& target, std::span<const std::uint8_t>& heldMark, const void* bytes,
-                    std::size_t size) {
+bool WriteAfterMark(TargetFile& target, std::span<const std::uint8_t>& heldMark, const void* bytes, std::size_t size) {
     if (heldMark.empty()) return target.Write(bytes, size);
     const std::span<const std::uint8_t> mark = heldMark;
     heldMark = {};
     std::array<std::uint8_t, 4096> joined;
     if (mark.size() + size > joined.size()) return target.Write(mark.data(), mark.size()) && target.Write(bytes, size);
     std::copy(mark.begin(), mark.end(), joined.begin());
-    std::copy_n(static_cast<const std::uint8_t*>(bytes), size, joined.begin() + static_cast<std::ptrdiff_t>(mark.size()));
+    std::copy_n(static_cast<const std::uint8_t*>(bytes), size,
+                joined.begin() + static_cast<std::ptrdiff_t>(mark.size()));
     return target.Write(joined.data(), mark.size() + size);
 }
 
@@ -289,8 +289,8 @@ ExtractionOutcome RunExtraction(const ExtractionRequest& request, const JobOptio
     std::u16string packFailure;
     if (toDocument) {
         std::string error;
-        const std::optional<std::string> file =
-            PackDocument(options.target, document, DocumentPropertiesFor(request, options), counts, error, options.stop);
+        const std::optional<std::string> file = PackDocument(
+            options.target, document, DocumentPropertiesFor(request, options), counts, error, options.stop);
         if (file) {
             written = target->Write(file->data(), file->size()) && written;
         } else {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suites, a smoke run of the
-# benchmark, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, a
-# short run of each fuzz target, the web page's build and tests, and the Windows
-# program's builds and tests under Wine. Installs what it needs.
+# Builds everything and runs every test: the C++ sources' layout, the native suites, a
+# smoke run of the benchmark, the same suites under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, the web page's build and
+# tests, and the Windows program's builds and tests under Wine. Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
@@ -15,6 +15,9 @@ jobs=$(nproc)
 fuzz_seconds=${QANDOR_FUZZ_SECONDS:-30}
 
 step() { printf '\n=== %s\n' "$*"; }
+
+step "Layout of the C++ sources (clang-format)"
+tools/check-format.sh
 
 step "Native build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=ON -DQANDOR_BENCH=ON >/dev/null

@@ -115,9 +115,16 @@ const std::string& Output(Form form) {
     const ExtractedDocument& document = held->document;
     switch (form) {
         case Form::Utf8: output = TargetBytes(document, TargetEncoding::Utf8, std::nullopt, counts); break;
-        case Form::Unicode8: output = TargetBytes(document, TargetEncoding::Utf8, UnicodeSpelling::Current, counts); break;
-        case Form::Unicode16: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts); break;
-        default: output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts).substr(2); break;
+        case Form::Unicode8:
+            output = TargetBytes(document, TargetEncoding::Utf8, UnicodeSpelling::Current, counts);
+            break;
+        case Form::Unicode16:
+            output = TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts);
+            break;
+        default:
+            output =
+                TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts).substr(2);
+            break;
     }
     return *output;
 }
@@ -143,7 +150,8 @@ Opened OpenDocument(const std::string& mode, const Rescue& rescue) {
 Opened OpenDocumentAt(std::uintptr_t bytes, int length, const std::string& mode) {
     if (length < 0) return Opened::UnknownMode;
     return OpenDocument(mode, [&](ExtractionMode chosen) {
-        return ExtractDocument({reinterpret_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(length)}, chosen);
+        return ExtractDocument({reinterpret_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(length)},
+                               chosen);
     });
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "cells/text_cells.h"
 #include "cells/bounded_input.h"
+#include "cells/text_cells.h"
 #include "cells/unit_writer.h"
 #include "reference/reference.h"
 #include "rescue/cell_reader.h"

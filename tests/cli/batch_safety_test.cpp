@@ -189,10 +189,11 @@ TEST_F(BatchSafety, AutoAndTheDefaultAreRescueMode) {
     const std::string summary =
         "Extracted:\n  a.wps -> a.txt: rescue mode (regions: text; 2 units from them, 0 recovered outside "
         "them), 87 units\n1 extracted, 0 skipped, 0 failed\n";
-    const std::string line = R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"rescue",)"
-                             R"("regions":{"textBox":false,"table":false,"text":true},"units":87,"replaced":0,)"
-                             R"("fromRegions":2,"recovered":0,"documents":1,"transfer":null,"textFound":true,"message":null})"
-                             "\n";
+    const std::string line =
+        R"({"source":"a.wps","target":"a.txt","status":"extracted","mode":"rescue",)"
+        R"("regions":{"textBox":false,"table":false,"text":true},"units":87,"replaced":0,)"
+        R"("fromRegions":2,"recovered":0,"documents":1,"transfer":null,"textFound":true,"message":null})"
+        "\n";
     std::vector<std::uint8_t> rescued;
     for (const std::vector<std::string>& mode : {std::vector<std::string>{"--mode=rescue"},
                                                  std::vector<std::string>{"--mode=auto"}, std::vector<std::string>{}}) {

@@ -186,7 +186,8 @@ TEST_F(BatchStanding, AReplacedTargetKeepsItsAcl) {
         Entry(acl, 0x10, 4, 0xFFFFFFFF);
         Entry(acl, 0x20, 0, 0xFFFFFFFF);
         if (::setxattr((dir / "d/doc.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
-            GTEST_SKIP() << "this file system keeps no POSIX ACL of " << acl.size() << " bytes: " << std::strerror(errno);
+            GTEST_SKIP() << "this file system keeps no POSIX ACL of " << acl.size()
+                         << " bytes: " << std::strerror(errno);
         }
         const CliRun run = Run({"--force", "d"});
         EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -210,8 +211,11 @@ TEST_F(BatchStanding, AFolderGivesNoGroupOrUserMoreThanTheSourceGivesOthers) {
     WriteBytes(source, Fixture(kTextDocument));
     // user::rwx user:nobody:rwx group::rwx mask::rwx other::--- as the folder's default ACL
     std::vector<std::uint8_t> acl = {2, 0, 0, 0};
-    for (const auto& [tag, id] : {std::pair{0x01, 0xFFFFFFFFu}, {0x02, kNobody}, {0x04, 0xFFFFFFFFu},
-                                  {0x10, 0xFFFFFFFFu}, {0x20, 0xFFFFFFFFu}}) {
+    for (const auto& [tag, id] : {std::pair{0x01, 0xFFFFFFFFu},
+                                  {0x02, kNobody},
+                                  {0x04, 0xFFFFFFFFu},
+                                  {0x10, 0xFFFFFFFFu},
+                                  {0x20, 0xFFFFFFFFu}}) {
         for (const int byte : {tag, 0, tag == 0x20 ? 0 : 7, 0}) acl.push_back(static_cast<std::uint8_t>(byte));
         for (int shift = 0; shift < 32; shift += 8) acl.push_back(static_cast<std::uint8_t>(id >> shift));
     }
@@ -468,8 +472,7 @@ TEST_F(BatchStanding, ATargetThatAppearsAfterThePlanningIsKept) {
     EXPECT_EQ(ReadBytes(dir / "d/a.txt"), (std::vector<std::uint8_t>{'n'}));
     EXPECT_TRUE(fs::is_directory(dir / "d/b.txt"));
     EXPECT_TRUE(fs::is_empty(dir / "d/b.txt"));
-    EXPECT_EQ(FileNames(dir / "d"),
-              (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps", "c.txt", "c.wps"}));
+    EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps", "c.txt", "c.wps"}));
 }
 
 // A file system with neither no-replace renames nor hard links (exFAT through FUSE):

@@ -257,7 +257,8 @@ TEST_F(Batch, FoldersWithoutDocumentsAreNoSuccess) {
     WriteBytes(dir / "other/deeper/notes.txt", Fixture("<41 00>"));
     CliRun run = Run({"empty", "other"});
     EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(run.err, "qandor-extract: empty: no .wps documents found\nqandor-extract: other: no .wps documents found\n");
+    EXPECT_EQ(run.err,
+              "qandor-extract: empty: no .wps documents found\nqandor-extract: other: no .wps documents found\n");
     EXPECT_EQ(run.out, "0 extracted, 0 skipped, 0 failed\n");
     run = Run({"--json", "empty"});
     EXPECT_EQ(run.exitCode, 5);

@@ -52,9 +52,9 @@ TEST_F(EachDocument, TwoDocumentsGiveTwoTargetsEachAsItsDocumentAlone) {
         EXPECT_GT(secondLine, run.out.find('\n'));
         EXPECT_NE(secondLine, std::string::npos);
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
-        EXPECT_EQ(run.out.find("\"status\":\"extracted\"", run.out.find("\"status\":\"extracted\"") + 1) !=
-                      std::string::npos,
-                  true);
+        EXPECT_EQ(
+            run.out.find("\"status\":\"extracted\"", run.out.find("\"status\":\"extracted\"") + 1) != std::string::npos,
+            true);
         EXPECT_FALSE(fs::exists(dir / ("ab" + ext)));
         if (ext == ".txt") {
             EXPECT_EQ(ReadBytes(dir / "ab.1.txt"), ReadBytes(dir / "a.txt"));
@@ -85,8 +85,7 @@ TEST_F(EachDocument, ADocumentsTargetThatIsAnotherSourceFails) {
     fs::copy_file(dir / "a.wps", dir / "ab.2.txt");
     const CliRun run = RunCli(dir, {"--batch", "--force", "--each-document", "ab.wps", "ab.2.txt"});
     EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_NE(run.out.find("ab.wps: the target is another source of this batch"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("ab.wps: the target is another source of this batch"), std::string::npos) << run.out;
     EXPECT_EQ(ReadBytes(dir / "ab.2.txt"), first);
     EXPECT_EQ(ReadBytes(dir / "ab.1.txt"), ReadBytes(dir / "a.txt"));
 }
@@ -124,8 +123,8 @@ TEST_F(EachDocument, OneDocumentAndOtherModesAreWrittenAsWithoutTheOption) {
 
 TEST(DocumentTargetName, PutsTheNumberBeforeTheExtension) {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"a.txt", u"a.2.txt"},          {u"d/a.docx", u"d/a.2.docx"}, {u"d.x/a", u"d.x/a.2"},
-        {u".wps.txt", u".wps.2.txt"},    {u"d\\a.odt", u"d\\a.2.odt"},
+        {u"a.txt", u"a.2.txt"},       {u"d/a.docx", u"d/a.2.docx"}, {u"d.x/a", u"d.x/a.2"},
+        {u".wps.txt", u".wps.2.txt"}, {u"d\\a.odt", u"d\\a.2.odt"},
     };
     for (const auto& [target, expected] : cases) EXPECT_EQ(DocumentTargetName(target, 2), expected);
 }
@@ -150,7 +149,8 @@ std::string Describe(const qandor::Section& s) {
 TEST(OneDocument, HoldsTheSectionsOfTheDocumentAlone) {
     const std::vector<std::uint8_t> first = qandor::samples::MakeSampleDocument(1, 24 * 1024).bytes;
     const std::vector<std::uint8_t> second = qandor::samples::MakeSampleDocument(2, 20 * 1024).bytes;
-    const qandor::ExtractedDocument both = qandor::ExtractDocument(Appended(first, second), qandor::ExtractionMode::Rescue);
+    const qandor::ExtractedDocument both =
+        qandor::ExtractDocument(Appended(first, second), qandor::ExtractionMode::Rescue);
     ASSERT_EQ(qandor::DocumentCount(both), 2);
     int number = 0;
     for (const auto* alone : {&first, &second}) {

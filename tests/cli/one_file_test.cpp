@@ -131,7 +131,8 @@ TEST_F(OneFile, NoDocumentToATerminal) {
 #else
     if (!kDocumentsBuilt) GTEST_SKIP() << "no documents in this build";
     for (const char* kind : {"docx", "odt"}) {
-        const auto [status, err] = RunWithTerminalStdout(dir.path(), {"--mode=format", std::string("--to=") + kind, "doc.wps", "-"});
+        const auto [status, err] =
+            RunWithTerminalStdout(dir.path(), {"--mode=format", std::string("--to=") + kind, "doc.wps", "-"});
         EXPECT_EQ(status, 2);
         EXPECT_EQ(err, std::string("qandor-extract: a .") + kind +
                            " document is not written to a terminal: name a TARGET file, or redirect standard output\n");

@@ -163,7 +163,7 @@ TEST(CellTextFastPath, SameTextAsThePlainRecogniser) {
 // length reaches) over cells that are mostly text; some files then have bytes flipped.
 Bytes MakeBodyText(std::mt19937_64& random) {
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
-    const auto putText = [](Bytes& bytes, const char (&text)[9]) { bytes.insert(bytes.end(), text, text + 8); };
+    const auto putText = [](Bytes& bytes, const char(&text)[9]) { bytes.insert(bytes.end(), text, text + 8); };
     const auto field = [&] { return 0x101 + below(0xF000); };
     Bytes bytes(below(4), 0x41);
     putText(bytes, "[WPSText");
@@ -178,7 +178,9 @@ Bytes MakeBodyText(std::mt19937_64& random) {
         for (std::uint32_t r = 0; r < runs; ++r) {
             std::uint32_t length = 0;
             switch (below(12)) {
-                case 0: case 1: case 2: length = 32 + below(95); break;  // reads as text
+                case 0:
+                case 1:
+                case 2: length = 32 + below(95); break;  // reads as text
                 case 3: length = 0x50; break;
                 case 4: length = below(2) == 0 ? 0x0D : 0; break;
                 case 5: length = below(200) == 0 ? cells::kMenksoftFirst + below(8) : 0x0E00 * below(2); break;
@@ -188,9 +190,12 @@ Bytes MakeBodyText(std::mt19937_64& random) {
             for (std::uint32_t i = 0; i < length; ++i) {
                 const std::uint32_t pick = below(100);
                 std::uint32_t cell = cells::kMenksoftFirst + below(cells::kMenksoftCount);
-                if (pick < 30) cell = 0x20 + below(95);
-                else if (pick < 33 || (i + 1 == length && pick < 50)) cell = 0x50;  // also before 00 0E 00 00
-                else if (pick == 33 && damaged) cell = MixCell(random);
+                if (pick < 30)
+                    cell = 0x20 + below(95);
+                else if (pick < 33 || (i + 1 == length && pick < 50))
+                    cell = 0x50;  // also before 00 0E 00 00
+                else if (pick == 33 && damaged)
+                    cell = MixCell(random);
                 PutCell(bytes, cell);
             }
             if (below(3) == 0) {
@@ -203,7 +208,8 @@ Bytes MakeBodyText(std::mt19937_64& random) {
         }
         for (std::uint32_t k = below(3); k > 0; --k) PutCell(bytes, field());
     }
-    for (const std::uint32_t cell : {field(), field(), field(), 0u, cells::kSeparatorCell, 0u, 0x50u, 0u, 0x00200000u}) {
+    for (const std::uint32_t cell :
+         {field(), field(), field(), 0u, cells::kSeparatorCell, 0u, 0x50u, 0u, 0x00200000u}) {
         PutCell(bytes, cell);
     }
     bytes.push_back('C');
@@ -252,7 +258,8 @@ TEST(CellTextFastPath, CheckedParagraphsCountAsTheirCellsRead) {
         plainState.dataLength = checkingState.dataLength = size;
         FormatTrace plainTrace, trace;
         CheckedParagraphs checked;
-        const std::int32_t plainCount = ExtractFormatTraced(bytes, plainState, {plain.data(), plain.size()}, plainTrace);
+        const std::int32_t plainCount =
+            ExtractFormatTraced(bytes, plainState, {plain.data(), plain.size()}, plainTrace);
         const std::int32_t count = ExtractFormatTraced(bytes, checkingState, {checking.data(), checking.size()}, trace,
                                                        nullptr, WithoutRegions::RawBytes, &checked);
         ASSERT_EQ(plainCount, count) << where;
@@ -282,7 +289,8 @@ TEST(CellTextFastPath, CheckedParagraphsCountAsTheirCellsRead) {
         if (text.found) ranges.emplace_back(text.start, std::max(text.stop, text.regionEnd));
         for (int k = 0; k < 4; ++k) {
             const auto begin = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(size + 1));
-            ranges.emplace_back(begin, begin + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(size - begin + 1)));
+            ranges.emplace_back(
+                begin, begin + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(size - begin + 1)));
         }
         for (const auto& [begin, end] : ranges) {
             ASSERT_EQ(CountStandingRunText(input, begin, end, nullptr, checked),
@@ -315,13 +323,17 @@ TEST(CellTextFastPath, CheckedParagraphCases) {
         for (std::uint32_t i = 0; i < length; ++i) cells.push_back(cell(i));
         return cells;
     };
-    const auto letters = [&](std::uint32_t length) { return run(length, [&](std::uint32_t i) { return M + i % 200; }); };
+    const auto letters = [&](std::uint32_t length) {
+        return run(length, [&](std::uint32_t i) { return M + i % 200; });
+    };
     const auto mixed = [&](std::uint32_t length) {
         return run(length, [&](std::uint32_t i) { return i % 3 == 0 ? 0x30 + i % 70 : M + i; });
     };
     // In a run of 36 behind its run length, the ASCII cells at 3 and 4 ('!', ' ') end on the
     // next run length and the one at 8 ('"') on the mark: taken from the end, given back.
-    const Cells spurious = run(36, [&](std::uint32_t i) { return i == 2 ? 0x21u : i == 3 ? 0x20u : i == 7 ? 0x22u : M + i; });
+    const Cells spurious = run(36, [&](std::uint32_t i) {
+        return i == 2 ? 0x21u : i == 3 ? 0x20u : i == 7 ? 0x22u : M + i;
+    });
     struct Case {
         const char* name;
         Cells cells;
@@ -330,14 +342,27 @@ TEST(CellTextFastPath, CheckedParagraphCases) {
         std::int64_t endCut = 0;  // bytes cut off the range's end
     };
     const std::vector<Case> cases = {
-        {"behind a mark, a gap run length first", join({mark, run(6, [&](std::uint32_t i) { return i == 2 ? A : M; }), mark}), {2}},
+        {"behind a mark, a gap run length first",
+         join({mark, run(6, [&](std::uint32_t i) { return i == 2 ? A : M; }), mark}),
+         {2}},
         {"behind a mark, a text run length first", join({mark, mixed(40), letters(5), mark}), {2}},
         {"behind a separator", join({{cells::kSeparatorCell}, mixed(40), mixed(33), letters(7), mark}), {1}},
         {"a small cell in front of a text run length", join({{3}, mixed(40), letters(2), mark}), {1}},
         {"fewer than four units", join({{0}, letters(3), mark}), {1}},
-        {"the letter P as a run length and in runs", join({{0}, run(P, [&](std::uint32_t i) { return i % 2 == 0 ? P : M; }), mark}), {1}},
-        {"ending on a closing record", join({{0}, run(4, [&](std::uint32_t i) { return Cells{M, A, 0x42, P}[i]; }), closing}), {1}},
-        {"ASCII cells that end on run ends", join({{0}, spurious, run(5, [&](std::uint32_t) { return A; }), mark}), {1}},
+        {"the letter P as a run length and in runs",
+         join({{0}, run(P, [&](std::uint32_t i) { return i % 2 == 0 ? P : M; }), mark}),
+         {1}},
+        {"ending on a closing record",
+         join({{0},
+               run(4,
+                   [&](std::uint32_t i) {
+                       return Cells{M, A, 0x42, P}[i];
+                   }),
+               closing}),
+         {1}},
+        {"ASCII cells that end on run ends",
+         join({{0}, spurious, run(5, [&](std::uint32_t) { return A; }), mark}),
+         {1}},
         {"two paragraphs", join({mark, mixed(50), mark, letters(20), mixed(33), mark}), {2, 55}},
         {"the range cuts the paragraph mark", join({{0}, letters(4), mark}), {1}, 0, 2},
         {"the range begins on the first run length", join({mark, mixed(40), mark}), {2}, 8},

@@ -147,7 +147,8 @@ TEST(ExtractedDocument, EveryModeOnDamagedCopiesCutsItsUnitsIntoSections) {
             const std::string plain = TargetBytes(document, TargetEncoding::Utf16LittleEndian, std::nullopt, counts);
             ASSERT_EQ(plain.size(), 2 + 2 * document.units.size()) << what;
             EXPECT_EQ(0, std::memcmp(plain.data() + 2, document.units.data(), 2 * document.units.size())) << what;
-            const std::string converted = TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts);
+            const std::string converted =
+                TargetBytes(document, TargetEncoding::Utf16LittleEndian, UnicodeSpelling::Current, counts);
             const std::u16string unicode = UnicodeUnits(document);
             ASSERT_EQ(converted.size(), 2 + 2 * unicode.size()) << what;
             EXPECT_EQ(0, std::memcmp(converted.data() + 2, unicode.data(), 2 * unicode.size())) << what;

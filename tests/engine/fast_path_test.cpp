@@ -75,7 +75,8 @@ RegionResult RunRegion(Reading reading, int region, const Bytes& source, std::in
     const BoundedInput input(buffer, &markers, reading);
     std::u16string units(static_cast<std::size_t>(room), kUntouched);
     UnitWriter writer({units.data(), units.size()});
-    const RegionRun run = RunRegion(kRegionTable[region].region, input, static_cast<std::int32_t>(source.size()), writer);
+    const RegionRun run =
+        RunRegion(kRegionTable[region].region, input, static_cast<std::int32_t>(source.size()), writer);
     RegionResult result;
     result.found = run.found;
     result.stop = run.stop;

@@ -336,8 +336,7 @@ TEST_F(WholeTarget, ANameNearTheLongestIsWrittenAll) {
         }
         fs::remove(dir / name);
         JobReport report;
-        const ExtractionOutcome outcome =
-            RunExtraction({Path(source), Path(dir / name)}, Options(), report);
+        const ExtractionOutcome outcome = RunExtraction({Path(source), Path(dir / name)}, Options(), report);
         EXPECT_EQ(outcome.kind, OutcomeKind::Result) << length << ": " << LosslessUtf8FromUtf16(report.failureReason);
         EXPECT_EQ(ReadBytes(dir / name), plain) << length;
         EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "doc.wps", name})) << length;
@@ -406,8 +405,7 @@ TEST_F(WholeTarget, RefusingNoTextWritesNothingForNothing) {
     } cases[] = {
         {"no cell at all, rescue mode", "<41 42 43>", ExtractionMode::Rescue, true},
         {"an empty file, auto mode", "", ExtractionMode::Auto, true},
-        {"a few cells without a run length", "zeros:8 7 'A' 'B' 9 zeros:8 'x' zeros:72", ExtractionMode::Rescue,
-         true},
+        {"a few cells without a run length", "zeros:8 7 'A' 'B' 9 zeros:8 'x' zeros:72", ExtractionMode::Rescue, true},
         {"text cells without a region", "zeros:8 2 'O' 'K' 9 zeros:72", ExtractionMode::Rescue, false},
         {"an intact region", kTextDocument, ExtractionMode::Rescue, false},
         {"format mode writes raw bytes", "<41 42 43>", ExtractionMode::Format, false},
@@ -471,8 +469,8 @@ std::vector<std::uint8_t> BodyTextDocument(std::uint32_t runs) {
 // after the rescue), the target holds the same bytes as where it is written first:
 // with no text, with text that goes out in one write with the mark, and with more.
 TEST_F(JobWithOptions, TheByteOrderMarkWaitingForTheTextChangesNoByte) {
-    std::vector<std::vector<std::uint8_t>> sources = {{}, BodyTextDocument(0), BodyTextDocument(1),
-                                                      BodyTextDocument(90), BodyTextDocument(300)};
+    std::vector<std::vector<std::uint8_t>> sources = {
+        {}, BodyTextDocument(0), BodyTextDocument(1), BodyTextDocument(90), BodyTextDocument(300)};
     for (std::size_t k = 0; k < sources.size(); ++k) {
         WriteBytes(source, sources[k]);
         for (const ExtractionMode mode : {ExtractionMode::Format, ExtractionMode::Rescue}) {

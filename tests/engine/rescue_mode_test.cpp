@@ -298,10 +298,11 @@ TEST(TransferDamage, TheBytesTellWhatATransferDid) {
     };
     for (const auto& c : undoings) {
         Bytes bytes = c.bytes;
-        const std::size_t length = c.way == 0 ? DropReturnBeforeLineFeed(bytes, bytes.data())
-                                              : DropLineFeedAfterReturn(bytes, bytes.data());
+        const std::size_t length =
+            c.way == 0 ? DropReturnBeforeLineFeed(bytes, bytes.data()) : DropLineFeedAfterReturn(bytes, bytes.data());
         std::uint8_t copy[8];
-        EXPECT_EQ(length, c.way == 0 ? DropReturnBeforeLineFeed(c.bytes, copy) : DropLineFeedAfterReturn(c.bytes, copy));
+        EXPECT_EQ(length,
+                  c.way == 0 ? DropReturnBeforeLineFeed(c.bytes, copy) : DropLineFeedAfterReturn(c.bytes, copy));
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), copy));
         if (c.way == 0) {
             PutBackReturnBeforeLineFeed(bytes.data(), length, bytes.size());
@@ -320,16 +321,16 @@ TEST(TransferDamage, TheBytesTellWhatATransferDid) {
         Bytes bytes;
         bool utf8WithHighBytes;
     } utf8[] = {
-        {{0x41, 0x42}, false},                    // no high byte
-        {{0xC2, 0xAE}, true},                     // U+00AE
-        {{0xE2, 0x82, 0xAC, 0x00}, true},         // U+20AC and a 0
-        {{0xF0, 0x9F, 0x98, 0x80}, true},         // U+1F600
-        {{0xC0, 0xAE}, false},                    // overlong
-        {{0xE0, 0x82, 0xAC}, false},              // overlong
-        {{0xED, 0xA0, 0x80}, false},              // a surrogate
-        {{0xF4, 0x90, 0x80, 0x80}, false},        // past U+10FFFF
-        {{0xE2, 0x82}, false},                    // cut short
-        {{0xAE, 0x41}, false},                    // a continuation byte alone
+        {{0x41, 0x42}, false},              // no high byte
+        {{0xC2, 0xAE}, true},               // U+00AE
+        {{0xE2, 0x82, 0xAC, 0x00}, true},   // U+20AC and a 0
+        {{0xF0, 0x9F, 0x98, 0x80}, true},   // U+1F600
+        {{0xC0, 0xAE}, false},              // overlong
+        {{0xE0, 0x82, 0xAC}, false},        // overlong
+        {{0xED, 0xA0, 0x80}, false},        // a surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, false},  // past U+10FFFF
+        {{0xE2, 0x82}, false},              // cut short
+        {{0xAE, 0x41}, false},              // a continuation byte alone
     };
     for (const auto& c : utf8) EXPECT_EQ(IsUtf8WithHighBytes(c.bytes), c.utf8WithHighBytes) << int{c.bytes[0]};
 }

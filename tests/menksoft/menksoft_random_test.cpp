@@ -21,13 +21,69 @@ bool IsChunkUnit(char16_t unit) { return IsGlyph(unit) || unit == 0x0020; }
 
 // Glyphs whose output depends on their surroundings, or that change their neighbours'.
 constexpr char16_t kContextGlyphs[] = {
-    0xE264, 0xE266, 0xE268, 0xE26A, 0xE26C, 0xE274, 0xE277, 0xE27B, 0xE27E, 0xE27F, 0xE280, 0xE281,
-    0xE282, 0xE285, 0xE289, 0xE28D, 0xE291, 0xE296, 0xE2A3, 0xE2A9, 0xE2AB, 0xE2AD, 0xE2B0, 0xE2B5,
-    0xE2B7, 0xE2B9, 0xE2BA, 0xE2C1, 0xE2D8, 0xE2DF, 0xE2E7, 0xE2E8, 0xE2EF, 0xE2F1, 0xE2F5, 0xE2FD,
-    0xE30E, 0xE310, 0xE313, 0xE319, 0xE320, 0xE321, 0xE329, 0xE32C, 0xE345, 0xE236, 0xE23F,
+    0xE264,
+    0xE266,
+    0xE268,
+    0xE26A,
+    0xE26C,
+    0xE274,
+    0xE277,
+    0xE27B,
+    0xE27E,
+    0xE27F,
+    0xE280,
+    0xE281,
+    0xE282,
+    0xE285,
+    0xE289,
+    0xE28D,
+    0xE291,
+    0xE296,
+    0xE2A3,
+    0xE2A9,
+    0xE2AB,
+    0xE2AD,
+    0xE2B0,
+    0xE2B5,
+    0xE2B7,
+    0xE2B9,
+    0xE2BA,
+    0xE2C1,
+    0xE2D8,
+    0xE2DF,
+    0xE2E7,
+    0xE2E8,
+    0xE2EF,
+    0xE2F1,
+    0xE2F5,
+    0xE2FD,
+    0xE30E,
+    0xE310,
+    0xE313,
+    0xE319,
+    0xE320,
+    0xE321,
+    0xE329,
+    0xE32C,
+    0xE345,
+    0xE236,
+    0xE23F,
     // and those that the spelling for today's fonts reads in context
-    0xE27D, 0xE292, 0xE29C, 0xE29D, 0xE2AA, 0xE2E9, 0xE2EA, 0xE2EB, 0xE2EC, 0xE2F6, 0xE30C, 0xE30D,
-    0xE312, 0xE314, 0xE317,
+    0xE27D,
+    0xE292,
+    0xE29C,
+    0xE29D,
+    0xE2AA,
+    0xE2E9,
+    0xE2EA,
+    0xE2EB,
+    0xE2EC,
+    0xE2F6,
+    0xE30C,
+    0xE30D,
+    0xE312,
+    0xE314,
+    0xE317,
 };
 constexpr char16_t kSpaces[] = {0x0020, 0xE262, 0xE263};
 // Latin, CJK, an emoji's surrogates (also alone), Unicode Mongolian, controls, the
@@ -60,8 +116,7 @@ std::u16string RandomText(std::mt19937& rng) {
 
 class MenksoftRandom : public testing::TestWithParam<UnicodeSpelling> {};
 
-INSTANTIATE_TEST_SUITE_P(Spellings, MenksoftRandom,
-                         testing::Values(UnicodeSpelling::Current, UnicodeSpelling::Legacy));
+INSTANTIATE_TEST_SUITE_P(Spellings, MenksoftRandom, testing::Values(UnicodeSpelling::Current, UnicodeSpelling::Legacy));
 
 TEST_P(MenksoftRandom, KeepsOtherTextAndConvertsEachStretchAlone) {
     const UnicodeSpelling spelling = GetParam();
@@ -142,8 +197,10 @@ TEST_P(MenksoftCutPieces, ConvertingThePiecesGivesTheWhole) {
             const std::size_t cut = NextMenksoftCut(text, from);
             ASSERT_GE(cut, from);
             ASSERT_LE(cut, text.size());
-            const MenksoftConversion head = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(0, cut), spelling);
-            const MenksoftConversion tail = ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(cut), spelling);
+            const MenksoftConversion head =
+                ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(0, cut), spelling);
+            const MenksoftConversion tail =
+                ConvertMenksoftToUnicodeCounted(std::u16string_view(text).substr(cut), spelling);
             ASSERT_EQ(Hex(head.text + tail.text), Hex(whole.text)) << "cut at " << cut;
             ASSERT_EQ(head.glyphsConverted + tail.glyphsConverted, whole.glyphsConverted);
         }

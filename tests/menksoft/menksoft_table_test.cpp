@@ -85,8 +85,7 @@ TEST(MenksoftTable, FileCoversEveryGlyphInOrder) {
 
 TEST(MenksoftTable, EveryGlyphAlone) {
     for (const Row& row : Table()) {
-        EXPECT_EQ(Hex(Legacy(std::u16string(1, row.code))), Hex(row.alone))
-            << Hex(std::u16string(1, row.code));
+        EXPECT_EQ(Hex(Legacy(std::u16string(1, row.code))), Hex(row.alone)) << Hex(std::u16string(1, row.code));
     }
 }
 
@@ -142,8 +141,7 @@ TEST(MenksoftTable, PunctuationInsideAWord) {
     const std::u16string aAlone = Legacy(a);
     for (const Row& row : Table()) {
         if (row.code > 0xE261) continue;
-        EXPECT_EQ(Hex(Legacy(a + row.code + a)), Hex(aAlone + row.alone + aAlone))
-            << Hex(std::u16string(1, row.code));
+        EXPECT_EQ(Hex(Legacy(a + row.code + a)), Hex(aAlone + row.alone + aAlone)) << Hex(std::u16string(1, row.code));
     }
 }
 

@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DropCase{"UpperCaseWps", {L"C:\\x\\REPORT.WPS"}, L"", L"C:\\earlier.txt"},
                     DropCase{"OtherExtension", {L"C:\\x\\a.doc"}, L"", L"C:\\earlier.txt"},
                     DropCase{"NoDot", {L"C:\\x\\a"}, L"C:\\x\\a", L"C:\\x\\a.txt"},
-                    DropCase{"SeveralTheFirstTaken", {L"C:\\x\\b.wps", L"C:\\x\\a.doc"}, L"C:\\x\\b.wps",
-                             L"C:\\x\\b.txt"}),
+                    DropCase{
+                        "SeveralTheFirstTaken", {L"C:\\x\\b.wps", L"C:\\x\\a.doc"}, L"C:\\x\\b.wps", L"C:\\x\\b.txt"}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 TEST(TargetDialog, WritesTheChosenNameUnchanged) {

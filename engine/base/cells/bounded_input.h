@@ -173,7 +173,8 @@ public:
                            byte_scan::FindFirstOfEach(bytes_.data() + a, b - a, patterns, count, piece);
                            bool all = true;
                            for (std::size_t i = 0; i < count; ++i) {
-                               if (firsts[i] > last && piece[i] < b - a) firsts[i] = static_cast<std::int64_t>(a + piece[i]);
+                               if (firsts[i] > last && piece[i] < b - a)
+                                   firsts[i] = static_cast<std::int64_t>(a + piece[i]);
                                all = all && firsts[i] <= last;
                            }
                            return all ? a : b;  // on once some marker is still to be found
@@ -188,9 +189,11 @@ public:
         for (std::size_t i = 0; i < count; ++i) patterns[i] = MarkerIndex::Pattern(markers[i]);
         const std::int64_t safeLast = std::min(last, size() - 8);
         if (from < 0 || from > safeLast) return last + 1;
-        const auto hit = static_cast<std::int64_t>(SearchInPieces(
-            stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
-            [&](std::size_t a, std::size_t b) { return byte_scan::FindAnyOfEightBytes(bytes_.data(), a, b, patterns, count); }));
+        const auto hit = static_cast<std::int64_t>(
+            SearchInPieces(stop_, static_cast<std::size_t>(from), static_cast<std::size_t>(safeLast) + 1,
+                           [&](std::size_t a, std::size_t b) {
+                               return byte_scan::FindAnyOfEightBytes(bytes_.data(), a, b, patterns, count);
+                           }));
         return hit <= safeLast ? hit : last + 1;
     }
 

@@ -123,9 +123,9 @@ QANDOR_AVX2_TARGET std::size_t FindByTwoBytesAvx2(const std::uint8_t* bytes, std
     std::size_t q = from;
     for (; end - q >= 64; q += 64) {
         const std::uint8_t* at = bytes + q;
-        const __m256i m0 =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), first),
-                             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastOffset)), last));
+        const __m256i m0 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), first),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastOffset)), last));
         const __m256i m1 = _mm256_and_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), first),
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 + lastOffset)), last));

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "format/format_trace.h"
-#include "rescue/rescue_mode.h"
 #include "qandor/document.h"
+#include "rescue/rescue_mode.h"
 #include "text_stretches.h"
 
 namespace qandor {

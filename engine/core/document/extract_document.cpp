@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "buffers/zeroed_buffer.h"
 #include "document/document_sections.h"
 #include "format/format_mode.h"
-#include "buffers/zeroed_buffer.h"
 #include "modes.h"
 #include "qandor/source_buffer.h"
 #include "rescue/rescue_mode.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "format/format_mode.h"
 #include "buffers/zeroed_buffer.h"
+#include "format/format_mode.h"
 #include "qandor/document.h"
 #include "rescue/rescue_mode.h"
 
@@ -19,7 +19,8 @@ namespace {
 std::int32_t DocumentHeadingEnd(std::u16string_view units, std::int32_t begin, std::int32_t end) {
     std::u16string heading(kSectionBanner);
     heading += kDocumentHeadingPrefix;
-    const std::u16string_view lead = units.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    const std::u16string_view lead =
+        units.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
     if (!lead.starts_with(heading)) return begin;
     std::size_t at = heading.size();
     while (at < lead.size() && lead[at] >= u'0' && lead[at] <= u'9') ++at;
@@ -59,7 +60,8 @@ ExtractedDocument OneDocument(const ExtractedDocument& document, int number) {
     }
     std::int32_t total = 0;
     for (const Section& section : kept) total += section.whole.end - section.whole.begin;
-    auto output = std::make_shared<ZeroedBuffer<char16_t>>(static_cast<std::size_t>(std::max(total, 1)), BlockContents::Unset);
+    auto output =
+        std::make_shared<ZeroedBuffer<char16_t>>(static_cast<std::size_t>(std::max(total, 1)), BlockContents::Unset);
     char16_t* to = output->span().data();
     std::int32_t written = 0;
     for (Section& section : kept) {

@@ -126,8 +126,8 @@ std::optional<DeflatedData> PieceDeflater::Finish(const PieceGate& gate) {
         lock.unlock();
         if (piece.failed || gate.Stopped()) return std::nullopt;
         result.crc32 = index == 0 ? piece.crc32
-                                  : static_cast<std::uint32_t>(crc32_combine(result.crc32, piece.crc32,
-                                                                             static_cast<z_off_t>(piece.length)));
+                                  : static_cast<std::uint32_t>(
+                                        crc32_combine(result.crc32, piece.crc32, static_cast<z_off_t>(piece.length)));
         result.bytes += piece.bytes;
         result.size += piece.length;
         std::string().swap(piece.bytes);

@@ -2,8 +2,8 @@
 // cells at any byte offset, and the fixed patterns that all three decoders know.
 #pragma once
 
-#include "cells/text_cells.h"
 #include "cells/bounded_input.h"
+#include "cells/text_cells.h"
 #include "cells/unit_writer.h"
 
 namespace qandor {

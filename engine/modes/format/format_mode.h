@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cells/bounded_input.h"
+#include "cells/unit_writer.h"
 #include "format/checked_paragraphs.h"
 #include "format/format_trace.h"
 #include "format/region_table.h"
-#include "cells/unit_writer.h"
 #include "modes.h"
 #include "qandor/format_regions.h"
 

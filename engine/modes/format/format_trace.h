@@ -37,9 +37,13 @@ struct FormatTrace {
 
     // Where a region's decoder left what it tells besides its units (none: nullptr).
     std::vector<UnitRange>* pieces(RegionPieces kind) {
-        return kind == RegionPieces::TableEntries ? &tableEntries : kind == RegionPieces::TextBoxes ? &textBoxes : nullptr;
+        return kind == RegionPieces::TableEntries ? &tableEntries
+               : kind == RegionPieces::TextBoxes  ? &textBoxes
+                                                  : nullptr;
     }
-    const std::vector<UnitRange>* pieces(RegionPieces kind) const { return const_cast<FormatTrace*>(this)->pieces(kind); }
+    const std::vector<UnitRange>* pieces(RegionPieces kind) const {
+        return const_cast<FormatTrace*>(this)->pieces(kind);
+    }
 };
 
 inline FormatRegions FoundRegions(const FormatTrace& trace) {

@@ -61,7 +61,9 @@ bool LocateRegion(FormatRegion region, const BoundedInput& input, ScanState& sta
     return state.regionEnd < state.dataLength;
 }
 
-void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) { LocateRegion(FormatRegion::TextBox, input, state); }
+void LocateTextBoxRegion(const BoundedInput& input, ScanState& state) {
+    LocateRegion(FormatRegion::TextBox, input, state);
+}
 void LocateTableRegion(const BoundedInput& input, ScanState& state) { LocateRegion(FormatRegion::Table, input, state); }
 void LocateTextRegion(const BoundedInput& input, ScanState& state) { LocateRegion(FormatRegion::Text, input, state); }
 

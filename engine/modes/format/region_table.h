@@ -48,14 +48,14 @@ using RegionDecoder = void (*)(const BoundedInput& input, ScanState& state, Unit
 
 struct RegionDescription {
     FormatRegion region;
-    CellPattern<2> startMarker;     // the first one in the file begins the region
-    CellPattern<2> endMarker;       // the first one at or after the start marker ends it
-    std::u16string_view heading;    // behind the section banner, before the text
+    CellPattern<2> startMarker;   // the first one in the file begins the region
+    CellPattern<2> endMarker;     // the first one at or after the start marker ends it
+    std::u16string_view heading;  // behind the section banner, before the text
     RegionDecoder decode;
     RegionPieces pieces;
-    SectionKind section;            // the kind of section its text makes
-    bool FormatRegions::*found;     // the flag that says it was found
-    std::string_view reportField;   // its name in the JSON report's "regions"
+    SectionKind section;           // the kind of section its text makes
+    bool FormatRegions::*found;    // the flag that says it was found
+    std::string_view reportField;  // its name in the JSON report's "regions"
 };
 
 inline constexpr RegionDescription kRegionTable[] = {

@@ -162,9 +162,9 @@ QANDOR_AVX2_TARGET inline __m256i TextUnitLanes(__m256i units) {
 #if QANDOR_SSE2
 inline __m128i TextUnitLanes(__m128i units) {
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i menksoft =
-        _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(cells::kMenksoftFirst))), sign),
-                        _mm_set1_epi16(static_cast<short>(cells::kMenksoftCount ^ 0x8000)));
+    const __m128i menksoft = _mm_cmplt_epi16(
+        _mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(cells::kMenksoftFirst))), sign),
+        _mm_set1_epi16(static_cast<short>(cells::kMenksoftCount ^ 0x8000)));
     const __m128i ascii =
         _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, _mm_set1_epi16(cells::kCellAsciiFirst)), sign),
                         _mm_set1_epi16(static_cast<short>((cells::kAsciiLast - cells::kCellAsciiFirst + 1) ^ 0x8000)));

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cells/text_cells.h"
 #include "cells/bounded_input.h"
+#include "cells/text_cells.h"
 
 namespace qandor {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "cells/text_cells.h"
 #include "cells/bounded_input.h"
+#include "cells/text_cells.h"
 #include "rescue/cell_reader.h"
 #include "rescue/cell_text.h"
 #include "scan/bit_count.h"
@@ -72,14 +72,13 @@ QANDOR_AVX512_TARGET void StretchBulkAvx512(const std::uint8_t* at, std::size_t 
 }
 #endif
 
-
 #if QANDOR_AVX2
 // The masks of eight cells that StretchBulkAvx512 takes from its sixteen, one bit a cell.
 struct EightCells {
-    unsigned plain = 0;        // Menksoft, or ASCII other than 50 (P), with a high half of 0
-    unsigned ascii = 0;        // of them, the ASCII ones
-    unsigned letterP = 0;      // 50 00 00 00
-    unsigned keptUnit = 0;     // a high half other than 0 over a text unit
+    unsigned plain = 0;     // Menksoft, or ASCII other than 50 (P), with a high half of 0
+    unsigned ascii = 0;     // of them, the ASCII ones
+    unsigned letterP = 0;   // 50 00 00 00
+    unsigned keptUnit = 0;  // a high half other than 0 over a text unit
     unsigned notSeparator = 0;
 };
 
@@ -107,7 +106,8 @@ QANDOR_AVX2_TARGET inline EightCells ReadEightCells(const std::uint8_t* at) {
     eight.letterP = Lanes(_mm256_cmpeq_epi32(cells, _mm256_set1_epi32(static_cast<int>(kRecordFirst))));
     eight.ascii = Lanes(Below(cells, asciiFirst, asciiLimit, sign)) & ~eight.letterP;
     eight.plain = Lanes(Below(cells, menksoftFirst, menksoftLimit, sign)) | eight.ascii;
-    const unsigned lowText = Lanes(_mm256_or_si256(Below(low, menksoftFirst, menksoftLimit, sign), Below(low, asciiFirst, asciiLimit, sign)));
+    const unsigned lowText = Lanes(
+        _mm256_or_si256(Below(low, menksoftFirst, menksoftLimit, sign), Below(low, asciiFirst, asciiLimit, sign)));
     const unsigned highSet = Lanes(_mm256_cmpgt_epi32(_mm256_xor_si256(cells, sign), lowHalfLimit));
     eight.keptUnit = highSet & lowText;
     eight.notSeparator = ~Lanes(_mm256_cmpeq_epi32(cells, _mm256_set1_epi32(static_cast<int>(kSeparator)))) & 0xFF;

@@ -32,7 +32,6 @@ namespace qandor {
 
 namespace {
 
-
 // What the search takes for text: every stretch it keeps, or only those that are runs of
 // text for sure (the check that a decoder wrote its region whole).
 enum class Counted { Stretches, SureRuns };
@@ -82,8 +81,7 @@ bool AsciiWithoutSpace(const CellStretch& stretch, const CellBits& leftOut) {
 // space.
 bool IsKept(const CellStretch& stretch, const RunLengths& runs, Counted counted) {
     if (stretch.textCells == 0) return false;
-    bool kept = runs.leftOut(0) ||
-                runs.endsOnRunEnd(stretch, stretch.inFront);
+    bool kept = runs.leftOut(0) || runs.endsOnRunEnd(stretch, stretch.inFront);
     if (!kept && stretch.textCells >= RunLengths::kLeastCells) {
         kept = stretch.textCells < WordlessLeast(counted) || !AsciiWithoutSpace(stretch, runs.leftOutCells());
     }

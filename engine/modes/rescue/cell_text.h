@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "cells/text_cells.h"
 #include "cells/bounded_input.h"
+#include "cells/text_cells.h"
 #include "cells/unit_writer.h"
 #include "format/checked_paragraphs.h"
 #include "stop/stop.h"

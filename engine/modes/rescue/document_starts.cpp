@@ -99,7 +99,8 @@ std::vector<std::int32_t> DocumentStarts(const BoundedInput& input, std::int32_t
         // In file order, ties in the format's order: an insertion sort, stable as
         // std::stable_sort is, without the block that one takes even for three.
         for (std::size_t i = 1; i < kRegions; ++i) {
-            for (std::size_t k = i; k > 0 && firsts[order[k]] < firsts[order[k - 1]]; --k) std::swap(order[k], order[k - 1]);
+            for (std::size_t k = i; k > 0 && firsts[order[k]] < firsts[order[k - 1]]; --k)
+                std::swap(order[k], order[k - 1]);
         }
         // The document's regions, taken in file order up to the first start marker that
         // belongs to the next document.

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "cells/bounded_input.h"
-#include "format/format_mode.h"
-#include "cells/unit_writer.h"
 #include "buffers/zeroed_buffer.h"
+#include "cells/bounded_input.h"
+#include "cells/unit_writer.h"
+#include "format/format_mode.h"
 #include "rescue/cell_text.h"
 #include "rescue/document_starts.h"
-#include "stop/stop.h"
 #include "rescue/transfer_damage.h"
+#include "stop/stop.h"
 
 namespace qandor {
 
@@ -64,8 +64,12 @@ std::vector<Piece> PiecesInFileOrder(const FormatTrace& trace, const std::vector
                                      std::span<const char16_t> output, std::int64_t from, std::int64_t to) {
     std::vector<Piece> regions;
     for (const RegionTrace* region : kept) {
-        Piece piece{region->start, region->stop, region, static_cast<std::size_t>(region - trace.regions.data()),
-                    std::u16string(output.data() + region->sectionBegin, output.data() + region->sectionEnd), {}};
+        Piece piece{region->start,
+                    region->stop,
+                    region,
+                    static_cast<std::size_t>(region - trace.regions.data()),
+                    std::u16string(output.data() + region->sectionBegin, output.data() + region->sectionEnd),
+                    {}};
         if (const std::vector<UnitRange>* entries = trace.pieces(kRegionTable[piece.index].pieces)) {
             for (const UnitRange& entry : *entries) {
                 piece.entries.push_back({entry.begin - region->sectionBegin, entry.end - region->sectionBegin});
@@ -330,9 +334,11 @@ std::int32_t RescueDocuments(const BufferPass& pass, std::span<const std::uint8_
             state.dataLength = end - begin;
             FormatTrace trace;
             CheckedParagraphs checked;
-            const std::span<char16_t> units = room.span().first(RescueOutputRoom(static_cast<std::size_t>(end - begin)));
-            ExtractFormatTraced(input.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin) + kInputSlack),
-                                state, units, trace, &stopToken, WithoutRegions::Nothing, &checked);
+            const std::span<char16_t> units =
+                room.span().first(RescueOutputRoom(static_cast<std::size_t>(end - begin)));
+            ExtractFormatTraced(
+                input.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin) + kInputSlack),
+                state, units, trace, &stopToken, WithoutRegions::Nothing, &checked);
             ShiftTrace(trace, checked, begin);
             // A document whose format-mode run filled its room keeps no region: all of its
             // bytes are searched for text.
@@ -376,8 +382,8 @@ BufferTally RescueBuffer(std::span<const std::uint8_t> input, ScanState& state, 
         return tally;
     }
     stop.Now();
-    const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack), nullptr,
-                               Reading::Bulk, &stopToken);
+    const BoundedInput bounded(input.first(static_cast<std::size_t>(dataLength) + kInputSlack), nullptr, Reading::Bulk,
+                               &stopToken);
     const FormatTrace& trace = run.trace;
     RescueCounts& counts = run.counts;
     if (trace.outputFull) {
@@ -431,7 +437,8 @@ public:
     std::span<const std::uint8_t> Undo(int way) {
         PutBack();
         const std::span<const std::uint8_t> bytes = input_.first(dataLength_);
-        length_ = way == 0 ? DropReturnBeforeLineFeed(bytes, input_.data()) : DropLineFeedAfterReturn(bytes, input_.data());
+        length_ =
+            way == 0 ? DropReturnBeforeLineFeed(bytes, input_.data()) : DropLineFeedAfterReturn(bytes, input_.data());
         way_ = way;
         std::fill_n(input_.data() + length_, kInputSlack, std::uint8_t{0});
         return input_.first(length_ + kInputSlack);
@@ -454,8 +461,8 @@ private:
 
 }  // namespace
 
-std::int32_t ExtractRescue(std::span<std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           RescueRun& run, StopToken stop) {
+std::int32_t ExtractRescue(std::span<std::uint8_t> input, ScanState& state, std::span<char16_t> output, RescueRun& run,
+                           StopToken stop) {
     const ScanState given = state;
     BufferTally tally = RescueBuffer(input, state, output, run, stop);
     const std::int32_t dataLength = given.dataLength < 0 ? 0 : given.dataLength;

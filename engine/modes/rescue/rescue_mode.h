@@ -67,7 +67,7 @@ struct RescueRun {
 // a second on any input); what it wrote is to be discarded.
 // The input is not copied where a line-end conversion is undone: its bytes are undone in
 // place and put back as they stood before it returns or throws.
-std::int32_t ExtractRescue(std::span<std::uint8_t> input, ScanState& state, std::span<char16_t> output,
-                           RescueRun& run, StopToken stop = {});
+std::int32_t ExtractRescue(std::span<std::uint8_t> input, ScanState& state, std::span<char16_t> output, RescueRun& run,
+                           StopToken stop = {});
 
 }  // namespace qandor

@@ -26,11 +26,11 @@ namespace qandor {
 
 struct ReportEntry {
     std::u16string_view source;
-    std::u16string_view target;  // empty: null
-    std::string_view to;         // "docx" or "odt"; empty (a text target): not written
-    std::string_view status;     // "extracted", "skipped", "failed", ...
+    std::u16string_view target;                  // empty: null
+    std::string_view to;                         // "docx" or "odt"; empty (a text target): not written
+    std::string_view status;                     // "extracted", "skipped", "failed", ...
     const ExtractionFigures* figures = nullptr;  // none: the figures of no run
-    bool countConverted = false;  // "converted" is written
+    bool countConverted = false;                 // "converted" is written
     bool withSourceLength = false;
     std::u16string_view message;  // empty: null
 };

@@ -19,7 +19,7 @@ struct RescueCounts {
     std::int64_t recoveredUnits = 0;  // units recovered outside them, the heading left out
     std::int32_t documents = 1;       // documents told apart in the file, each under a heading of its own when several
     TransferNote transfer = TransferNote::None;
-    bool textFound = false;           // some region, or some text cell outside the regions, was found
+    bool textFound = false;  // some region, or some text cell outside the regions, was found
 };
 
 // The words the reports give for each kind of transfer found; empty for none.
