@@ -276,6 +276,25 @@ test('a part\'s CRC-32 joined from its pieces\' is the CRC-32 of the whole', () 
     }
 });
 
+test('a part handed on in stretches of any length: its whole pieces as the whole part gives them, the last kept back', () => {
+    const scheme = {pieceBytes: 1000, dictionaryBytes: 300};
+    const bytes = new Uint8Array(5000).map((_, i) => (i * 2654435761) >>> 24);
+    for (const [length, stretches] of [[5000, [5000]], [5000, [1000, 1000, 3000]], [4999, [1, 999, 1, 3998]],
+                                       [3001, [700, 700, 700, 901]], [999, [999]], [2000, [2000]]]) {
+        const pieces = [];
+        const stream = api.qandorPieceStream(scheme, piece => {
+            pieces.push({data: piece.data.slice(), dictionary: piece.dictionary.slice(), last: piece.last});
+            return Promise.resolve(piece);
+        });
+        let at = 0;
+        for (const size of stretches) stream.take(bytes.subarray(at, at += size));
+        assert.equal(at, length);
+        const whole = api.qandorPieces(scheme, bytes.subarray(0, length)).slice(0, -1);
+        assert.deepEqual(pieces, whole.map(({data, dictionary}) => ({data, dictionary, last: false})), `${stretches}`);
+        assert.equal(stream.started.length, whole.length);
+    }
+});
+
 test('a large .docx deflated in pieces: the command line\'s deflated bytes, a sound ZIP, a failed piece fails it', async t => {
     const source = join(dir, 'large.wps');
     execFileSync(process.env.QANDOR_MAKE_SAMPLE, ['--quiet', '--seed', '5', '--size', '4M', source]);
@@ -334,13 +353,17 @@ test('a large .docx deflated in pieces: the command line\'s deflated bytes, a so
             copies.push({data: piece.data.slice(), dictionary: piece.dictionary.slice(), last: piece.last});
             return Promise.resolve(api.qandorPieceDeflated(pako, piece));
         });
-        const made = qandorParts(engine, 'docx', 'large.wps', 'mn-Mong', stream.take);
+        const made = qandorParts(engine, 'docx', 'large.wps', 'mn-Mong', stream);
         qandorClose(engine);
         const main = made.find(part => part.name === 'word/document.xml');
-        assert.ok(main.streamed > scheme.pieceBytes && main.streamed <= main.bytes.length, `${main.streamed} bytes handed on`);
-        assert.ok(made.every(part => part === main || part.streamed === 0), 'only the main part is handed on');
+        const full = parts.find(part => part.name === 'word/document.xml').bytes;
+        assert.ok(main.streamed > scheme.pieceBytes && main.streamed <= full.length, `${main.streamed} bytes handed on`);
+        assert.ok(made.every(part => part === main || (part.streamed === 0 && part.offset === 0)), 'only the main part is handed on');
         assert.equal(stream.started.length, Math.min(throwsAt, Math.ceil(main.streamed / scheme.pieceBytes) - 1));
-        const whole = api.qandorPieces(scheme, main.bytes);
+        // Its bytes copied out from the last started piece's final 32 KiB on, the next one's dictionary.
+        assert.equal(main.offset, stream.started.length * scheme.pieceBytes - scheme.dictionaryBytes);
+        assert.ok(Buffer.from(main.bytes).equals(Buffer.from(full.subarray(main.offset))));
+        const whole = api.qandorPieces(scheme, full);
         copies.forEach((piece, n) => assert.deepEqual(piece, {data: whole[n].data, dictionary: whole[n].dictionary, last: false},
                                                       `piece ${n}`));
         const asked = [];
@@ -350,6 +373,11 @@ test('a large .docx deflated in pieces: the command line\'s deflated bytes, a so
         }, stream);
         assert.equal(asked.length + stream.started.length, whole.length, 'no piece deflated twice');
         assert.ok(Buffer.from(streamed).equals(Buffer.from(zip)), `the same package (a throw at piece ${throwsAt})`);
+        // Without the stream its pieces went through, the part's missing bytes are not deflated as zeros.
+        if (throwsAt === 1) {
+            await assert.rejects(qandorPackageInPieces(scheme, fflate, made, piece => Promise.resolve(api.qandorPieceDeflated(pako, piece))),
+                                 /word\/document.xml lacks bytes/);
+        }
     }
 });
 

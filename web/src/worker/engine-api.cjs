@@ -99,12 +99,17 @@ function qandorReport(engine, source, form) {
 // its heading in the page's `language` (a code of languages.js; traditional Mongolian
 // for any other): its parts in order, [{name, bytes, compress}], the bytes copied out.
 // Null when no document is held or memory ran out.
-// `made`, when given, gets the main part's bytes as the module makes them
-// (qandorPieceStream's take), and each part's `streamed` tells how many of them it got.
-function qandorParts(engine, kind, title, language = 'mn-Mong', made = null) {
-    const held = engine.documentParts(kind, title, language, made);
+// `stream`, when given (qandorPieceStream), gets the main part's bytes as the module
+// makes them, and that part's `streamed` tells how many it got; its bytes are then
+// copied out only from `offset` on (what the pieces not started want), the rest having
+// gone to the deflaters. Every other part has `streamed` and `offset` 0.
+function qandorParts(engine, kind, title, language = 'mn-Mong', stream = null) {
+    const held = engine.documentParts(kind, title, language, stream ? stream.take : null);
     if (!held) return null;
-    const parts = held.map(({name, bytes, compress, streamed}) => ({name, bytes: bytes.slice(), compress, streamed}));
+    const parts = held.map(({name, bytes, compress, streamed}) => {
+        const offset = stream && streamed > 0 ? stream.neededFrom(streamed) : 0;
+        return {name, bytes: bytes.slice(offset), compress, streamed, offset};
+    });
     engine.documentPartsRelease();  // the parts' memory back at once
     return parts;
 }
@@ -144,41 +149,57 @@ function qandorPieces({pieceBytes, dictionaryBytes}, bytes) {
     return pieces;
 }
 
-// The whole pieces of a part handed to `deflatePiece` (a piece -> a promise of its
-// bytes) while the part is still being made, so that they deflate meanwhile: `take` is
-// given each stretch of the part's bytes that follows the last (a view, copied here) and
-// hands on every piece that has bytes after it, which is then not the part's last.
-// `started` holds the promises of the pieces handed on, in order: the first pieces of
-// the part, as qandorPieces cuts it once it is whole. `take` never throws (the module
-// calls it in the middle of its work): a failure ends the handing on, and the pieces
-// not started are deflated once the part is whole.
+// The whole pieces of a part handed to `deflatePiece` (a piece -> a promise, as
+// qandorPackageInPieces asks) while the part is still being made, so that they deflate
+// meanwhile: `take` is given each stretch of the part's bytes that follows the last (a
+// view, copied here) and hands on every piece that has bytes after it, which is then
+// not the part's last. Each piece handed on lies in a buffer of its own, its dictionary
+// and then its data, which its deflater may take (transfer). `started` holds the
+// promises of the pieces handed on, in order: the first pieces of the part, as
+// qandorPieces cuts it once it is whole. `take` never throws (the module calls it in
+// the middle of its work): a failure ends the handing on, and the pieces not started
+// are deflated once the part is whole. `neededFrom(streamed)`: where in the part the
+// bytes that the pieces not started want begin, the module having handed on
+// `streamed` bytes (0 unless every piece started lies within them).
 function qandorPieceStream({pieceBytes, dictionaryBytes}, deflatePiece) {
     const started = [];
-    // The bytes from the next piece's dictionary on, and where the next piece begins in them.
-    let held = new Uint8Array(0);
-    let next = 0;
+    // The next piece's dictionary; the piece being filled behind it, and its bytes so far.
+    let dictionary = new Uint8Array(0);
+    let buffer = null;
+    let filled = 0;
     let failed = false;
+    function handOn() {
+        const data = buffer.subarray(dictionary.length);
+        const piece = {data, dictionary: buffer.subarray(0, dictionary.length), last: false};
+        dictionary = data.slice(Math.max(0, pieceBytes - dictionaryBytes));
+        buffer = null;
+        started.push(deflatePiece(piece));
+    }
     function take(stretch) {
         if (failed) return;
         try {
-            const joined = new Uint8Array(held.length + stretch.length);
-            joined.set(held);
-            joined.set(stretch, held.length);
-            held = joined;
-            while (held.length - next > pieceBytes) {
-                const dictionary = held.subarray(Math.max(0, next - dictionaryBytes), next);
-                started.push(deflatePiece({data: held.subarray(next, next + pieceBytes), dictionary, last: false}));
-                next += pieceBytes;
+            for (let at = 0; at < stretch.length;) {
+                if (buffer && filled === pieceBytes) handOn();
+                if (!buffer) {
+                    buffer = new Uint8Array(dictionary.length + pieceBytes);
+                    buffer.set(dictionary);
+                    filled = 0;
+                }
+                const count = Math.min(pieceBytes - filled, stretch.length - at);
+                buffer.set(stretch.subarray(at, at + count), dictionary.length + filled);
+                filled += count;
+                at += count;
             }
-            const keep = Math.min(next, dictionaryBytes);
-            held = held.subarray(next - keep);
-            next = keep;
         } catch {
             failed = true;
-            held = new Uint8Array(0);
+            buffer = null;
         }
     }
-    return {take, started};
+    function neededFrom(streamed) {
+        const startedBytes = started.length * pieceBytes;
+        return started.length && startedBytes < streamed ? startedBytes - Math.min(startedBytes, dictionaryBytes) : 0;
+    }
+    return {take, started, neededFrom};
 }
 
 // One piece deflated by pako as zlib deflates it (pako is a port of zlib): raw, at the
@@ -251,7 +272,12 @@ function qandorPieceDeflated(pako, piece) {
 // stored part (fflate's streaming Zip gives every entry a data descriptor, which readers
 // that stream a ZIP refuse on a stored entry: the .odt's mimetype).
 function qandorPacksInPieces(scheme, parts) {
-    return parts.every(part => part.compress) && parts.some(part => part.bytes.length > scheme.pieceBytes);
+    return parts.every(part => part.compress) && parts.some(part => partLength(part) > scheme.pieceBytes);
+}
+
+// A part's length: its bytes, and those before them that it holds no more (`offset`).
+function partLength(part) {
+    return (part.offset || 0) + part.bytes.length;
 }
 
 // The parts as a ZIP package by fflate's streaming Zip, each part's deflated bytes given
@@ -261,8 +287,8 @@ function qandorPacksInPieces(scheme, parts) {
 // CRC-32 joined from theirs; a small part deflated here as qandorPackage does, fflate
 // reckoning its CRC-32.
 // `stream`, when given, is the qandorPieceStream that the parts' main part (the one
-// `streamed` into it) went through while it was made: its pieces already started are
-// not asked again.
+// `streamed` into it) went through while it was made (qandorParts): its pieces already
+// started are not asked again, and the part may hold only the bytes after them.
 async function qandorPackageInPieces(scheme, fflate, parts, deflatePiece, stream = null) {
     const chunks = [];
     let failure = null;
@@ -270,15 +296,34 @@ async function qandorPackageInPieces(scheme, fflate, parts, deflatePiece, stream
         if (error) failure = failure || error;
         else chunks.push(chunk);
     });
-    const large = parts.map(part => part.bytes.length > scheme.pieceBytes);
+    const large = parts.map(part => partLength(part) > scheme.pieceBytes);
     // The started pieces lie within the bytes the module handed on (each has bytes after it).
     const streamedPart = parts.findIndex(part => part.streamed > 0);
     const started = stream ? stream.started : [];
     const taken = streamedPart >= 0 && large[streamedPart] &&
                   started.length * scheme.pieceBytes < parts[streamedPart].streamed ? started : [];
     if (taken !== started) for (const deflated of started) deflated.catch(() => {});
-    const pending = parts.map((part, k) => large[k] ? qandorPieces(scheme, part.bytes).map((piece, n) =>
-        ({piece, deflated: k === streamedPart && n < taken.length ? taken[n] : deflatePiece(piece)})) : null);
+    const lacking = parts.find((part, k) => (part.offset || 0) !== (k === streamedPart && stream ? stream.neededFrom(part.streamed) : 0));
+    if (lacking) throw new Error(`${lacking.name} lacks bytes that no piece started holds`);
+    // Each piece's length, and its bytes or the promise of its deflate started meanwhile.
+    const pending = parts.map((part, k) => {
+        if (!large[k]) return null;
+        const offset = part.offset || 0;
+        const length = partLength(part);
+        const pieces = [];
+        for (let at = 0, n = 0; at < length; at += scheme.pieceBytes, n++) {
+            const end = Math.min(at + scheme.pieceBytes, length);
+            const last = end === length;
+            if (k === streamedPart && n < taken.length) {
+                pieces.push({length: end - at, last, deflated: taken[n]});
+                continue;
+            }
+            const piece = {data: part.bytes.subarray(at - offset, end - offset),
+                           dictionary: part.bytes.subarray(Math.max(0, at - scheme.dictionaryBytes) - offset, at - offset), last};
+            pieces.push({length: end - at, last, deflated: deflatePiece(piece)});
+        }
+        return pieces;
+    });
     try {
         for (const [k, part] of parts.entries()) {
             const entry = new fflate.ZipPassThrough(part.name);
@@ -295,13 +340,13 @@ async function qandorPackageInPieces(scheme, fflate, parts, deflatePiece, stream
             }
             // What entry.push does, but for the CRC-32, which the pieces bring.
             let crc = 0;
-            for (const {piece, deflated: done} of pending[k]) {
+            for (const {length, last, deflated: done} of pending[k]) {
                 const result = await done;
                 deflated = result.bytes;
-                crc = qandorCrc32Combine(crc, result.crc, piece.data.length);
-                entry.size += piece.data.length;
-                if (piece.last) entry.crc = crc;
-                entry.process(piece.data, piece.last);
+                crc = qandorCrc32Combine(crc, result.crc, length);
+                entry.size += length;
+                if (last) entry.crc = crc;
+                entry.process(null, last);
             }
         }
         zip.end();

@@ -128,15 +128,16 @@ function deflatersFailed(error) {
 }
 
 // A piece posted to one of `ports` at once (also from inside the module's work, which
-// does not give the event loop a turn): a promise of its {bytes, crc}.
-function deflateOn(ports, piece) {
+// does not give the event loop a turn): a promise of its {bytes, crc}. A piece whose
+// buffer is its own (`owned`, qandorPieceStream's) goes with it; another is copied.
+function deflateOn(ports, piece, owned = false) {
     const id = nextPiece++;
-    const data = piece.data.slice();
-    const dictionary = piece.dictionary.slice();
+    const data = owned ? piece.data : piece.data.slice();
+    const dictionary = owned ? piece.dictionary : piece.dictionary.slice();
+    const buffers = owned ? [data.buffer] : [data.buffer, dictionary.buffer];
     return new Promise(resolve => {
         piecesDue.set(id, resolve);
-        ports[id % ports.length].postMessage({piece: id, data, dictionary, last: piece.last},
-                                             [data.buffer, dictionary.buffer]);
+        ports[id % ports.length].postMessage({piece: id, data, dictionary, last: piece.last}, buffers);
     }).then(({bytes, crc, error}) => {
         if (!bytes) throw new Error(error);
         return {bytes, crc};
@@ -168,8 +169,8 @@ function packageParts(module, parts, stream = null) {
 // A .docx's parts, its main part's pieces handed to the deflaters while it is made.
 async function docxStreamed(module, name, language) {
     const ports = await deflaters();
-    const stream = qandorPieceStream(qandorDeflateScheme(module), piece => deflateOn(ports, piece));
-    const parts = qandorParts(module, 'docx', name, language, stream.take);
+    const stream = qandorPieceStream(qandorDeflateScheme(module), piece => deflateOn(ports, piece, true));
+    const parts = qandorParts(module, 'docx', name, language, stream);
     if (!parts) {
         for (const deflated of stream.started) deflated.catch(() => {});
         return null;
