@@ -89,10 +89,11 @@ async function readIntoModule(module, file, onRead) {
 }
 
 // The deflaters: up to 8, one core left to the engine worker (more than the command
-// line's 4 threads, which deflate while the XML is still being built: here the parts are
-// built first; on 15 cores 8 gave the 64 MiB sample's .docx about 6 % sooner than 4),
-// asked of the page when the first large part comes (channels to them, `ports`) and
-// kept; the page ends them with this worker.
+// line's 4 threads: pako takes 30 to 130 ms for a piece; on 15 cores 8 gave the 64 MiB
+// sample's .docx about 6 % sooner than 4 when the parts were all made before the first
+// piece was deflated), asked of the page when a document that may have a large part
+// comes, or its first large part (channels to them, `ports`), and kept; the page ends
+// them with this worker.
 const QANDOR_MOST_DEFLATERS = 8;
 let deflatersPromise = null;
 let nextPiece = 0;
