@@ -33,7 +33,7 @@
 //       "source": `source`, "target": null, "status": "extracted", "converted" and
 //       "sourceLength" always; "replaced" and "converted" count what that form wrote.
 //       "null" when no document is held or out of memory.
-//   documentParts(kind, title, language) -> [{name, bytes, compress}] | null
+//   documentParts(kind, title, language, madeSoFar) -> [{name, bytes, compress, streamed}] | null
 //       The held document as an editable document, `kind` "docx" or "odt": the parts of
 //       its package in the order they are to be stored (qandor/document_parts.h), each
 //       its name, its bytes (a view of the module's memory) and whether it is to be
@@ -42,7 +42,11 @@
 //       `language` ("mn-Mong", "mn-Cyrl", "zh-CN"; traditional Mongolian for any other).
 //       Null when no document is held, for an unknown kind, or out of memory. The bytes
 //       are valid until documentPartsRelease, documentParts, documentOpen or
-//       documentClose.
+//       documentClose. `madeSoFar`, a function or null: given the main part's bytes
+//       while they are made (PieceGate::madeSoFar), a Uint8Array view of each stretch
+//       that follows the last, valid only during the call (the part still grows); it
+//       must not throw. Each part's `streamed` tells how many of its first bytes went to
+//       it (0 but for the main part).
 //   documentPartsRelease()
 //       Frees the parts.
 //   documentClose()
@@ -65,6 +69,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -214,7 +219,7 @@ std::string HeldReport(const std::string& source, Form form) {
     }
 }
 
-val HeldParts(const std::string& kind, const std::string& title, const std::string& language) {
+val HeldParts(const std::string& kind, const std::string& title, const std::string& language, val madeSoFar) {
     ReleaseParts();
     const std::optional<TargetKind> chosen = ParseTargetKind(kind);
     if (!held || !chosen || *chosen == TargetKind::Text) return val::null();
@@ -222,7 +227,13 @@ val HeldParts(const std::string& kind, const std::string& title, const std::stri
         const ExtractedDocument& document = held->document;
         const HeadingLanguage headings = ParseHeadingLanguage(language).value_or(HeadingLanguage::Mongolian);
         const DocumentProperties properties{Utf16FromLosslessUtf8(title), "Qandor", QANDOR_VERSION, headings};
-        heldParts = MakeDocument(*chosen, document.units, document.sections, properties);
+        PieceGate gate;
+        if (madeSoFar.typeOf().as<std::string>() == "function") {
+            gate.madeSoFar = [&madeSoFar](std::string_view bytes) {
+                madeSoFar(MemoryView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            };
+        }
+        heldParts = MakeDocument(*chosen, document.units, document.sections, properties, gate);
     } catch (const std::bad_alloc&) {
         ReleaseParts();
         return val::null();
@@ -233,6 +244,7 @@ val HeldParts(const std::string& kind, const std::string& title, const std::stri
         entry.set("name", part.name);
         entry.set("bytes", MemoryView(reinterpret_cast<const std::uint8_t*>(part.bytes.data()), part.bytes.size()));
         entry.set("compress", part.compress);
+        entry.set("streamed", part.name == heldParts.streamedPart ? static_cast<double>(heldParts.streamedBytes) : 0.0);
         parts.call<void>("push", entry);
     }
     return parts;

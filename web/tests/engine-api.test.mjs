@@ -260,6 +260,41 @@ test('pieces joined at byte boundaries: pako\'s sync flush makes one stream, ffl
     assert.equal(api.qandorPieces(api.qandorDeflateScheme(engine), new Uint8Array(0)).length, 1, 'an empty part: one last piece');
 });
 
+test('a part\'s CRC-32 joined from its pieces\' is the CRC-32 of the whole', () => {
+    assert.equal(api.qandorCrc32(Buffer.from('123456789')), 0xCBF43926, 'the check value');
+    assert.equal(api.qandorCrc32(new Uint8Array(0)), 0);
+    const bytes = new Uint8Array(70001).map((_, i) => (i * 2654435761) >>> 24);
+    const whole = api.qandorCrc32(bytes);
+    for (const cuts of [[0], [70001], [1], [35000, 35001], [65536, 65537, 69999], [10, 20000, 40000, 60000]]) {
+        let crc = 0;
+        let at = 0;
+        for (const end of [...cuts, bytes.length]) {
+            crc = api.qandorCrc32Combine(crc, api.qandorCrc32(bytes.subarray(at, end)), end - at);
+            at = end;
+        }
+        assert.equal(crc, whole, `cut at ${cuts}`);
+    }
+});
+
+test('a part handed on in stretches of any length: its whole pieces as the whole part gives them, the last kept back', () => {
+    const scheme = {pieceBytes: 1000, dictionaryBytes: 300};
+    const bytes = new Uint8Array(5000).map((_, i) => (i * 2654435761) >>> 24);
+    for (const [length, stretches] of [[5000, [5000]], [5000, [1000, 1000, 3000]], [4999, [1, 999, 1, 3998]],
+                                       [3001, [700, 700, 700, 901]], [999, [999]], [2000, [2000]]]) {
+        const pieces = [];
+        const stream = api.qandorPieceStream(scheme, piece => {
+            pieces.push({data: piece.data.slice(), dictionary: piece.dictionary.slice(), last: piece.last});
+            return Promise.resolve(piece);
+        });
+        let at = 0;
+        for (const size of stretches) stream.take(bytes.subarray(at, at += size));
+        assert.equal(at, length);
+        const whole = api.qandorPieces(scheme, bytes.subarray(0, length)).slice(0, -1);
+        assert.deepEqual(pieces, whole.map(({data, dictionary}) => ({data, dictionary, last: false})), `${stretches}`);
+        assert.equal(stream.started.length, whole.length);
+    }
+});
+
 test('a large .docx deflated in pieces: the command line\'s deflated bytes, a sound ZIP, a failed piece fails it', async t => {
     const source = join(dir, 'large.wps');
     execFileSync(process.env.QANDOR_MAKE_SAMPLE, ['--quiet', '--seed', '5', '--size', '4M', source]);
@@ -274,7 +309,7 @@ test('a large .docx deflated in pieces: the command line\'s deflated bytes, a so
     const asked = [];
     const zip = await qandorPackageInPieces(scheme, fflate, parts, piece => new Promise(resolve => {
         asked.push(piece);
-        setTimeout(() => resolve(qandorDeflatePiece(pako, piece)), 40 - asked.length * 5);
+        setTimeout(() => resolve(api.qandorPieceDeflated(pako, piece)), 40 - asked.length * 5);
     }));
     assert.ok(asked.length >= 3, `${asked.length} pieces`);
     const unzipped = unzipSync(zip);
@@ -304,7 +339,46 @@ test('a large .docx deflated in pieces: the command line\'s deflated bytes, a so
     }
     // One piece that fails fails the package.
     await assert.rejects(qandorPackageInPieces(scheme, fflate, parts, piece => piece.dictionary.length && piece.last
-        ? Promise.reject(new Error('no memory')) : Promise.resolve(qandorDeflatePiece(pako, piece))), /no memory/);
+        ? Promise.reject(new Error('no memory')) : Promise.resolve(api.qandorPieceDeflated(pako, piece))), /no memory/);
+
+    // The main part's pieces handed on while the module makes it: the pieces it starts
+    // are those of the whole part, and the package is the same to the byte. A stream
+    // whose deflater throws (at its second piece) stops handing on without failing the
+    // module's work; the pieces not started are deflated once the part is whole.
+    for (const throwsAt of [Infinity, 1]) {
+        assert.equal(qandorOpen(engine, readFileSync(source), 'rescue'), api.QANDOR_OPENED);
+        const copies = [];
+        const stream = api.qandorPieceStream(scheme, piece => {
+            if (copies.length === throwsAt) throw new Error('no memory');
+            copies.push({data: piece.data.slice(), dictionary: piece.dictionary.slice(), last: piece.last});
+            return Promise.resolve(api.qandorPieceDeflated(pako, piece));
+        });
+        const made = qandorParts(engine, 'docx', 'large.wps', 'mn-Mong', stream);
+        qandorClose(engine);
+        const main = made.find(part => part.name === 'word/document.xml');
+        const full = parts.find(part => part.name === 'word/document.xml').bytes;
+        assert.ok(main.streamed > scheme.pieceBytes && main.streamed <= full.length, `${main.streamed} bytes handed on`);
+        assert.ok(made.every(part => part === main || (part.streamed === 0 && part.offset === 0)), 'only the main part is handed on');
+        assert.equal(stream.started.length, Math.min(throwsAt, Math.ceil(main.streamed / scheme.pieceBytes) - 1));
+        // Its bytes copied out from the last started piece's final 32 KiB on, the next one's dictionary.
+        assert.equal(main.offset, stream.started.length * scheme.pieceBytes - scheme.dictionaryBytes);
+        assert.ok(Buffer.from(main.bytes).equals(Buffer.from(full.subarray(main.offset))));
+        const whole = api.qandorPieces(scheme, full);
+        copies.forEach((piece, n) => assert.deepEqual(piece, {data: whole[n].data, dictionary: whole[n].dictionary, last: false},
+                                                      `piece ${n}`));
+        const asked = [];
+        const streamed = await qandorPackageInPieces(scheme, fflate, made, piece => {
+            asked.push(piece);
+            return Promise.resolve(api.qandorPieceDeflated(pako, piece));
+        }, stream);
+        assert.equal(asked.length + stream.started.length, whole.length, 'no piece deflated twice');
+        assert.ok(Buffer.from(streamed).equals(Buffer.from(zip)), `the same package (a throw at piece ${throwsAt})`);
+        // Without the stream its pieces went through, the part's missing bytes are not deflated as zeros.
+        if (throwsAt === 1) {
+            await assert.rejects(qandorPackageInPieces(scheme, fflate, made, piece => Promise.resolve(api.qandorPieceDeflated(pako, piece))),
+                                 /word\/document.xml lacks bytes/);
+        }
+    }
 });
 
 test('the conversion of the text on show: the command line\'s --unicode text, whole or a page at a time', () => {

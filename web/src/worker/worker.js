@@ -10,7 +10,7 @@ import * as fflate from 'fflate';
 import * as pako from 'pako';
 import {qandorOpenAt, qandorSource, qandorOpenSource, qandorUnits, qandorTarget, qandorOutput, qandorReport,
         qandorParts, qandorClose, qandorConvert, qandorPackage, qandorDeflateScheme, qandorPacksInPieces, qandorPackageInPieces,
-        qandorDeflatePiece, QANDOR_OPENED, QANDOR_OUT_OF_MEMORY} from './engine-api.cjs';
+        qandorPieceDeflated, qandorPieceStream, QANDOR_OPENED, QANDOR_OUT_OF_MEMORY} from './engine-api.cjs';
 import {foldForFind} from '../shared/find-text.js';
 import {TEXT_KIND, kindOf} from '../shared/download-kinds.js';
 import {DEFLATER_NAME, fromWorker, handlePageMessages} from '../shared/protocol.js';
@@ -89,10 +89,11 @@ async function readIntoModule(module, file, onRead) {
 }
 
 // The deflaters: up to 8, one core left to the engine worker (more than the command
-// line's 4 threads, which deflate while the XML is still being built: here the parts are
-// built first; on 15 cores 8 gave the 64 MiB sample's .docx about 6 % sooner than 4),
-// asked of the page when the first large part comes (channels to them, `ports`) and
-// kept; the page ends them with this worker.
+// line's 4 threads: pako takes 30 to 130 ms for a piece; on 15 cores 8 gave the 64 MiB
+// sample's .docx about 6 % sooner than 4 when the parts were all made before the first
+// piece was deflated), asked of the page when a document that may have a large part
+// comes, or its first large part (channels to them, `ports`), and kept; the page ends
+// them with this worker.
 const QANDOR_MOST_DEFLATERS = 8;
 let deflatersPromise = null;
 let nextPiece = 0;
@@ -111,10 +112,10 @@ let deflatersArrived = null;
 function takeDeflaters(ports) {
     for (const port of ports) {
         port.onmessage = event => {
-            const {piece, bytes, error} = event.data;
+            const {piece, bytes, crc, error} = event.data;
             const due = piecesDue.get(piece);
             piecesDue.delete(piece);
-            if (due) due(bytes ? {bytes} : {error});
+            if (due) due(bytes ? {bytes, crc} : {error});
         };
     }
     deflatersArrived(ports);
@@ -127,26 +128,55 @@ function deflatersFailed(error) {
     deflatersPromise = null;
 }
 
-// A piece deflated on a deflater, in turn.
-async function deflateElsewhere(piece) {
-    const ports = await deflaters();
+// A piece posted to one of `ports` at once (also from inside the module's work, which
+// does not give the event loop a turn): a promise of its {bytes, crc}. A piece whose
+// buffer is its own (`owned`, qandorPieceStream's) goes with it; another is copied.
+function deflateOn(ports, piece, owned = false) {
     const id = nextPiece++;
-    const data = piece.data.slice();
-    const dictionary = piece.dictionary.slice();
-    const {bytes, error} = await new Promise(resolve => {
+    const data = owned ? piece.data : piece.data.slice();
+    const dictionary = owned ? piece.dictionary : piece.dictionary.slice();
+    const buffers = owned ? [data.buffer] : [data.buffer, dictionary.buffer];
+    return new Promise(resolve => {
         piecesDue.set(id, resolve);
-        ports[id % ports.length].postMessage({piece: id, data, dictionary, last: piece.last},
-                                             [data.buffer, dictionary.buffer]);
+        ports[id % ports.length].postMessage({piece: id, data, dictionary, last: piece.last}, buffers);
+    }).then(({bytes, crc, error}) => {
+        if (!bytes) throw new Error(error);
+        return {bytes, crc};
     });
-    if (!bytes) throw new Error(error);
-    return bytes;
 }
 
-// An editable document's parts as a ZIP: a large one deflated in pieces on the deflaters.
-function packageParts(module, parts) {
+// A piece deflated on a deflater, in turn.
+async function deflateElsewhere(piece) {
+    return deflateOn(await deflaters(), piece);
+}
+
+// Whether a document's .docx may have a main part longer than a piece: then the
+// deflaters are asked for before its parts are made, so that the pieces go to them as
+// the module makes them (the part holds more than a byte for each unit, but for the
+// tool's banners left out). A smaller one whose part still grows past a piece is
+// deflated in pieces once made.
+function mayStreamPieces(module, units) {
+    return units.length > qandorDeflateScheme(module).pieceBytes / 2;
+}
+
+// An editable document's parts as a ZIP: a large one deflated in pieces on the deflaters,
+// those of `stream` (qandorPieceStream) started while the parts were made.
+function packageParts(module, parts, stream = null) {
     const scheme = qandorDeflateScheme(module);
-    return qandorPacksInPieces(scheme, parts) ? qandorPackageInPieces(scheme, fflate, parts, deflateElsewhere)
+    return qandorPacksInPieces(scheme, parts) ? qandorPackageInPieces(scheme, fflate, parts, deflateElsewhere, stream)
                                               : qandorPackage(fflate, parts);
+}
+
+// A .docx's parts, its main part's pieces handed to the deflaters while it is made.
+async function docxStreamed(module, name, language) {
+    const ports = await deflaters();
+    const stream = qandorPieceStream(qandorDeflateScheme(module), piece => deflateOn(ports, piece, true));
+    const parts = qandorParts(module, 'docx', name, language, stream);
+    if (!parts) {
+        for (const deflated of stream.started) deflated.catch(() => {});
+        return null;
+    }
+    return packageParts(module, parts, stream);
 }
 
 // One download of the held document: {bytes, report}, bytes null when memory ran out.
@@ -155,6 +185,9 @@ async function writePart(module, key, name, language) {
     if (how.form) {
         const bytes = qandorOutput(module, how.form);
         return {bytes, report: bytes ? qandorReport(module, name, how.form) : null};
+    }
+    if (how.document === 'docx' && mayStreamPieces(module, qandorUnits(module))) {
+        return {bytes: await docxStreamed(module, name, language), report: null};
     }
     const parts = qandorParts(module, how.document, name, language);
     return {bytes: parts ? await packageParts(module, parts) : null, report: null};
@@ -193,6 +226,8 @@ async function rescue(message) {
                                                     : fromWorker('failed', {id, error: `unknown mode '${mode}'`}));
         return;
     }
+    // The deflaters a .docx will want, asked for while the text is written.
+    if (later.includes('docx') && mayStreamPieces(module, qandorUnits(module))) deflaters();
     try {
         // The text first: its pages and the first one converted to Unicode Mongolian,
         // with the reports that decide what the card says; the target's bytes follow.
@@ -245,13 +280,13 @@ function findPage(module, query, from, step) {
 }
 
 // A deflater's work: each piece that comes on a channel from the engine worker,
-// deflated and sent back on it.
+// deflated and sent back on it with its CRC-32.
 function deflatePiecesFrom(port) {
     port.onmessage = event => {
         const {piece, data, dictionary, last} = event.data;
         try {
-            const bytes = qandorDeflatePiece(pako, {data, dictionary, last});
-            port.postMessage({piece, bytes}, [bytes.buffer]);
+            const {bytes, crc} = qandorPieceDeflated(pako, {data, dictionary, last});
+            port.postMessage({piece, bytes, crc}, [bytes.buffer]);
         } catch (error) {
             port.postMessage({piece, bytes: null, error: String(error && error.message || error)});
         }
