@@ -58,6 +58,10 @@ std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // later call reaches the walk's folders below that same folder, whatever is put at its
 // path meanwhile. One that is gone (nothing below it is found any more: removed, and
 // perhaps made again) is opened anew by its path. Unheld, each call opens it by its path.
+// The walk's folders below them are held as well, once reached without a link: the
+// later documents of a folder are read and written in the folder the first one was,
+// without its path walked again; one in which a name is no longer found (removed) is
+// reached anew.
 class HeldRoots {
 public:
     HeldRoots() = default;
@@ -83,6 +87,8 @@ public:
         if (held != roots_.end()) {
             ::close(held->fd);
             held->fd = fd;
+            for (Below& below : below_) below.gone = below.gone || below.root == path;
+            DropUnused();
             return fd;
         }
         // A batch has a few: its folder PATHs and --out. The oldest goes first.
@@ -96,20 +102,78 @@ public:
     void Forget() {
         for (const Root& root : roots_) ::close(root.fd);
         roots_.clear();
+        for (Below& below : below_) below.gone = true;
+        DropUnused();
+    }
+
+    // A held folder `below` the root `root` (that root's path), for the caller to use and
+    // then give back (GiveBack); -1 where none is held.
+    int TakeBelow(const std::string& root, const std::string& below) {
+        for (Below& held : below_) {
+            if (!held.gone && held.root == root && held.below == below) {
+                ++held.users;
+                return held.fd;
+            }
+        }
+        return -1;
+    }
+    // Holds `fd`, the folder `below` the root `root` that the caller just reached and
+    // uses (it gives it back, GiveBack). False where none is held (the caller closes it).
+    bool KeepBelow(const std::string& root, const std::string& below, int fd) {
+        if (holders_ == 0) return false;
+        below_.push_back({root, below, fd, 1, false});
+        // A walk goes folder by folder: the least recently reached of those not in use goes.
+        std::size_t unused = 0;
+        for (const Below& held : below_) unused += held.users == 0 ? 1 : 0;
+        if (unused > kMostBelow) {
+            const auto oldest = std::find_if(below_.begin(), below_.end(), [](const Below& b) { return b.users == 0; });
+            ::close(oldest->fd);
+            below_.erase(oldest);
+        }
+        return true;
+    }
+    void GiveBack(int fd) {
+        for (Below& held : below_) {
+            if (held.fd == fd && held.users > 0) {
+                --held.users;
+                break;
+            }
+        }
+        DropUnused();
+    }
+    // The held folder `fd` no longer holds its names (it was removed): it is not taken again.
+    void Forsake(int fd) {
+        for (Below& held : below_) held.gone = held.gone || held.fd == fd;
     }
 
 private:
+    void DropUnused() {
+        std::erase_if(below_, [](const Below& held) {
+            if (!held.gone || held.users > 0) return false;
+            ::close(held.fd);
+            return true;
+        });
+    }
+
 #ifdef O_PATH
     static constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
     static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
     static constexpr std::size_t kMostHeld = 4;
+    static constexpr std::size_t kMostBelow = 8;
     struct Root {
         std::string path;
         int fd;
     };
+    struct Below {
+        std::string root, below;
+        int fd;
+        int users;  // the LinkFreePath objects using it now
+        bool gone;  // not taken again; closed once unused
+    };
     std::vector<Root> roots_;
+    std::vector<Below> below_;
     int holders_ = 0;
 };
 
@@ -128,29 +192,37 @@ class LinkFreePath {
 public:
     LinkFreePath(const std::u16string& path, std::size_t linkFreeFrom) : name_(NativeBytes(path)) {
 #ifdef O_PATH
-        const Parts parts = Split(path, linkFreeFrom, &name_);
+        Parts parts = Split(path, linkFreeFrom, &name_);
         if (!parts.pinned) return;
-        for (const bool anew : {false, true}) {
+        root_ = std::move(parts.root);
+        below_ = std::move(parts.below);
+        if (below_.empty()) {  // no folder below: the root itself, as HeldRoots gives it
             bool owned = false;
-            const int rootFolder = Roots().Folder(parts.root, anew, owned);
-            if (rootFolder < 0) {
-                error_ = errno;
-                return;
-            }
-            if (parts.below.empty()) {  // no folder below
-                if (owned) ::close(rootFolder);
-                return;
-            }
-            error_ = 0;
-            folder_ = Reach(rootFolder, parts.below, error_);
-            if (owned) ::close(rootFolder);
-            if (folder_ >= 0 || error_ != ENOENT || owned) break;
+            const int rootFolder = Roots().Folder(root_, false, owned);
+            if (rootFolder < 0) error_ = errno;
+            if (owned && rootFolder >= 0) ::close(rootFolder);
+            return;
         }
+        ReachFolder(true);
         if (folder_ < 0) return;
-        at_ = folder_;
-        name_ = parts.name.empty() ? "." : parts.name;  // "folder/" names the folder itself
+        name_ = parts.name.empty() ? "." : std::move(parts.name);  // "folder/" names the folder itself
 #else
         (void)linkFreeFrom;
+#endif
+    }
+
+    // Where the folder was one held from an earlier call and a name was not found in
+    // it (it may have been removed, and made again): reaches it anew by its path and
+    // says so, for the caller to look once more. False otherwise.
+    bool ReachAgain() {
+#ifdef O_PATH
+        if (!fromEarlier_) return false;
+        Roots().Forsake(folder_);
+        LetFolderGo();
+        ReachFolder(false);
+        return true;
+#else
+        return false;
 #endif
     }
 
@@ -162,6 +234,18 @@ public:
     static std::optional<OpenResult> OpenInOneCall(const std::u16string& path, std::size_t linkFreeFrom, int flags) {
         const Parts parts = Split(path, linkFreeFrom);
         if (!parts.pinned || parts.below.empty() || parts.name.empty()) return std::nullopt;
+        // A folder held from an earlier call: the name in it, which the flags never follow.
+        if (const int held = Roots().TakeBelow(parts.root, parts.below); held >= 0) {
+            int fd;
+            do {
+                fd = ::openat(held, parts.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+            } while (fd < 0 && errno == EINTR);
+            const int error = errno;
+            if (fd < 0 && error == ENOENT) Roots().Forsake(held);  // removed: reached anew below
+            Roots().GiveBack(held);
+            if (fd >= 0) return OpenResult{fd, {}};
+            if (error != ENOENT) return OpenResult{-1, FileError(error)};
+        }
         const std::string below = parts.below + "/" + parts.name;
         for (const bool anew : {false, true}) {
             bool owned = false;
@@ -186,9 +270,7 @@ public:
 #endif
     LinkFreePath(const LinkFreePath&) = delete;
     LinkFreePath& operator=(const LinkFreePath&) = delete;
-    ~LinkFreePath() {
-        if (folder_ >= 0) ::close(folder_);
-    }
+    ~LinkFreePath() { LetFolderGo(); }
     // The folder the name is taken in (AT_FDCWD: the path as it is) and the name there.
     int at() const { return at_; }
     const char* name() const { return name_.c_str(); }
@@ -231,6 +313,47 @@ private:
     }
 
 #ifdef O_PATH
+    // Reaches the folder below the root (root_, below_), or takes it from those held
+    // (`mayTakeHeld`); on failure folder_ is -1 and error_ says why.
+    void ReachFolder(bool mayTakeHeld) {
+        error_ = 0;
+        if (mayTakeHeld) {
+            folder_ = Roots().TakeBelow(root_, below_);
+            if (folder_ >= 0) {
+                held_ = fromEarlier_ = true;
+                at_ = folder_;
+                return;
+            }
+        }
+        for (const bool anew : {false, true}) {
+            bool owned = false;
+            const int rootFolder = Roots().Folder(root_, anew, owned);
+            if (rootFolder < 0) {
+                error_ = errno;
+                return;
+            }
+            error_ = 0;
+            folder_ = Reach(rootFolder, below_, error_);
+            if (owned) ::close(rootFolder);
+            if (folder_ >= 0 || error_ != ENOENT || owned) break;
+        }
+        if (folder_ < 0) return;
+        held_ = Roots().KeepBelow(root_, below_, folder_);
+        at_ = folder_;
+    }
+    void LetFolderGo() {
+        if (folder_ >= 0) {
+            if (held_) {
+                Roots().GiveBack(folder_);
+            } else {
+                ::close(folder_);
+            }
+        }
+        folder_ = -1;
+        at_ = AT_FDCWD;
+        held_ = fromEarlier_ = false;
+    }
+
     // The folder `below` the folder `from` (not closed here), reached without a link: a
     // link on the way fails with ELOOP. -1 with `error` set where it cannot be reached.
     static int Reach(int from, const std::string& below, int& error) {
@@ -272,7 +395,10 @@ private:
 #endif
 
     std::string name_;
+    std::string root_, below_;  // where the path is pinned: the root's path, the folders below it
     int folder_ = -1;
+    bool held_ = false;         // folder_ is one of HeldRoots' (given back, not closed)
+    bool fromEarlier_ = false;  // and was held from an earlier call
     int at_ = AT_FDCWD;
     int error_ = 0;
 };
@@ -423,8 +549,12 @@ StandingFile OpenStanding(const std::u16string& target, std::size_t linkFreeFrom
     StandingFile file;
 #ifdef O_PATH
     if (target.empty() || !IsOpenable(target)) return file;
-    const LinkFreePath reached(target, linkFreeFrom);
-    const int fd = reached.error() != 0 ? -1 : ::openat(reached.at(), reached.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    LinkFreePath reached(target, linkFreeFrom);
+    const auto look = [&] {
+        return reached.error() != 0 ? -1 : ::openat(reached.at(), reached.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    };
+    int fd = look();
+    if (fd < 0 && errno == ENOENT && reached.ReachAgain()) fd = look();
     if (fd < 0) return file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
         ::close(fd);
@@ -591,7 +721,7 @@ std::optional<FileIdentity> TakeOverStanding(std::intptr_t handle, const std::u1
 
 Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link, std::size_t linkFreeFrom) {
     if (!IsOpenable(path)) return FileError(ENOENT);
-    const LinkFreePath reached(path, linkFreeFrom);
+    LinkFreePath reached(path, linkFreeFrom);
     if (reached.error() != 0) return FileError(reached.error());
     const int noFollow = link == SourceLink::Refuse ? O_NOFOLLOW : 0;
     // What the name stands for is looked at before anything is opened. A name that may
@@ -604,7 +734,10 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link,
     int looked = -1;
 #ifdef O_PATH
     if (link == SourceLink::Follow) {
-        const OpenResult opened = OpenRetrying(reached, O_PATH);
+        OpenResult opened = OpenRetrying(reached, O_PATH);
+        if (opened.fd < 0 && opened.error.kind() == FileError::Kind::NotFound && reached.ReachAgain()) {
+            opened = OpenRetrying(reached, O_PATH);
+        }
         if (opened.fd < 0) return opened.error;
         looked = opened.fd;
         if (::fstat(looked, &status) != 0) {
@@ -615,9 +748,16 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link,
     }
 #endif
     if (looked < 0) {
-        if (::fstatat(reached.at(), reached.name(), &status, noFollow ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-            return FileError(errno);
+        const auto lookAt = [&] {
+            return ::fstatat(reached.at(), reached.name(), &status, noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0 ? 0
+                                                                                                             : errno;
+        };
+        int error = lookAt();
+        if (error == ENOENT && reached.ReachAgain()) {
+            if (reached.error() != 0) return FileError(reached.error());
+            error = lookAt();
         }
+        if (error != 0) return FileError(error);
     }
     FileError refused;
     if (S_ISLNK(status.st_mode))
@@ -727,19 +867,30 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
                       std::size_t linkFreeFrom) {
     if (!IsOpenable(to)) return FileError(ENOENT);
     // The new file stands beside its target: one folder, reached once for both names.
-    const LinkFreePath toReached(to, linkFreeFrom);
+    LinkFreePath toReached(to, linkFreeFrom);
     if (toReached.error() != 0) return FileError(toReached.error());
     const bool beside = std::u16string_view(from).substr(0, from.rfind(u'/') + 1) ==
                         std::u16string_view(to).substr(0, to.rfind(u'/') + 1);
     const std::string fromPath = beside ? toReached.Beside(from) : NativeBytes(from);
-    const LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
+    LinkFreePath fromReached(beside ? u"" : from, linkFreeFrom);
     if (fromReached.error() != 0) return FileError(fromReached.error());
-    const int fromAt = beside ? toReached.at() : fromReached.at();
-    const char* const fromBytes = beside ? fromPath.c_str() : fromReached.name();
-    const int toAt = toReached.at();
-    const char* const toBytes = toReached.name();
-    const int error = replace == Replace::Existing ? (::renameat(fromAt, fromBytes, toAt, toBytes) == 0 ? 0 : errno)
-                                                   : RenameNoReplace(fromAt, fromBytes, toAt, toBytes);
+    const auto rename = [&] {
+        const int fromAt = beside ? toReached.at() : fromReached.at();
+        const char* const fromBytes = beside ? fromPath.c_str() : fromReached.name();
+        const int toAt = toReached.at();
+        const char* const toBytes = toReached.name();
+        return replace == Replace::Existing ? (::renameat(fromAt, fromBytes, toAt, toBytes) == 0 ? 0 : errno)
+                                            : RenameNoReplace(fromAt, fromBytes, toAt, toBytes);
+    };
+    int error = rename();
+    if (error == ENOENT) {
+        const bool again = toReached.ReachAgain();
+        if (fromReached.ReachAgain() || again) {
+            if (toReached.error() != 0) return FileError(toReached.error());
+            if (fromReached.error() != 0) return FileError(fromReached.error());
+            error = rename();
+        }
+    }
     if (error != 0) return FileError(error);
     if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
     return {};

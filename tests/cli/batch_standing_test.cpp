@@ -611,10 +611,10 @@ TEST_F(BatchStanding, TheFileCallsReachAWalksFoldersWithoutALink) {
     }
 }
 
-// The folder PATH itself, once its first document is written, is the folder the batch
-// goes on in: swapped for a link to another folder between two documents, the second
-// is still read and written in the folder walked, never where the link leads. Removed
-// and made again, it is found again by its path.
+// The folder PATH itself, and each folder of the walk below it, once its first document
+// is written, is the folder the batch goes on in: swapped for a link to another folder
+// between two documents, the second is still read and written in the folder walked,
+// never where the link leads. Removed and made again, it is found again by its path.
 TEST_F(BatchStanding, TheWalkedFolderStaysTheOneWalked) {
     const WalkRootsHeld held;  // as a batch holds them
     fs::create_directories(dir / "private/sub");
@@ -659,4 +659,31 @@ TEST_F(BatchStanding, TheWalkedFolderStaysTheOneWalked) {
     WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
     EXPECT_EQ(ExtractPlannedFile(plan[1], settings).status, FileStatus::Extracted);
     EXPECT_EQ(FileNames(dir / "u/sub"), (std::vector<std::string>{"b.txt", "b.wps"}));
+
+    // The folder below it alone, between two documents: swapped for a link, the second
+    // goes on in the folder walked; removed and made again, in the new one.
+    for (const bool swapped : {true, false}) {
+        fs::remove_all(dir / "u");
+        fs::remove_all(dir / "moved");
+        fs::create_directories(dir / "u/sub");
+        WriteBytes(dir / "u/sub/a.wps", Fixture(kTextDocument));
+        WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
+        ASSERT_EQ(ExtractPlannedFile(plan[0], settings).status, FileStatus::Extracted) << swapped;
+        if (swapped) {
+            fs::rename(dir / "u/sub", dir / "moved");
+            fs::create_directory_symlink(dir / "private/sub", dir / "u/sub");
+        } else {
+            fs::remove_all(dir / "u/sub");
+            fs::create_directories(dir / "u/sub");
+            WriteBytes(dir / "u/sub/b.wps", Fixture(kTextDocument));
+        }
+        const FileResult second = ExtractPlannedFile(plan[1], settings);
+        EXPECT_EQ(second.status, FileStatus::Extracted) << swapped << LosslessUtf8FromUtf16(second.message);
+        EXPECT_EQ(FileNames(dir / "private/sub"), std::vector<std::string>{"b.wps"}) << swapped;
+        EXPECT_EQ(FileNames(swapped ? dir / "moved" : dir / "u/sub"),
+                  swapped ? (std::vector<std::string>{"a.txt", "a.wps", "b.txt", "b.wps"})
+                          : (std::vector<std::string>{"b.txt", "b.wps"}))
+            << swapped;
+        if (swapped) fs::remove(dir / "u/sub");
+    }
 }
