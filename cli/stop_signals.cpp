@@ -76,6 +76,10 @@ extern "C" void OnStopSignal(int signal) {
         stopSignal.store(signal, std::memory_order_relaxed);
         return;
     }
+    if (qandor::StopSignalsHeldBack()) {  // raised again once the new file's name is known
+        qandor::HoldBackStopSignal(signal);
+        return;
+    }
     if (const char* newFile = qandor::NewTargetBeingWritten()) ::unlink(newFile);
     for (std::sig_atomic_t i = 0; i < pendingCount; ++i) ::unlink(pendingFiles[i]);
     std::signal(signal, SIG_DFL);

@@ -2,11 +2,8 @@
 // read the source whole, rescue the document (ExtractDocument) and write it.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include <pthread.h>
-#include <signal.h>
-#endif
 #include <new>
 #include <span>
 #include <vector>
@@ -90,34 +87,9 @@ public:
     }
 };
 
-// Holds the stop signals back while a new file is made and until its name is published:
-// a second stop that came between the two would end the process before its handler
-// knew which file to remove. Released (and a held signal delivered) when it goes.
-class StopSignalsHeld {
-public:
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-    explicit StopSignalsHeld(bool hold) : held_(hold) {
-        if (!held_) return;
-        sigset_t stops;
-        sigemptyset(&stops);
-        sigaddset(&stops, SIGINT);
-        sigaddset(&stops, SIGTERM);
-        sigaddset(&stops, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &stops, &previous_);
-    }
-    ~StopSignalsHeld() {
-        if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-
-private:
-    bool held_;
-    sigset_t previous_{};
-#else
-    explicit StopSignalsHeld(bool) {}
-#endif
-    StopSignalsHeld(const StopSignalsHeld&) = delete;
-    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-};
+// StopSignalsHeld's hold, and a signal a handler left while it held (HoldBackStopSignal).
+std::atomic<int> stopsHeldBack{0};
+std::atomic<int> heldBackSignal{0};
 
 // The properties of an editable document: titled with the source's file name.
 DocumentProperties DocumentPropertiesFor(const ExtractionRequest& request, const JobOptions& options) {
@@ -166,6 +138,20 @@ void FlushFoldersOf(const std::vector<std::u16string>& targetPaths) { FlushFolde
 void RemoveNewTarget(const std::u16string& newTarget) { RemoveFile(newTarget); }
 
 const char* NewTargetBeingWritten() { return newTargetPublished != 0 ? newTargetNative : nullptr; }
+
+StopSignalsHeld::StopSignalsHeld(bool hold) : held_(hold) {
+    if (held_) stopsHeldBack.store(1);
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+    if (!held_) return;
+    stopsHeldBack.store(0);
+    if (const int signal = heldBackSignal.exchange(0); signal != 0) std::raise(signal);
+}
+
+bool StopSignalsHeldBack() { return stopsHeldBack.load() != 0; }
+
+void HoldBackStopSignal(int signal) { heldBackSignal.store(signal); }
 
 const char* SourceTooLarge::what() const noexcept {
     return "the source is too large: a document may be at most 1 GiB less one byte";

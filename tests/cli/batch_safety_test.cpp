@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -21,8 +22,10 @@
 #include "batch_file.h"
 #include "batch_plan.h"
 #include "cli_runner.h"
+#include "qandor/job.h"
 #include "qandor/lossless_utf8.h"
 #include "sample_document.h"
+#include "stop_signals.h"
 #include "temp_dir.h"
 #include "wps_fixture.h"
 
@@ -440,6 +443,35 @@ TEST_F(BatchSafety, ASecondStopLeavesNoNewFile) {
     // Ended by SIGTERM, or, where the batch had stopped before it came, as stopped.
     EXPECT_TRUE((WIFSIGNALED(wait) && WTERMSIG(wait) == SIGTERM) || (WIFEXITED(wait) && WEXITSTATUS(wait) == 130));
     EXPECT_EQ(FileNames(dir / "d"), (std::vector<std::string>{"b.wps"}));
+}
+
+// A second stop that comes while a new file is made, before its name is known, waits
+// for the hold to end and then ends the process by its signal; without a hold it ends
+// the process at once. What the process does after the signal tells which.
+TEST(StopSignalsHeldBack, ASecondStopWaitsForTheNewFilesName) {
+    // Forked where it stands, so that the child writes its mark in this test's folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const TempDir dir;
+    for (const bool hold : {true, false}) {
+        const fs::path marker = dir / (hold ? "held" : "unheld");
+        EXPECT_EXIT(
+            {
+                InstallStopHandlers();
+                std::raise(SIGINT);  // the first asks for a stop
+                {
+                    const StopSignalsHeld held(hold);
+                    std::raise(SIGTERM);  // the second
+                    std::ofstream(marker) << "after";
+                }
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGTERM), "")
+            << hold;
+        EXPECT_EQ(fs::exists(marker), hold) << hold;
+        EXPECT_FALSE(StopSignalsHeldBack());
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A stop asked for while the batch is planned ends the planning: nothing is extracted.

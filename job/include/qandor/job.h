@@ -140,6 +140,24 @@ public:
 // path (NUL-terminated), or nullptr: what a signal handler that ends the process may
 // remove first (unlink is async-signal-safe). For a handler of the job's own thread.
 const char* NewTargetBeingWritten();
+// While one lives, a stop that would end the process is held back: a run holds one
+// while it makes a new file and until its name is published, as a second stop between
+// the two would end the process before its handler knew which file to remove. Such a
+// handler asks StopSignalsHeldBack() and, while held, leaves its signal to
+// HoldBackStopSignal and returns; the hold raises it again as it ends. Flags, not a
+// signal mask: no system call for each new file. Both calls are async-signal-safe.
+class StopSignalsHeld {
+public:
+    explicit StopSignalsHeld(bool hold);
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    bool held_;
+};
+bool StopSignalsHeldBack();
+void HoldBackStopSignal(int signal);
 
 // While one lives (on its thread), the folder a walk starts from (a folder PATH, --out:
 // the first JobOptions::sourceLinkFreeFrom or targetLinkFreeFrom characters of a path)
