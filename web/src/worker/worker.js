@@ -32,7 +32,9 @@ const QANDOR_WARM_RUN_BYTES = 1024 * 1024;
 // warmed: a first document would otherwise run on code the browser has only just
 // compiled and pay for touching the module's fresh memory (about 12 ms a MiB here). One
 // run over a megabyte of zeros, and 8 MiB of the heap touched and given back to it for
-// the first document's buffers.
+// the first document's buffers. Then the deflaters are asked for (deflaters()), so that
+// they start and warm while the page waits for a file, not while a large document's
+// text is read and written (started then, they slowed it by about 40 ms here).
 // A worker started to deflate pieces (qandorDeflatePiece) does nothing else.
 const isDeflater = self.name === DEFLATER_NAME;
 
@@ -44,6 +46,7 @@ if (!isDeflater) engine().then(module => {
     qandorClose(module);
     module.HEAPU8.fill(1, at, at + QANDOR_WARM_BYTES);
     module._free(at);
+    deflaters();
 }).catch(() => { enginePromise = null; });
 
 // Where each page of the text begins: after a line end near QANDOR_PAGE_UNITS units on,
@@ -91,9 +94,9 @@ async function readIntoModule(module, file, onRead) {
 // The deflaters: up to 8, one core left to the engine worker (more than the command
 // line's 4 threads: pako takes 30 to 130 ms for a piece; on 15 cores 8 gave the 64 MiB
 // sample's .docx about 6 % sooner than 4 when the parts were all made before the first
-// piece was deflated), asked of the page when a document that may have a large part
-// comes, or its first large part (channels to them, `ports`), and kept; the page ends
-// them with this worker.
+// piece was deflated), asked of the page once the module is warm (channels to them,
+// `ports`), or again when a document that may have a large part comes, or its first
+// large part, after deflaters failed, and kept; the page ends them with this worker.
 const QANDOR_MOST_DEFLATERS = 8;
 let deflatersPromise = null;
 let nextPiece = 0;
@@ -226,7 +229,8 @@ async function rescue(message) {
                                                     : fromWorker('failed', {id, error: `unknown mode '${mode}'`}));
         return;
     }
-    // The deflaters a .docx will want, asked for while the text is written.
+    // The deflaters a .docx will want, asked for while the text is written when those
+    // asked for at the start failed.
     if (later.includes('docx') && mayStreamPieces(module, qandorUnits(module))) deflaters();
     try {
         // The text first: its pages and the first one converted to Unicode Mongolian,
@@ -278,6 +282,25 @@ function findPage(module, query, from, step) {
     }
     return -1;
 }
+
+// A deflater warms pako as it starts, on made-up XML of the main part's kind deflated
+// as the pieces are (primed, sync flushed, the last finished): cold, a deflater's first
+// piece of a MiB took 140 to 190 ms here against 50 ms warm, and the engine worker made
+// the parts more slowly beside the deflaters' extra work. The bytes are let go.
+const QANDOR_WARM_DEFLATE_BYTES = 256 * 1024;
+const QANDOR_WARM_DEFLATE_RUNS = 4;
+
+function warmDeflater() {
+    const paragraph = '<w:p><w:r><w:t xml:space="preserve">\u182e\u1823\u1829\u182d\u1823\u182f ' +
+                      '\u182a\u1822\u1834\u1822\u182d</w:t></w:r></w:p>';
+    const dictionaryBytes = 32 * 1024;
+    const text = new TextEncoder().encode(paragraph.repeat(Math.ceil((QANDOR_WARM_DEFLATE_BYTES + dictionaryBytes) / paragraph.length)));
+    for (let run = 1; run <= QANDOR_WARM_DEFLATE_RUNS; run++) {
+        qandorPieceDeflated(pako, {data: text.subarray(dictionaryBytes), dictionary: text.subarray(0, dictionaryBytes),
+                                   last: run === QANDOR_WARM_DEFLATE_RUNS});
+    }
+}
+if (isDeflater) warmDeflater();
 
 // A deflater's work: each piece that comes on a channel from the engine worker,
 // deflated and sent back on it with its CRC-32.
