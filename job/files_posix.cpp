@@ -611,13 +611,15 @@ void LimitFolderGivenAccess(int fd, const SourceStanding& source, bool aclCopied
     } else if (::fstat(fd, &status) != 0) {
         return;
     }
+    const mode_t mode = status.st_mode & 0777;
+    const mode_t limited = (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(source.permissions & 7) << 3));
+    // A group class no wider than the source's others (the mask bounds every named
+    // entry of an ACL) has nothing to take back: neither is looked at.
+    if (limited == mode) return;
     const bool folderGroup =
         source.group >= 0 && static_cast<std::int64_t>(status.st_gid) != source.group && status.st_gid != ::getegid();
     const bool folderAcl = !aclCopied && !AccessAcl(fd).empty();
-    if (!folderGroup && !folderAcl) return;
-    const mode_t mode = status.st_mode & 0777;
-    const mode_t limited = (mode & ~mode_t{070}) | (mode & (static_cast<mode_t>(source.permissions & 7) << 3));
-    if (limited != mode) (void)::fchmod(fd, limited);
+    if (folderGroup || folderAcl) (void)::fchmod(fd, limited);
 }
 
 }  // namespace
