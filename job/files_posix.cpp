@@ -211,19 +211,15 @@ public:
 #endif
     }
 
-    // Where the folder was one held from an earlier call and a name was not found in
-    // it (it may have been removed, and made again): reaches it anew by its path and
-    // says so, for the caller to look once more. False otherwise.
-    bool ReachAgain() {
-#ifdef O_PATH
-        if (!fromEarlier_) return false;
-        Roots().Forsake(folder_);
-        LetFolderGo();
-        ReachFolder(false);
-        return true;
-#else
-        return false;
-#endif
+    // Runs `call` (0, or the errno it failed with) in the folder reached. Where it did not
+    // find its name in a folder held from an earlier call (removed, perhaps made again),
+    // the folder is reached anew by its path and `call` runs once more; where that reach
+    // fails, its error.
+    template <class Call>
+    int Retried(Call call) {
+        const int error = call();
+        if (error != ENOENT || !ReachAgain()) return error;
+        return error_ != 0 ? error_ : call();
     }
 
 #ifdef QANDOR_HAS_OPENAT2
@@ -282,6 +278,20 @@ public:
     int error() const { return error_; }  // of the folder that could not be reached so
 
 private:
+    // Where the folder was one held from an earlier call: reaches it anew by its path
+    // (error_ says whether that failed) and says so. False otherwise.
+    bool ReachAgain() {
+#ifdef O_PATH
+        if (!fromEarlier_) return false;
+        Roots().Forsake(folder_);
+        LetFolderGo();
+        ReachFolder(false);
+        return true;
+#else
+        return false;
+#endif
+    }
+
     // A path cut where the walk's folders begin and where its name begins; `pinned`
     // where there is a folder of the walk to pin (a name right in the folder the user
     // named has none). `below` without leading slashes, empty where only they stand.
@@ -550,11 +560,12 @@ StandingFile OpenStanding(const std::u16string& target, std::size_t linkFreeFrom
 #ifdef O_PATH
     if (target.empty() || !IsOpenable(target)) return file;
     LinkFreePath reached(target, linkFreeFrom);
-    const auto look = [&] {
-        return reached.error() != 0 ? -1 : ::openat(reached.at(), reached.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    };
-    int fd = look();
-    if (fd < 0 && errno == ENOENT && reached.ReachAgain()) fd = look();
+    if (reached.error() != 0) return file;
+    int fd = -1;
+    reached.Retried([&] {
+        fd = ::openat(reached.at(), reached.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        return fd >= 0 ? 0 : errno;
+    });
     if (fd < 0) return file;
     if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode)) {
         ::close(fd);
@@ -736,11 +747,12 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link,
     int looked = -1;
 #ifdef O_PATH
     if (link == SourceLink::Follow) {
-        OpenResult opened = OpenRetrying(reached, O_PATH);
-        if (opened.fd < 0 && opened.error.kind() == FileError::Kind::NotFound && reached.ReachAgain()) {
+        OpenResult opened;
+        const int notOpened = reached.Retried([&] {
             opened = OpenRetrying(reached, O_PATH);
-        }
-        if (opened.fd < 0) return opened.error;
+            return opened.fd >= 0 ? 0 : static_cast<int>(opened.error.code());
+        });
+        if (notOpened != 0) return FileError(notOpened);
         looked = opened.fd;
         if (::fstat(looked, &status) != 0) {
             const int error = errno;
@@ -750,15 +762,10 @@ Opened<SourceFile> SourceFile::Open(const std::u16string& path, SourceLink link,
     }
 #endif
     if (looked < 0) {
-        const auto lookAt = [&] {
+        const int error = reached.Retried([&] {
             return ::fstatat(reached.at(), reached.name(), &status, noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0 ? 0
                                                                                                              : errno;
-        };
-        int error = lookAt();
-        if (error == ENOENT && reached.ReachAgain()) {
-            if (reached.error() != 0) return FileError(reached.error());
-            error = lookAt();
-        }
+        });
         if (error != 0) return FileError(error);
     }
     FileError refused;
@@ -884,15 +891,7 @@ FileError ReplaceWith(const std::u16string& from, const std::u16string& to, Repl
         return replace == Replace::Existing ? (::renameat(fromAt, fromBytes, toAt, toBytes) == 0 ? 0 : errno)
                                             : RenameNoReplace(fromAt, fromBytes, toAt, toBytes);
     };
-    int error = rename();
-    if (error == ENOENT) {
-        const bool again = toReached.ReachAgain();
-        if (fromReached.ReachAgain() || again) {
-            if (toReached.error() != 0) return FileError(toReached.error());
-            if (fromReached.error() != 0) return FileError(fromReached.error());
-            error = rename();
-        }
-    }
+    const int error = toReached.Retried([&] { return fromReached.Retried(rename); });
     if (error != 0) return FileError(error);
     if (folderFlush == FolderFlush::Now) SyncFolderOf(to);
     return {};
